@@ -1,0 +1,28 @@
+// The Sun's topocentric azimuth and elevation from a compact classical solar theory,
+// valid from 1900 to 2100.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/DateTime.h"
+
+namespace SunPos {
+
+// The station: latitude (north positive) and longitude (east positive) in degrees,
+// height above sea level in metres.
+extern double StationLat, StationLong, StationHeight;
+
+// Given an instant of universal time, returns the Sun's azimuth (from north through east)
+// and elevation, radians.
+void SunAzEl(TDateTime instant, double& azimuth, double& elevation);
+
+// x - y * Trunc(x / y): keeps the sign of x.
+double FloatMod(double x, double y);
+// The angle of the point (x, y) in [0, 2pi), ordinate first.
+double FullArcTan(double y, double x);
+// Julian day at 0h of a date between 1900-03-01 and 2100-02-28.
+double JulianDay0(uint16_t year, uint8_t month, float day);
+// Ephemeris time minus universal time, days, for a Julian day of universal time.
+double DeltaT(double jd);
+
+}  // namespace SunPos

@@ -1,0 +1,41 @@
+// Errors raised by the platform layer. Each what() is the text that the top-level error
+// display shows (it adds the final "." itself).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A file error while reading a coordinate file. The codes follow the Windows system codes
+// that the texts were made for; any other code is shown as "I/O error <code>".
+class EInOutError : public std::runtime_error {
+public:
+    static constexpr int kFileNotFound = 2;
+    static constexpr int kPathNotFound = 3;
+    static constexpr int kTooManyOpenFiles = 4;
+    static constexpr int kAccessDenied = 5;
+    static constexpr int kInvalidNumericInput = 106;
+
+    explicit EInOutError(int code) : std::runtime_error(TextOf(code)), FErrorCode(code) {}
+    int ErrorCode() const { return FErrorCode; }
+
+    static std::string TextOf(int code)
+    {
+        switch (code) {
+        case kFileNotFound: return "File not found";
+        case kPathNotFound: return "Invalid filename";
+        case kTooManyOpenFiles: return "Too many open files";
+        case kAccessDenied: return "File access denied";
+        case kInvalidNumericInput: return "Invalid numeric input";
+        default: return "I/O error " + std::to_string(code);
+        }
+    }
+
+private:
+    int FErrorCode;
+};
+
+// A chart setting that the chart refuses, such as a logarithmic axis over negative values.
+class EChartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
