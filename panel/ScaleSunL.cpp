@@ -1,1 +1,98 @@
-// placeholder
+#include "panel/ScaleSunL.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/Dialogs.h"
+#include "text/TextUtil.h"
+
+namespace {
+
+bool ReadTolerance(const QLineEdit* edit, int32_t& value)
+{
+    return TextUtil::TryStrToInt(edit->text().toStdString(), value);
+}
+
+}  // namespace
+
+TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Подгонка масштаба"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    // Outer size 241 by 114 with an ordinary frame: the client area is what lies inside it.
+    resize(241 - 8, 114 - 30);
+    setSizeGripEnabled(false);
+
+    lblEl = new QLabel(QStringLiteral("&El, °"), this);
+    lblEl->move(8, 16);
+    edtEl = new QLineEdit(this);
+    edtEl->setGeometry(53, 12, 68, 21);
+    lblEl->setBuddy(edtEl);
+
+    lblAz = new QLabel(QStringLiteral("&Az, °"), this);
+    lblAz->move(8, 48);
+    edtAz = new QLineEdit(this);
+    edtAz->setGeometry(53, 44, 68, 21);
+    lblAz->setBuddy(edtAz);
+
+    btnOK = new QPushButton(QStringLiteral("O&K"), this);
+    btnOK->setGeometry(143, 9, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setGeometry(145, 42, 75, 25);
+    btnCancel->setAutoDefault(false);
+
+    setTabOrder(edtEl, edtAz);
+    setTabOrder(edtAz, btnOK);
+    setTabOrder(btnOK, btnCancel);
+    edtEl->setFocus();
+
+    // Esc and the title bar's close button reject the dialog, as "Отмена" does.
+    Dialogs::ConnectHandler(btnOK, &QPushButton::clicked, this, &TScaleSunFormL::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TScaleSunFormL::btnOKClick()
+{
+    const QString invalid = QStringLiteral("Недопустимое значение");
+    int32_t value = 0;
+    if (!ReadTolerance(edtEl, value) || value < ScaleSunL::kMinElTolerance ||
+        value > ScaleSunL::kMaxElTolerance) {
+        edtEl->setFocus();
+        Dialogs::ShowMessage(invalid);
+        return;
+    }
+    if (!ReadTolerance(edtAz, value) || value < ScaleSunL::kMinAzTolerance ||
+        value > ScaleSunL::kMaxAzTolerance) {
+        edtAz->setFocus();
+        Dialogs::ShowMessage(invalid);
+        return;
+    }
+    accept();
+}
+
+namespace ScaleSunL {
+
+bool EditFitTolerances(QWidget* owner, int32_t& elTolerance, int32_t& azTolerance)
+{
+    TScaleSunFormL dialog(owner);
+    dialog.edtEl->setText(QString::number(elTolerance));
+    dialog.edtAz->setText(QString::number(azTolerance));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    ReadTolerance(dialog.edtEl, elTolerance);
+    ReadTolerance(dialog.edtAz, azTolerance);
+    return true;
+}
+
+}  // namespace ScaleSunL

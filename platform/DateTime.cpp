@@ -102,7 +102,7 @@ std::string FormatTimeOfDay(TDateTime value, char separator)
 {
     uint16_t hour, minute, second, millisecond;
     DecodeTime(value, hour, minute, second, millisecond);
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02u%c%02u%c%02u", unsigned(hour), separator,
                   unsigned(minute), separator, unsigned(second));
     return text;

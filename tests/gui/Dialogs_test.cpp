@@ -1,0 +1,94 @@
+#include "platform/Dialogs.h"
+
+#include <stdexcept>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorDisplayTextTest, AddsAFinalPointAfterCharactersAboveThePoint)
+{
+    const struct {
+        const char* Text;
+        const char* Shown;
+    } cases[] = {
+        {"File not found", "File not found."},
+        {"I/O error 32", "I/O error 32."},
+        {"Invalid numeric input", "Invalid numeric input."},
+        {"Ends with a point.", "Ends with a point."},
+        {"Ends with a dash -", "Ends with a dash -"},
+        {"Ends with a slash /", "Ends with a slash /."},
+        {"Ошибка", "Ошибка."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dialogs::ErrorDisplayText(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Shown))
+            << c.Text;
+}
+
+TEST(RunHandlerTest, AnExceptionEndsTheHandlerAndReachesTheDisplay)
+{
+    QStringList shown;
+    Dialogs::SetErrorHook([&](const QString& text) { shown << text; });
+    bool after = false;
+    QAction action;
+    Dialogs::ConnectHandler(&action, &QAction::triggered, &action, [&] {
+        throw std::runtime_error("Logarithmic Axis Min and Max values should be >= 0");
+        after = true;
+    });
+    action.trigger();
+    action.trigger();
+    Dialogs::SetErrorHook({});
+    EXPECT_FALSE(after);
+    EXPECT_EQ(shown, (QStringList{"Logarithmic Axis Min and Max values should be >= 0.",
+                                  "Logarithmic Axis Min and Max values should be >= 0."}));
+}
+
+TEST(ShowMessageTest, APlainBoxWithTheTitleTextAndOneButton)
+{
+    Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    int buttons = 0;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = int(box->buttons().size());
+        modal = box->windowModality() == Qt::ApplicationModal;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Dialogs::ShowMessage(QStringLiteral("Ошибка!"));
+    EXPECT_EQ(caption, QStringLiteral("Varn(АП-версия)"));
+    EXPECT_EQ(text, QStringLiteral("Ошибка!"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(modal);
+}
+
+TEST(ShowErrorTest, AnErrorBoxWithTheFinalPoint)
+{
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    Dialogs::ShowError(QStringLiteral("File not found"));
+    EXPECT_EQ(text, QStringLiteral("File not found."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+}  // namespace
