@@ -12,7 +12,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 class TIniFile {
 public:
@@ -30,6 +31,21 @@ public:
                         int32_t defaultValue) const;
 
 private:
-    // Values by folded section name, "\n" and folded key name (names cannot hold a line break).
-    std::unordered_map<std::string, std::string> FValues;
+    struct TSpan {   // a part of FText
+        std::size_t Offset = 0, Length = 0;
+    };
+    struct TSection {
+        TSpan Name;
+        std::size_t FirstEntry = 0, EndEntry = 0;   // its entries in FEntries
+    };
+    struct TEntry {
+        TSpan Key, Value;
+    };
+
+    void Parse();
+    std::string_view View(TSpan span) const;
+
+    std::string FText;   // the file's text in UTF-8
+    std::vector<TSection> FSections;   // in file order, a repeated name included
+    std::vector<TEntry> FEntries;
 };
