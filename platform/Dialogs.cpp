@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "platform/Errors.h"
+
 namespace Dialogs {
 
 namespace {
@@ -66,8 +68,7 @@ void ShowMessage(const QString& text)
 
 QString ErrorDisplayText(const QString& errorText)
 {
-    if (!errorText.isEmpty() && errorText.back().unicode() > u'.') return errorText + u'.';
-    return errorText;
+    return QString::fromStdString(::ErrorDisplayText(errorText.toStdString()));
 }
 
 void ShowError(const QString& errorText)
