@@ -1,0 +1,74 @@
+// A text file read as a stream of numbers, the way the station's coordinate files are read.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// Opens a file read-only (it is never created or written) and reads numbers from it through
+// a fixed buffer, so memory stays the same for any file size. The file is closed when the
+// object goes.
+//
+// The rules of the stream:
+// - Numbers are separated by any run of characters with codes 0 to 32 other than 26.
+// - A number is a run of at most 64 other characters; a longer run is cut after 64 and its
+//   rest read as the next number. It has the syntax of TextUtil::TryParseFloat; anything
+//   else throws EInOutError "Invalid numeric input".
+// - A line ends at CR LF or at a lone CR; a lone LF is an ordinary separator.
+// - The data end at the end of the file or at the first character 26; a number asked for
+//   after that reads 0.
+//
+// Failures to open or read throw EInOutError with the code of the matching Windows error:
+// 2 file not found, 3 directory not found, 4 too many open files, 5 access denied (also for
+// a directory), 30 a device that cannot be read, otherwise the system's own error number.
+class TTextFile {
+public:
+    static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+    static constexpr std::size_t kMaxNumberLength = 64;
+
+    // `bufferSize` is the size of one read; tests pass small sizes to cross block ends.
+    explicit TTextFile(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
+    ~TTextFile();
+    TTextFile(const TTextFile&) = delete;
+    TTextFile& operator=(const TTextFile&) = delete;
+
+    // True when no character is left before the end of the data. Blanks and line ends count
+    // as characters: they are not skipped.
+    bool Eof()
+    {
+        return (FPos == FCount && !Fill()) || FBuffer[FPos] == kEndOfData;
+    }
+    // The next number; 0 when the data end first.
+    double ReadNumber();
+    // Skips the rest of the line, its CR LF or lone CR included.
+    void SkipLine();
+
+private:
+    static constexpr char kEndOfData = 26;
+    static constexpr char kCarriageReturn = 13;
+    static constexpr char kLineFeed = 10;
+
+    // Reads the next block once the current one is used up; false at the end of the file.
+    bool Fill();
+    // Moves to the next character that is part of a number; false when the data end first.
+    bool SkipSeparators();
+    // Reads on into the next blocks a number that reached the end of its block.
+    void ReadRestOfNumber();
+
+    // Closes the file also when the constructor fails after opening it.
+    struct THandle {
+        int FValue = -1;
+        THandle() = default;
+        THandle(const THandle&) = delete;
+        THandle& operator=(const THandle&) = delete;
+        ~THandle();
+    };
+
+    THandle FHandle;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FBufferSize;
+    std::size_t FCount = 0;   // characters in the buffer
+    std::size_t FPos = 0;     // the next character to read
+    bool FEndOfFile = false;  // the system reported the end: never read again
+    std::string FNumber;      // the characters of the number being read
+};

@@ -1,0 +1,270 @@
+#include "panel/CoordFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ephemeris/SunPos.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// The start time from the file's name
+
+struct TNameCase {
+    const char* Name;
+    int Year, Month, Day, Hour, Minute;   // Year 0: the name carries no start time
+};
+
+void PrintTo(const TNameCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+
+TDateTime Expected(const TNameCase& c)
+{
+    if (c.Year == 0) return 0;
+    TDateTime date = 0;
+    EXPECT_TRUE(TryEncodeDate(c.Year, c.Month, c.Day, date));
+    return date + (c.Hour * 60 + c.Minute) / 1440.0;
+}
+
+class StartTimeFromNameTest : public ::testing::TestWithParam<TNameCase> {};
+
+TEST_P(StartTimeFromNameTest, ReadsTheName)
+{
+    const TNameCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(CoordFile::StartTimeFromName(c.Name), Expected(c)) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StartTimeFromNameTest,
+    ::testing::Values(
+        // Digits form: character 9 and everything after character 13 are not read.
+        TNameCase{"20050612-1030.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"20050612_1030-x.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"20050612-1030 second try.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"20050612-103.CRD", 2005, 6, 12, 10, 3},   // the minute is what is there
+        TNameCase{"20050612- 930.CRD", 2005, 6, 12, 9, 30},  // leading blanks are allowed
+        TNameCase{"20050612.CRD", 0, 0, 0, 0, 0},            // no "-"
+        TNameCase{"20051301-1030.CRD", 0, 0, 0, 0, 0},       // month 13
+        TNameCase{"20050612-2460.CRD", 0, 0, 0, 0, 0},       // hour 24
+        TNameCase{"20050612-1060.CRD", 0, 0, 0, 0, 0},       // minute 60
+        TNameCase{"2005061a-1030.CRD", 0, 0, 0, 0, 0},
+        // Dotted form: fields of any length.
+        TNameCase{"12.6.2005-10.30.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"1.1.2006-0.5.crd", 2006, 1, 1, 0, 5},
+        TNameCase{"012.06.02005-010.030.CR1", 2005, 6, 12, 10, 30},
+        TNameCase{"12.6.2005-10.30", 0, 0, 0, 0, 0},      // ".30" is taken as the extension
+        TNameCase{"20050612-10.30.CRD", 0, 0, 0, 0, 0},   // the first "." after the "-"
+        TNameCase{"12.6.2005-1030.CRD", 0, 0, 0, 0, 0},   // no "." in the time
+        TNameCase{".6.2005-10.30.CRD", 0, 0, 0, 0, 0},    // empty day
+        TNameCase{"12.2005-10.30.CRD", 0, 0, 0, 0, 0},    // one "." in the date
+        TNameCase{"12.6.2005-10.-30.CRD", 0, 0, 0, 0, 0}, // negative minute
+        // The Gregorian calendar.
+        TNameCase{"31.2.2005-10.30.CRD", 0, 0, 0, 0, 0},
+        TNameCase{"29.2.2004-23.59.CRD", 2004, 2, 29, 23, 59},
+        TNameCase{"29.2.2000-0.0.CRD", 2000, 2, 29, 0, 0},
+        TNameCase{"29.2.1900-0.0.CRD", 0, 0, 0, 0, 0},
+        TNameCase{"31.12.9999-0.0.CRD", 9999, 12, 31, 0, 0},
+        TNameCase{"1.1.10000-0.0.CRD", 0, 0, 0, 0, 0},
+        TNameCase{"1.1.0-0.0.CRD", 0, 0, 0, 0, 0},
+        // Before 1899-12-30 the start is below 0; at 1899-12-30 00:00 it is 0, no start.
+        TNameCase{"1.1.1899-10.30.CRD", 1899, 1, 1, 10, 30},
+        TNameCase{"30.12.1899-0.0.CRD", 0, 0, 0, 0, 0},
+        // Directories do not count, whatever they hold.
+        TNameCase{"C:\\data\\20050612-1030.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"C:\\runs.2005\\20050612-1030.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"/home/station/runs.2005/20050612-1030.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"/home/station/12.6.2005-10.30.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"/data/run-1/20050612.CRD", 0, 0, 0, 0, 0},
+        // Hexadecimal fields.
+        TNameCase{"$7D50612-1030.CRD", 2005, 6, 12, 10, 30},
+        TNameCase{"0xC.x6.$7D5-$A.0x1E.CRD", 2005, 6, 12, 10, 30},
+        // Fields above 65535 fail, also where their low 16 bits would make a valid date.
+        TNameCase{"12.6.67541-10.30.CRD", 0, 0, 0, 0, 0},   // 67541 = 65536 + 2005
+        TNameCase{"12.6.2005-65546.30.CRD", 0, 0, 0, 0, 0}, // 65546 = 65536 + 10
+        TNameCase{"12.6.$107D5-10.30.CRD", 0, 0, 0, 0, 0},
+        TNameCase{"", 0, 0, 0, 0, 0}, TNameCase{"-.CRD", 0, 0, 0, 0, 0}));
+
+// ---------------------------------------------------------------------------------------------
+// The tracks
+
+constexpr double kDeg = 180.0 / std::numbers::pi;
+
+class ReadTrackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSaved = {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
+        std::string pattern = (fs::temp_directory_path() / "varn-coordfile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FDir = pattern;
+    }
+    void TearDown() override
+    {
+        SunPos::StationLat = FSaved[0];
+        SunPos::StationLong = FSaved[1];
+        SunPos::StationHeight = FSaved[2];
+        std::error_code ignored;
+        fs::remove_all(FDir, ignored);
+    }
+    std::string Write(const std::string& bytes)
+    {
+        const std::string path = (FDir / "20050612-1030.CRD").string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static void SetStation(double lat, double lon, double height)
+    {
+        SunPos::StationLat = lat;
+        SunPos::StationLong = lon;
+        SunPos::StationHeight = height;
+    }
+    std::vector<CoordFile::TTrackPoint> Read(const std::string& path, TDateTime start, int zone)
+    {
+        std::vector<CoordFile::TTrackPoint> points;
+        const std::size_t records =
+            CoordFile::ReadTrack(path, start, zone, [&](const CoordFile::TTrackPoint& point) {
+                points.push_back(point);
+            });
+        EXPECT_EQ(records, points.size());
+        return points;
+    }
+
+    std::array<double, 3> FSaved{};
+    fs::path FDir;
+};
+
+TEST_F(ReadTrackTest, AntennaPointsInDegreesWithTheSouthernRule)
+{
+    const std::string path = Write("5 0 4.71238898038469 0.9\r\n"
+                                   "2 0 1.5707963267948966 0\r\n"
+                                   "9 7 3.1 -0.1\r\n");
+    struct TStation {
+        double Lat;
+        double FirstAz;   // 3pi/2 as plotted
+    };
+    for (const TStation station : {TStation{55.75, 270}, TStation{0, 270}, TStation{-33.92, -90}}) {
+        SCOPED_TRACE("latitude " + std::to_string(station.Lat));
+        SetStation(station.Lat, 18.4, 10);
+        const auto points = Read(path, 0, 3);
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_EQ(points[0].Seconds, 5);   // file order
+        EXPECT_EQ(points[1].Seconds, 2);
+        EXPECT_EQ(points[2].Seconds, 9);
+        EXPECT_NEAR(points[0].AntennaAz, station.FirstAz, 1e-12);
+        EXPECT_NEAR(points[0].AntennaEl, 0.9 * kDeg, 1e-12);
+        EXPECT_NEAR(points[1].AntennaAz, 90, 1e-12);
+        EXPECT_NEAR(points[1].AntennaEl, 0, 1e-12);
+        EXPECT_NEAR(points[2].AntennaAz, 177.6169164, 1e-6);
+        EXPECT_NEAR(points[2].AntennaEl, -5.7295780, 1e-6);
+    }
+}
+
+TEST_F(ReadTrackTest, SunAtTheRecordsInstantInUniversalTime)
+{
+    SetStation(55.75, 37.62, 150);
+    const TDateTime start = CoordFile::StartTimeFromName("C:\\data\\20050612-1030.CRD");
+    // 10:30 local in zone 3: t = 3600 s is 08:30 UT, t = 18000 s is 12:30 UT (afternoon, the
+    // Sun in the south-west, above 180 and left so in the north).
+    const auto points = Read(Write("3600 0 3.1 0.9\r\n18000 0 3.9 0.8\r\n"), start, 3);
+    ASSERT_EQ(points.size(), 2u);
+
+    TDateTime day = 0;
+    ASSERT_TRUE(TryEncodeDate(2005, 6, 12, day));
+    const double hoursUt[] = {8.5, 12.5};
+    for (int i = 0; i < 2; ++i) {
+        double azimuth = 0, elevation = 0;
+        SunPos::SunAzEl(day + hoursUt[i] / 24.0, azimuth, elevation);
+        ASSERT_TRUE(points[i].HasSun);
+        // One bit of the instant is a fraction of a microsecond: far below these tolerances,
+        // far above them any other minute.
+        EXPECT_NEAR(points[i].SunAz, azimuth * kDeg, 1e-7) << hoursUt[i];
+        EXPECT_NEAR(points[i].SunEl, elevation * kDeg, 1e-7) << hoursUt[i];
+    }
+    EXPECT_NEAR(points[0].AntennaAz, 177.6169164, 1e-6);
+    EXPECT_NEAR(points[0].AntennaEl, 51.5662016, 1e-6);
+    EXPECT_GT(points[1].SunAz, 180.0);   // a northern station keeps azimuths above 180
+}
+
+TEST_F(ReadTrackTest, SouthernStationSunAboveHalfCircleIsPlottedMinus360)
+{
+    SetStation(-33.92, 18.42, 10);
+    const int zone = 2;
+    TDateTime start = 0;
+    ASSERT_TRUE(TryEncodeDate(2005, 6, 12, start));
+    start += 7.0 / 24.0;   // 07:00 local: the records cover the morning and the afternoon
+    std::string bytes;
+    for (int hour = 0; hour <= 11; ++hour) bytes += std::to_string(hour * 3600) + " 0 0 0\r\n";
+    const auto points = Read(Write(bytes), start, zone);
+    ASSERT_EQ(points.size(), 12u);
+
+    int east = 0, west = 0;
+    for (const auto& point : points) {
+        double azimuth = 0, elevation = 0;
+        SunPos::SunAzEl(start + point.Seconds / 86400.0 - zone / 24.0, azimuth, elevation);
+        const double degrees = azimuth * kDeg;
+        (degrees > 180 ? west : east) += 1;
+        ASSERT_TRUE(point.HasSun);
+        EXPECT_NEAR(point.SunAz, degrees > 180 ? degrees - 360 : degrees, 1e-9) << point.Seconds;
+        EXPECT_NEAR(point.SunEl, elevation * kDeg, 1e-9) << point.Seconds;
+    }
+    // Both halves of the circle occur, so both branches of the rule were taken.
+    EXPECT_GT(east, 0);
+    EXPECT_GT(west, 0);
+}
+
+TEST_F(ReadTrackTest, NoSunPointsWithoutAStartTime)
+{
+    SetStation(55.75, 37.62, 150);
+    const std::string path = Write("0 0 1 1\r\n60 0 1 1\r\n");
+    TDateTime before1899 = 0;
+    ASSERT_TRUE(TryEncodeDate(1899, 1, 1, before1899));
+    for (const TDateTime start : {0.0, before1899 + 0.4375}) {
+        const auto points = Read(path, start, 3);
+        ASSERT_EQ(points.size(), 2u);
+        for (const auto& point : points) {
+            EXPECT_FALSE(point.HasSun) << start;
+            EXPECT_EQ(point.SunAz, 0);
+            EXPECT_EQ(point.SunEl, 0);
+        }
+    }
+}
+
+TEST_F(ReadTrackTest, RecordsBeforeABadNumberAreHandedOver)
+{
+    SetStation(55.75, 37.62, 150);
+    const std::string path = Write("0 0 1 1\r\n1 0 1 1\r\n2 bad 1 1\r\n3 0 1 1\r\n");
+    std::vector<double> seconds;
+    try {
+        CoordFile::ReadTrack(path, 38515.4375, 3,
+                             [&](const CoordFile::TTrackPoint& point) { seconds.push_back(point.Seconds); });
+        FAIL() << "a bad number must end the reading";
+    } catch (const EInOutError& error) {
+        EXPECT_STREQ(error.what(), "Invalid numeric input");
+    }
+    EXPECT_EQ(seconds, (std::vector<double>{0, 1}));
+}
+
+TEST_F(ReadTrackTest, OpenFailureHandsOverNothing)
+{
+    int calls = 0;
+    try {
+        CoordFile::ReadTrack((FDir / "missing.CRD").string(), 0, 0,
+                             [&](const CoordFile::TTrackPoint&) { ++calls; });
+        FAIL() << "a missing file must raise";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), EInOutError::kFileNotFound);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Read(Write(""), 38515.4375, 3).size(), 0u);   // empty: no record, no error
+}
+
+}  // namespace
