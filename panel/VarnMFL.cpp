@@ -1,1 +1,474 @@
-// placeholder
+#include "panel/VarnMFL.h"
+
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "ephemeris/SunPos.h"
+#include "panel/CoordFile.h"
+#include "panel/Messages.h"
+#include "panel/PanelIcon.h"
+#include "panel/ScaleSunL.h"
+#include "panel/Station.h"
+#include "platform/AppPaths.h"
+#include "platform/DateTime.h"
+#include "platform/chart/Chart.h"
+#include "plot/HSunPLOTL.h"
+#include "text/TextUtil.h"
+
+TfrmVarnL* frmVarnL = nullptr;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+const QString kNoStartTimeMessage = QString::fromUtf8(Messages::kNoStartTime);
+const QString kSettingsMessage = QString::fromUtf8(Messages::kNoSettings);
+const QString kNotLoadedMessage = QString::fromUtf8(Messages::kNotLoaded);
+
+const QColor kNavy(0, 0, 128);
+const QColor kOrange(255, 128, 0);
+
+QFont PanelFont(int pixelSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    return font;
+}
+
+// A label that keeps its designed place and colour; `autoSize` ones fit their text.
+QLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColor& colour)
+{
+    auto* label = new QLabel(parent);
+    label->move(left, top);
+    label->setFont(PanelFont(pixelSize));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// Sets a label's text; a label sized to its text follows it.
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    if (label->property("autoSize").toBool()) label->adjustSize();
+}
+
+QString ToQString(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The user's time separator, from the regional time format.
+char TimeSeparator()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        else if (!quoted && !c.isLetter() && !c.isSpace())
+            return c.unicode() < 128 ? char(c.unicode()) : ':';
+    }
+    return ':';
+}
+
+// The control panel exists before the plot window and may outlive it.
+bool PlotWindowExists()
+{
+    return HSunPlotFormL != nullptr;
+}
+
+}  // namespace
+
+TfrmVarnL::TfrmVarnL(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Varn - Панель управления"));
+    setWindowIcon(PanelIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setFont(PanelFont(13));
+    {
+        QPalette text = this->palette();
+        text.setColor(QPalette::WindowText, kNavy);
+        setPalette(text);
+    }
+
+    createComponents();
+    createActions();
+    createMenus();
+    connectHandlers();
+
+    // Single, non-sizeable border: the client area stays 468 by 73 below the menu.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setFixedSize(468, 73 + menuHeight);
+    move(329, 182);
+
+    FormCreate();
+}
+
+void TfrmVarnL::createComponents()
+{
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    lblLogInName = MakeLabel(client, 13, 15, 24, kNavy);
+    lblLogInName->setObjectName(QStringLiteral("lblLogInName"));
+    lblLogInName->resize(445, 29);
+    lblLogInName->setAlignment(Qt::AlignCenter);
+
+    // The group boxes lie over the file-name label and cover it while they are shown.
+    gbxTime = new QGroupBox(QStringLiteral("Время"), client);
+    gbxTime->setObjectName(QStringLiteral("gbxTime"));
+    gbxTime->setGeometry(10, 4, 129, 61);
+    gbxTime->setAutoFillBackground(true);
+    gbxTime->setEnabled(false);   // it takes no input
+    gbxTime->hide();
+    lblRLSt = MakeLabel(gbxTime, 9, 19, 19, kNavy);
+    lblRLSt->setProperty("autoSize", true);
+
+    gbxData = new QGroupBox(QStringLiteral("Данные"), client);
+    gbxData->setObjectName(QStringLiteral("gbxData"));
+    gbxData->setGeometry(149, 4, 313, 61);
+    gbxData->setAutoFillBackground(true);
+    gbxData->hide();
+    lblAVK = MakeLabel(gbxData, 13, 19, 19, kNavy);
+    lblAVK->setProperty("autoSize", true);
+    lblSun = MakeLabel(gbxData, 157, 19, 19, kOrange);
+    lblSun->setProperty("autoSize", true);
+    // Keep the disabled group box's time in its own colours.
+    QPalette timePalette = lblRLSt->palette();
+    timePalette.setColor(QPalette::Disabled, QPalette::WindowText, kNavy);
+    lblRLSt->setPalette(timePalette);
+
+    tmr1000 = new QTimer(this);
+    tmr1000->setInterval(1000);
+
+    odgLogIn.Title = QStringLiteral("Выберите файл для загрузки");
+    odgLogIn.Filter = QStringLiteral("Первичные данные координат (*.CR?)");
+    odgLogIn.DefaultExt = QStringLiteral("CRD");
+}
+
+void TfrmVarnL::createActions()
+{
+    const auto item = [this](const QString& caption, const QKeySequence& shortcut = {}) {
+        auto* action = new QAction(caption, this);
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            // Offered from either window, and not while a modal box is open.
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        return action;
+    };
+
+    mniStartStop = item(QStringLiteral("Прием..."), QKeySequence(Qt::Key_F9));
+    mniRecord = item(QStringLiteral("Запись"), QKeySequence(Qt::Key_F2));
+    mniLoad = item(QStringLiteral("Загрузить"), QKeySequence(Qt::Key_F3));
+    mniCoordsInfo = item(QStringLiteral("Координаты"), QKeySequence(Qt::Key_F4));
+    mniExit = item(QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_X));
+    mniEdit = item(QStringLiteral("Правка"));
+    mniFile = item(QStringLiteral("Файл протокола.."));
+    mniPlot = item(QStringLiteral("График"), QKeySequence(Qt::Key_F6));
+    mniScaleDefault = item(QStringLiteral("По умолчанию"));
+    mniScaleAuto = item(QStringLiteral("Автоматическое"));
+    mniScaleSun = item(QStringLiteral("По Солнцу"));
+    mniScaleTracking = item(QStringLiteral("Следящее"));
+    mniScales = item(QStringLiteral("Допуски для подгонки..."));
+    mniInfo = item(QStringLiteral("Станция"));
+
+    // Items that stay disabled for the whole run and have no action.
+    for (QAction* idle : {mniStartStop, mniRecord, mniEdit, mniFile}) idle->setEnabled(false);
+
+    mniCoordsInfo->setCheckable(true);
+
+    FScaleGroup = new QActionGroup(this);
+    FScaleGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* scale : {mniScaleDefault, mniScaleAuto, mniScaleSun, mniScaleTracking}) {
+        scale->setCheckable(true);
+        FScaleGroup->addAction(scale);
+    }
+    mniScaleSun->setEnabled(false);
+    mniScaleTracking->setEnabled(false);
+    CheckScaleItem(mniScaleDefault);
+}
+
+void TfrmVarnL::createMenus()
+{
+    mniData = menuBar()->addMenu(QStringLiteral("Данные"));
+    mniData->addAction(mniStartStop);
+    mniData->addAction(mniRecord);
+    mniData->addAction(mniLoad);
+    mniData->addAction(mniCoordsInfo);
+    N1 = mniData->addSeparator();
+    mniData->addAction(mniExit);
+
+    menuBar()->addAction(mniEdit);   // a top-level item without a drop-down
+
+    mniSettings = menuBar()->addMenu(QStringLiteral("Установки"));
+    mniSettings->addAction(mniFile);
+    mniSettings->addAction(mniPlot);
+    N2 = mniSettings->addMenu(QStringLiteral("Масштабирование"));
+    N2->addAction(mniScaleDefault);
+    N2->addAction(mniScaleAuto);
+    N2->addAction(mniScaleSun);
+    N2->addAction(mniScaleTracking);
+    N3 = N2->addSeparator();
+    N2->addAction(mniScales);
+    mniSettings->addAction(mniInfo);
+}
+
+void TfrmVarnL::connectHandlers()
+{
+    using Dialogs::ConnectHandler;
+    ConnectHandler(mniLoad, &QAction::triggered, this, &TfrmVarnL::mniLoadClick);
+    // Qt moves a check mark before the handler runs; here the handler alone moves it.
+    connect(mniCoordsInfo, &QAction::triggered, this,
+            [this](bool checked) { mniCoordsInfo->setChecked(!checked); });
+    ConnectHandler(mniCoordsInfo, &QAction::triggered, this, &TfrmVarnL::mniCoordsInfoClick);
+    ConnectHandler(mniExit, &QAction::triggered, this, &TfrmVarnL::mniExitClick);
+    ConnectHandler(mniPlot, &QAction::triggered, this, &TfrmVarnL::mniPlotClick);
+    ConnectHandler(mniScales, &QAction::triggered, this, &TfrmVarnL::mniScalesClick);
+    ConnectHandler(mniInfo, &QAction::triggered, this, &TfrmVarnL::mniInfoClick);
+    ConnectHandler(tmr1000, &QTimer::timeout, this, &TfrmVarnL::tmr1000Timer);
+
+    // A click does not move the radio mark by itself: the mark goes back to where it was,
+    // and each command checks its own item when it is carried out.
+    const auto connectScale = [this](QAction* scale, void (TfrmVarnL::*handler)()) {
+        connect(scale, &QAction::triggered, this, [this] { CheckScaleItem(FCheckedScaleItem); });
+        ConnectHandler(scale, &QAction::triggered, this, handler);
+    };
+    connectScale(mniScaleDefault, &TfrmVarnL::mniScaleDefaultClick);
+    connectScale(mniScaleAuto, &TfrmVarnL::mniScaleAutoClick);
+    connectScale(mniScaleSun, &TfrmVarnL::mniScaleSunClick);
+    connectScale(mniScaleTracking, &TfrmVarnL::mniScaleTrackingClick);
+}
+
+void TfrmVarnL::CheckScaleItem(QAction* item)
+{
+    FCheckedScaleItem = item;
+    item->setChecked(true);
+}
+
+void TfrmVarnL::FormCreate()
+{
+    // An open dialog without an initial file starts in the process's current directory,
+    // which is what Qt's file dialog does by itself.
+    FElTolerance = 10;
+    FAzTolerance = 20;
+}
+
+void TfrmVarnL::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit Closed();
+}
+
+void TfrmVarnL::mniExitClick()
+{
+    close();
+}
+
+void TfrmVarnL::mniPlotClick()
+{
+    if (!PlotWindowExists()) return;
+    if (HSunPlotFormL->isActiveWindow()) {
+        if (isMinimized() || isMaximized()) showNormal();
+        raise();
+        activateWindow();
+    } else {
+        HSunPlotFormL->show();
+        if (HSunPlotFormL->isMinimized()) HSunPlotFormL->showNormal();
+        HSunPlotFormL->raise();
+        HSunPlotFormL->activateWindow();
+    }
+}
+
+void TfrmVarnL::ClearData()
+{
+    for (QLabel* label : {lblRLSt, lblAVK, lblSun, lblLogInName}) SetCaption(label, QString());
+    if (!PlotWindowExists()) return;
+    HSunPlotFormL->chtElAz->UndoZoom();
+    HSunPlotFormL->psrAVK->Clear();
+    if (FFileData) HSunPlotFormL->psrSun->Clear();
+    FFileData = false;
+}
+
+bool TfrmVarnL::LoadStation()
+{
+    return Station::LoadStation(AppPaths::SettingsFilePath(), FZone);
+}
+
+void TfrmVarnL::mniInfoClick()
+{
+    QString text = ToQString(Station::Summary(SunPos::StationLat, SunPos::StationLong,
+                                              SunPos::StationHeight, FZone));
+    text.replace(u'.', QLocale().decimalPoint());
+    Dialogs::ShowMessage(text);
+}
+
+void TfrmVarnL::mniLoadClick()
+{
+    odgLogIn.FileName = FFileName;
+    if (!Dialogs::ExecuteOpenDialog(odgLogIn, this)) return;
+    FFileName = odgLogIn.FileName;
+    // With the flag set, the clearing below also empties the Sun series, which may hold
+    // the points of an earlier live run.
+    FFileData = true;
+
+    const std::string path = QFile::encodeName(FFileName).toStdString();
+    TDateTime startTime = CoordFile::StartTimeFromName(path);
+    if (startTime == 0) Dialogs::ShowMessage(kNoStartTimeMessage);
+    if (!LoadStation()) {
+        Dialogs::ShowMessage(kSettingsMessage);
+        startTime = 0;
+    }
+    mniScaleDefaultClick();
+    ClearData();
+
+    TPointSeries& sun = *HSunPlotFormL->psrSun;
+    TPointSeries& antenna = *HSunPlotFormL->psrAVK;
+    std::exception_ptr readError;
+    {
+        Dialogs::TWaitCursor waitCursor;
+        try {
+            CoordFile::ReadTrack(path, startTime, FZone, [&](const CoordFile::TTrackPoint& point) {
+                if (point.HasSun) sun.AddXY(point.SunAz, point.SunEl);
+                antenna.AddXY(point.AntennaAz, point.AntennaEl);
+            });
+        } catch (...) {
+            readError = std::current_exception();
+        }
+    }
+
+    if (!readError && antenna.Count() >= 1) {
+        SetCaption(lblLogInName, QFileInfo(FFileName).fileName());
+        mniScaleSun->setEnabled(sun.Count() > 1);
+        mniPlotClick();
+        FFileData = true;
+    } else {
+        Dialogs::ShowMessage(kNotLoadedMessage);
+    }
+    if (readError) std::rethrow_exception(readError);
+}
+
+void TfrmVarnL::mniCoordsInfoClick()
+{
+    SetCaption(lblRLSt, QString());
+    SetCaption(lblSun, QString());
+    if (mniCoordsInfo->isChecked()) {
+        gbxData->hide();
+        gbxTime->hide();
+        if (PlotWindowExists()) HSunPlotFormL->hide();
+        mniCoordsInfo->setChecked(false);
+        mniScaleTracking->setEnabled(false);
+        mniLoad->setEnabled(true);
+        tmr1000->stop();
+        return;
+    }
+    if (!LoadStation()) {
+        Dialogs::ShowMessage(kSettingsMessage);
+        return;
+    }
+    gbxData->show();
+    gbxTime->show();
+    mniScaleTracking->setEnabled(true);
+    mniScaleSun->setEnabled(false);
+    mniCoordsInfo->setChecked(true);
+    mniLoad->setEnabled(false);
+    if (FFileData) ClearData();
+    tmr1000->start();
+}
+
+void TfrmVarnL::tmr1000Timer()
+{
+    const TDateTime localTime = Now();
+    const TDateTime universalTime = localTime - FZone / 24.0;
+    double azimuth = 0, elevation = 0;
+    SunPos::SunAzEl(universalTime, azimuth, elevation);
+    azimuth *= kDegreesPerRadian;
+    elevation *= kDegreesPerRadian;
+
+    SetCaption(lblRLSt, ToQString(FormatTimeOfDay(localTime, TimeSeparator())));
+    SetCaption(lblSun, ToQString(TextUtil::FloatToFixed(elevation, 6, 1) +
+                                 TextUtil::FloatToFixed(azimuth, 7, 1)));
+    if (PlotWindowExists()) HSunPlotFormL->psrSun->AddXY(azimuth, elevation);
+    if (mniScaleTracking->isChecked()) TrackScale(elevation, azimuth);
+}
+
+void TfrmVarnL::mniScaleDefaultClick()
+{
+    TChart& chart = *HSunPlotFormL->chtElAz;
+    chart.LeftAxis().SetMinMax(10, 80);
+    if (SunPos::StationLat > 0) {
+        chart.BottomAxis().SetInverted(false);
+        chart.BottomAxis().SetMinMax(90, 270);
+    } else {
+        chart.BottomAxis().SetInverted(true);
+        chart.BottomAxis().SetMinMax(-90, 90);
+    }
+    chart.UndoZoom();
+    CheckScaleItem(mniScaleDefault);
+}
+
+void TfrmVarnL::mniScaleAutoClick()
+{
+    TChart& chart = *HSunPlotFormL->chtElAz;
+    chart.LeftAxis().SetAutomatic(true);
+    chart.BottomAxis().SetAutomatic(true);
+    CheckScaleItem(mniScaleAuto);
+}
+
+void TfrmVarnL::mniScaleSunClick()
+{
+    const TPointSeries& sun = *HSunPlotFormL->psrSun;
+    if (sun.Count() < 2) return;
+    TChart& chart = *HSunPlotFormL->chtElAz;
+    if (SunPos::StationLat > 0) {
+        chart.LeftAxis().SetMinMax(sun.YValues().MinValue() - FElTolerance / 2.0,
+                                   sun.YValues().MaxValue() + FElTolerance / 2.0);
+        chart.BottomAxis().SetMinMax(sun.XValues().MinValue() - FAzTolerance / 2.0,
+                                     sun.XValues().MaxValue() + FAzTolerance / 2.0);
+    }
+    chart.UndoZoom();
+    CheckScaleItem(mniScaleSun);
+}
+
+void TfrmVarnL::mniScaleTrackingClick()
+{
+    CheckScaleItem(mniScaleTracking);
+}
+
+void TfrmVarnL::TrackScale(double elevation, double azimuth)
+{
+    TChart& chart = *HSunPlotFormL->chtElAz;
+    // An axis stays put while the point lies between a quarter and three quarters of the
+    // tolerance below its maximum; otherwise it is centred on the point.
+    const auto follow = [&chart](TChartAxis& axis, double value, int32_t tolerance) {
+        const double distance = std::fabs(value - axis.Maximum());
+        if (distance < 0.25 * tolerance || distance > 0.75 * tolerance) {
+            axis.SetMinMax(value - tolerance / 2.0, value + tolerance / 2.0);
+            chart.UndoZoom();
+        }
+    };
+    if (elevation > 0) follow(chart.LeftAxis(), elevation, FElTolerance);
+    if (azimuth < 270) follow(chart.BottomAxis(), azimuth, FAzTolerance);
+}
+
+void TfrmVarnL::mniScalesClick()
+{
+    ScaleSunL::EditFitTolerances(this, FElTolerance, FAzTolerance);
+}

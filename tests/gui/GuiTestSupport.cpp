@@ -1,1 +1,107 @@
-// placeholder
+#include "tests/gui/GuiTestSupport.h"
+
+#include <fstream>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "ephemeris/SunPos.h"
+#include "panel/VarnMFL.h"
+#include "platform/AppPaths.h"
+#include "platform/DateTime.h"
+#include "platform/chart/Chart.h"
+#include "plot/HSunPLOTL.h"
+
+TDialogRecorder::TDialogRecorder()
+{
+    Dialogs::SetMessageHook([this](const QString& text) { Messages.push_back(text); });
+    Dialogs::SetErrorHook([this](const QString& text) { Errors.push_back(text); });
+    Dialogs::SetBeepHook([this] { ++Beeps; });
+    Dialogs::SetOpenDialogHook([this](const Dialogs::TOpenDialog& dialog) {
+        OpenDialogsShown.push_back(dialog);
+        if (OpenDialogAnswers.empty()) return std::optional<QString>();
+        std::optional<QString> answer = OpenDialogAnswers.front();
+        OpenDialogAnswers.pop_front();
+        return answer;
+    });
+}
+
+TDialogRecorder::~TDialogRecorder()
+{
+    Dialogs::SetMessageHook({});
+    Dialogs::SetErrorHook({});
+    Dialogs::SetBeepHook({});
+    Dialogs::SetOpenDialogHook({});
+}
+
+void TProgramTest::SetUp()
+{
+    ASSERT_TRUE(Directory.isValid());
+    Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
+    AppPaths::SetSettingsFilePathForTesting(Directory.filePath("VARNL.INI").toStdString());
+    // A fresh program: the station starts at zero.
+    SunPos::StationLat = SunPos::StationLong = SunPos::StationHeight = 0;
+    Boxes = std::make_unique<TDialogRecorder>();
+    Panel = std::make_unique<TfrmVarnL>();
+    frmVarnL = Panel.get();
+    Plot = std::make_unique<THSunPlotFormL>();
+    HSunPlotFormL = Plot.get();
+    Panel->show();
+    ProcessEvents();
+}
+
+void TProgramTest::TearDown()
+{
+    HSunPlotFormL = nullptr;
+    frmVarnL = nullptr;
+    Plot.reset();
+    Panel.reset();
+    Boxes.reset();
+    AppPaths::SetSettingsFilePathForTesting({});
+    SetClockForTesting({});
+}
+
+void TProgramTest::WriteSettings(const std::string& bytes)
+{
+    std::ofstream(Directory.filePath("VARNL.INI").toStdString(), std::ios::binary) << bytes;
+}
+
+void TProgramTest::WriteStation(double latitude, double longitude, double height, int zone)
+{
+    WriteSettings("[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\nStLat=" + std::to_string(latitude) +
+                  "\r\nStLong=" + std::to_string(longitude) +
+                  "\r\nStHeight=" + std::to_string(height) +
+                  "\r\nZone=" + std::to_string(zone) + "\r\n");
+}
+
+void TProgramTest::RemoveSettings()
+{
+    QFile::remove(Directory.filePath("VARNL.INI"));
+}
+
+QString TProgramTest::WriteFile(const QString& name, const std::string& bytes)
+{
+    const QString path = Directory.filePath(name);
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << bytes;
+    return path;
+}
+
+void WhenModalOpens(std::function<void(QWidget*)> action)
+{
+    // Polls from the dialog's own event loop until it is there.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(dialog);
+        }
+    });
+    poll->start();
+}
+
+void ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}

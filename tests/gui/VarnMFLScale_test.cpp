@@ -1,0 +1,295 @@
+// The scaling commands and the fit tolerance dialog.
+#include "panel/VarnMFL.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "ephemeris/SunPos.h"
+#include "panel/ScaleSunL.h"
+#include "platform/chart/Chart.h"
+#include "plot/HSunPLOTL.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+class ScalingTest : public TProgramTest {
+protected:
+    TChart& Chart() { return *Plot->chtElAz; }
+    TChartAxis& Left() { return Chart().LeftAxis(); }
+    TChartAxis& Bottom() { return Chart().BottomAxis(); }
+
+    void AddSunTrack()
+    {
+        // Elevations 20..40, azimuths 150..210, out of order.
+        Plot->psrSun->AddXY(210, 30);
+        Plot->psrSun->AddXY(150, 20);
+        Plot->psrSun->AddXY(180, 40);
+    }
+    // A left drag to the right over the plot area: a mouse zoom.
+    void ZoomWithTheMouse()
+    {
+        Plot->resize(647, 499);
+        Chart().replot();
+        const QRect area = Chart().axisRect()->rect();
+        const QPoint from = area.topLeft() + QPoint(40, 40);
+        const QPoint to = from + QPoint(100, 100);
+        QTest::mousePress(&Chart(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(&Chart(), from + QPoint(50, 50));
+        QTest::mouseMove(&Chart(), to);
+        QTest::mouseRelease(&Chart(), Qt::LeftButton, {}, to);
+        ASSERT_TRUE(Chart().Zoomed());
+    }
+};
+
+TEST_F(ScalingTest, DefaultScaleDependsOnTheHemisphere)
+{
+    const struct {
+        double Latitude, BottomMin, BottomMax;
+        bool Inverted;
+    } cases[] = {{55, 90, 270, false}, {-30, -90, 90, true}, {0, -90, 90, true}};
+    for (const auto& c : cases) {
+        SunPos::StationLat = c.Latitude;
+        Panel->mniScaleAuto->trigger();
+        Panel->mniScaleDefault->trigger();
+        EXPECT_EQ(Left().Minimum(), 10);
+        EXPECT_EQ(Left().Maximum(), 80);
+        EXPECT_EQ(Bottom().Minimum(), c.BottomMin);
+        EXPECT_EQ(Bottom().Maximum(), c.BottomMax);
+        EXPECT_EQ(Bottom().Inverted(), c.Inverted);
+        EXPECT_FALSE(Left().Automatic());
+        EXPECT_FALSE(Bottom().Automatic());
+        EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
+        EXPECT_FALSE(Panel->mniScaleAuto->isChecked());
+    }
+}
+
+TEST_F(ScalingTest, AutomaticScaleHandsBothAxesToTheChart)
+{
+    SunPos::StationLat = -30;
+    Panel->mniScaleDefault->trigger();
+    AddSunTrack();
+    Panel->mniScaleAuto->trigger();
+    EXPECT_TRUE(Left().Automatic());
+    EXPECT_TRUE(Bottom().Automatic());
+    EXPECT_TRUE(Bottom().Inverted());   // keeps its inversion
+    EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
+    Chart().UpdateFromModel();
+    EXPECT_LE(Left().Minimum(), 20);
+    EXPECT_GE(Left().Maximum(), 40);
+}
+
+TEST_F(ScalingTest, AutomaticScaleLeavesAMouseZoomAlone)
+{
+    SunPos::StationLat = 55;
+    Panel->mniScaleDefault->trigger();
+    ZoomWithTheMouse();
+    Panel->mniScaleAuto->trigger();
+    EXPECT_TRUE(Chart().Zoomed());
+}
+
+TEST_F(ScalingTest, SunScaleFitsTheSunTrackWithHalfTolerances)
+{
+    SunPos::StationLat = 55;
+    AddSunTrack();
+    Panel->mniScaleSun->setEnabled(true);
+    Panel->mniScaleSun->trigger();
+    EXPECT_EQ(Left().Minimum(), 15);
+    EXPECT_EQ(Left().Maximum(), 45);
+    EXPECT_EQ(Bottom().Minimum(), 140);
+    EXPECT_EQ(Bottom().Maximum(), 220);
+    EXPECT_TRUE(Panel->mniScaleSun->isChecked());
+
+    // Odd tolerances give exact halves.
+    Panel->FElTolerance = 25;
+    Panel->FAzTolerance = 45;
+    Panel->mniScaleSun->trigger();
+    EXPECT_EQ(Left().Minimum(), 7.5);
+    EXPECT_EQ(Left().Maximum(), 52.5);
+    EXPECT_EQ(Bottom().Minimum(), 127.5);
+    EXPECT_EQ(Bottom().Maximum(), 232.5);
+}
+
+TEST_F(ScalingTest, SunScaleOnASouthernStationOnlyUndoesTheZoomAndMovesTheMark)
+{
+    SunPos::StationLat = -30;
+    Panel->mniScaleDefault->trigger();
+    AddSunTrack();
+    ZoomWithTheMouse();
+    Panel->mniScaleSun->setEnabled(true);
+    Panel->mniScaleSun->trigger();
+    EXPECT_FALSE(Chart().Zoomed());
+    EXPECT_EQ(Left().Minimum(), 10);
+    EXPECT_EQ(Bottom().Minimum(), -90);
+    EXPECT_EQ(Bottom().Maximum(), 90);
+    EXPECT_TRUE(Panel->mniScaleSun->isChecked());
+}
+
+TEST_F(ScalingTest, SunScaleWithFewerThanTwoPointsDoesNothing)
+{
+    SunPos::StationLat = 55;
+    Panel->mniScaleDefault->trigger();
+    Plot->psrSun->AddXY(200, 30);
+    Panel->mniScaleSun->setEnabled(true);
+    Panel->mniScaleSun->trigger();
+    EXPECT_EQ(Left().Maximum(), 80);
+    EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
+    EXPECT_FALSE(Panel->mniScaleSun->isChecked());
+}
+
+TEST_F(ScalingTest, ARescaleAfterAMouseZoomPutsThePreZoomScaleBack)
+{
+    SunPos::StationLat = 55;
+    Panel->mniScaleAuto->trigger();
+    Left().SetMinMax(0, 90);
+    Bottom().SetMinMax(0, 360);
+    ZoomWithTheMouse();
+    Panel->mniScaleDefault->trigger();
+    EXPECT_EQ(Left().Minimum(), 0);
+    EXPECT_EQ(Left().Maximum(), 90);
+    EXPECT_EQ(Bottom().Minimum(), 0);
+    EXPECT_EQ(Bottom().Maximum(), 360);
+    // The same command again applies.
+    Panel->mniScaleDefault->trigger();
+    EXPECT_EQ(Left().Maximum(), 80);
+    EXPECT_EQ(Bottom().Maximum(), 270);
+}
+
+TEST_F(ScalingTest, FollowingOnlyMovesTheMark)
+{
+    SunPos::StationLat = 55;
+    Panel->mniScaleDefault->trigger();
+    Panel->mniScaleTracking->setEnabled(true);
+    Panel->mniScaleTracking->trigger();
+    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());
+    EXPECT_FALSE(Panel->mniScaleDefault->isChecked());
+    EXPECT_EQ(Left().Maximum(), 80);
+}
+
+// The tolerance dialog, driven through the real dialog.
+class ToleranceDialogTest : public TProgramTest {
+protected:
+    struct TOutcome {
+        bool Result = false;
+        QStringList Messages;
+        QString FocusAfterOK;   // "El", "Az" or ""
+        bool OpenAfterOK = false;
+    };
+    TOutcome Enter(const QString& elevation, const QString& azimuth)
+    {
+        TOutcome outcome;
+        WhenModalOpens([&](QWidget* widget) {
+            auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->edtEl->setText(elevation);
+            dialog->edtAz->setText(azimuth);
+            QTest::keyClick(dialog->edtAz, Qt::Key_Return);   // the default button
+            outcome.OpenAfterOK = dialog->isVisible();
+            QWidget* focus = dialog->focusWidget();
+            outcome.FocusAfterOK = focus == dialog->edtEl ? "El" : focus == dialog->edtAz ? "Az" : "";
+            if (outcome.OpenAfterOK) QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        });
+        outcome.Result = ScaleSunL::EditFitTolerances(Panel.get(), Panel->FElTolerance,
+                                                      Panel->FAzTolerance);
+        for (const QString& m : Boxes->Messages) outcome.Messages << m;
+        Boxes->Messages.clear();
+        return outcome;
+    }
+};
+
+TEST_F(ToleranceDialogTest, OpensWithTheTolerancesAndFocusOnElevation)
+{
+    QString caption, el, az, focus;
+    bool okDefault = false;
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        el = dialog->edtEl->text();
+        az = dialog->edtAz->text();
+        focus = dialog->focusWidget() == dialog->edtEl ? "El" : "other";
+        okDefault = dialog->btnOK->isDefault();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Panel->mniScales->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Подгонка масштаба"));
+    EXPECT_EQ(el, "10");
+    EXPECT_EQ(az, "20");
+    EXPECT_EQ(focus, "El");
+    EXPECT_TRUE(okDefault);
+    EXPECT_EQ(Panel->FElTolerance, 10);
+    EXPECT_EQ(Panel->FAzTolerance, 20);
+}
+
+struct TToleranceCase {
+    const char *Elevation, *Azimuth;
+    bool Accepted;
+    const char* Focus;   // where a rejection leaves the focus
+    int32_t El, Az;      // the tolerances afterwards
+};
+
+class ToleranceEntryTest : public ToleranceDialogTest,
+                           public ::testing::WithParamInterface<TToleranceCase> {};
+
+TEST_P(ToleranceEntryTest, ChecksElevationFirstThenAzimuth)
+{
+    const TToleranceCase& c = GetParam();
+    const TOutcome outcome = Enter(QString::fromUtf8(c.Elevation), QString::fromUtf8(c.Azimuth));
+    EXPECT_EQ(outcome.Result, c.Accepted);
+    EXPECT_EQ(outcome.OpenAfterOK, !c.Accepted);
+    if (c.Accepted) {
+        EXPECT_TRUE(outcome.Messages.isEmpty());
+    } else {
+        EXPECT_EQ(outcome.Messages, QStringList{QStringLiteral("Недопустимое значение")});
+        EXPECT_EQ(outcome.FocusAfterOK, c.Focus);
+    }
+    EXPECT_EQ(Panel->FElTolerance, c.El);
+    EXPECT_EQ(Panel->FAzTolerance, c.Az);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ToleranceEntryTest,
+    ::testing::Values(TToleranceCase{"1", "3", true, "", 1, 3},
+                      TToleranceCase{"45", "90", true, "", 45, 90},
+                      TToleranceCase{" 12", "$A", true, "", 12, 10},
+                      TToleranceCase{"0", "20", false, "El", 10, 20},
+                      TToleranceCase{"46", "20", false, "El", 10, 20},
+                      TToleranceCase{"12 ", "20", false, "El", 10, 20},
+                      TToleranceCase{"2.5", "20", false, "El", 10, 20},
+                      TToleranceCase{"", "20", false, "El", 10, 20},
+                      TToleranceCase{"10", "2", false, "Az", 10, 20},
+                      TToleranceCase{"10", "91", false, "Az", 10, 20},
+                      TToleranceCase{"10", "2.5", false, "Az", 10, 20},
+                      TToleranceCase{"0", "0", false, "El", 10, 20}));
+
+TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
+{
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtEl->setText("50");
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        dialog->edtEl->setText("15");
+        dialog->edtAz->setText("30");
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    Panel->mniScales->trigger();
+    EXPECT_EQ(Boxes->Messages.size(), 1u);
+    EXPECT_EQ(Panel->FElTolerance, 15);
+    EXPECT_EQ(Panel->FAzTolerance, 30);
+
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtEl->setText("5");
+        dialog->edtAz->setText("5");
+        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    });
+    Panel->mniScales->trigger();
+    EXPECT_EQ(Panel->FElTolerance, 15);
+    EXPECT_EQ(Panel->FAzTolerance, 30);
+}
+
+}  // namespace
