@@ -1,5 +1,5 @@
 // The Sun's topocentric azimuth and elevation from a compact classical solar theory,
-// valid from 1900 to 2100.
+// valid from 1900 to 2100. Its steps and the values of the last call: ephemeris/SunPosSteps.h.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,507 @@
+#include "ephemeris/SunPos.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ephemeris/SunPosSteps.h"
+#include "platform/DateTime.h"
+
+namespace {
+
+using namespace SunPos;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = 180.0 / kPi;
+constexpr double kArcSec = 3600.0 * kDeg;
+constexpr double kNotGiven = std::numeric_limits<double>::quiet_NaN();
+
+struct TStation {
+    double FLat, FLong, FHeight;
+};
+
+void SetStation(const TStation& station)
+{
+    StationLat = station.FLat;
+    StationLong = station.FLong;
+    StationHeight = station.FHeight;
+}
+
+constexpr TStation kMoscow{55.75, 37.62, 150};   // stations A, B and E
+constexpr TStation kTropic{23.0, 45.0, 0};       // station C
+constexpr TStation kCape{-33.9, 18.4, 0};        // station D
+
+// The worked examples A to E.
+struct TExample {
+    const char* FName;
+    TStation FStation;
+    TDateTime FInstant;
+};
+
+constexpr std::array<TExample, 5> kExamples{{
+    {"A", kMoscow, 38524.375},           // 2005-06-21 09:00 UT
+    {"B", kMoscow, 38707.375},           // 2005-12-21 09:00 UT
+    {"C", kTropic, 38524.375},           // 2005-06-21 09:00 UT, near the zenith
+    {"D", kCape, 38707.5},               // 2005-12-21 12:00 UT
+    {"E", kMoscow, 38355.30694444444},   // 2005-01-03 07:22 UT, at perihelion
+}};
+
+// Everything a call computes for one example: its results, its kept values, and the
+// intermediate quantities the steps give for those kept values.
+struct TComputed {
+    double FAzimuth, FElevation;
+    TKeptValues FKept;
+    double FDeltaT, FCenturies, FGeocentricDec;
+    double FDistance, FParallax;
+    TStationPlace FPlace;
+    THorizontal FHorizontal;
+};
+
+TComputed Compute(const TExample& example)
+{
+    SetStation(example.FStation);
+    TComputed c{};
+    SunAzEl(example.FInstant, c.FAzimuth, c.FElevation);
+    c.FKept = LastKeptValues();
+    const TKeptValues& k = c.FKept;
+    c.FDeltaT = DeltaT(k.SunJD);
+    c.FCenturies = EphemerisCenturies(k.SunJD, c.FDeltaT);
+    c.FGeocentricDec = Declination(SinCos(k.SunAppLong), SinCos(k.SunObliquity)).FRad;
+    c.FDistance = SunDistance(k.SunEccentricity, SinCos(k.SunTrueAnomaly));
+    c.FParallax = HorizontalParallax(c.FDistance);
+    const double latitude = example.FStation.FLat * kPi / 180.0;
+    c.FPlace = StationPlace(latitude, example.FStation.FHeight);
+    c.FHorizontal =
+        HorizontalCoords(SinCos(k.SunHourAngle), SinCos(latitude), SinCos(k.SunDec));
+    return c;
+}
+
+// One quantity of the worked examples: how to read it, in the unit shown, and its value for
+// A to E to the digits shown (NaN where none is given).
+struct TQuantity {
+    const char* FName;
+    std::function<double(const TComputed&)> FRead;
+    int FDecimals;
+    std::array<double, 5> FExpected;
+};
+
+const std::vector<TQuantity>& Quantities()
+{
+    static const std::vector<TQuantity> quantities{
+        // The apparent geocentric place.
+        {"JD", [](const TComputed& c) { return c.FKept.SunJD; }, 6,
+         {2453542.875, 2453725.875, 2453542.875, 2453726.0, 2453373.806944}},
+        {"DeltaT, days", [](const TComputed& c) { return c.FDeltaT; }, 9,
+         {0.001553148, 0.001561014, 0.001553148, 0.001561020, 0.001545896}},
+        {"T", [](const TComputed& c) { return c.FCenturies; }, 9,
+         {1.054698879, 1.059709146, 1.054698879, 1.059712568, 1.050070048}},
+        {"L", [](const TComputed& c) { return c.FKept.SunMeanLong * kDeg; }, 6,
+         {89.667637, 270.041111, 89.667637, 270.164316, 283.026149}},
+        {"M", [](const TComputed& c) { return c.FKept.SunMeanAnomaly * kDeg; }, 6,
+         {166.633073, 346.997928, 166.633073, 347.121128, 359.999547}},
+        {"e", [](const TComputed& c) { return c.FKept.SunEccentricity; }, 9,
+         {0.016706813, 0.016706603, 0.016706813, 0.016706603, 0.016707008}},
+        {"Node", [](const TComputed& c) { return c.FKept.SunNode * kDeg; }, 6,
+         {-340.751661, -350.442194, -340.751661, -350.448814, -331.798876}},
+        {"Obliquity", [](const TComputed& c) { return c.FKept.SunObliquity * kDeg; }, 6,
+         {23.440787, 23.440865, 23.440787, 23.440866, 23.440753}},
+        {"Nutation, arc seconds", [](const TComputed& c) { return c.FKept.SunNutation * kArcSec; },
+         4, {-5.5911, -2.6638, -5.5911, -2.6637, -7.5237}},
+        {"Kepler steps", [](const TComputed& c) { return double(c.FKept.SunKeplerSteps); }, 0,
+         {4, 3, 4, 3, 1}},
+        {"True anomaly", [](const TComputed& c) { return c.FKept.SunTrueAnomaly * kDeg; }, 6,
+         {167.066846, 346.558273, 167.066846, 346.685564, 359.999532}},
+        {"True longitude", [](const TComputed& c) { return c.FKept.SunTrueLong * kDeg; }, 6,
+         {90.101410, 269.601455, 90.101410, 269.728752, 283.026133}},
+        {"Apparent longitude", [](const TComputed& c) { return c.FKept.SunAppLong * kDeg; }, 6,
+         {90.094141, 269.594970, 90.094141, 269.722267, 283.018180}},
+        {"Right ascension", [](const TComputed& c) { return c.FKept.SunRA * kDeg; }, 6,
+         {90.102609, 269.558538, 90.102609, 269.697285, 284.144014}},
+        {"Declination", [](const TComputed& c) { return c.FGeocentricDec * kDeg; }, 6,
+         {23.440754, -23.440244, 23.440754, -23.440574, -22.803789}},
+        // The station's view.
+        {"Sidereal time", [](const TComputed& c) { return c.FKept.SunSidereal * kDeg; }, 6,
+         {404.659090, 225.033303, 404.659090, 270.156508, 213.517115}},
+        {"Hour angle", [](const TComputed& c) { return c.FKept.SunHourAngle * kDeg; }, 6,
+         {352.176481, -6.905235, 359.556481, 18.859224, -33.006899}},
+        {"R", [](const TComputed& c) { return c.FDistance; }, 8,
+         {1.01626898, 0.98373640, 1.01626898, 0.98372809, 0.98329319}},
+        {"p, arc seconds", [](const TComputed& c) { return c.FParallax * kArcSec; }, 5,
+         {8.65322, 8.93939, 8.65322, 8.93946, 8.94342}},
+        {"u", [](const TComputed& c) { return c.FPlace.FReducedLat * kDeg; }, 6,
+         {55.660427, 55.660427, 22.930871, -33.810976, 55.660427}},
+        {"rho sin", [](const TComputed& c) { return c.FPlace.FRhoSinLat; }, 8,
+         {0.82295988, 0.82295988, 0.38831391, -0.55458911, 0.82295988}},
+        {"rho cos", [](const TComputed& c) { return c.FPlace.FRhoCosLat; }, 8,
+         {0.56221840, 0.56221840, 0.91788775, 0.82809210, 0.56221840}},
+        {"Parallax in declination, arc seconds",
+         [](const TComputed& c) { return c.FKept.SunParallaxDec * kArcSec; }, 4,
+         {-4.6163, -8.7344, 0.0767, 1.7619, -8.4191}},
+        {"Topocentric declination", [](const TComputed& c) { return c.FKept.SunDec * kDeg; }, 6,
+         {23.439471, -23.442670, 23.440775, -23.440085, -22.806128}},
+        {"X", [](const TComputed& c) { return c.FHorizontal.FAbscissa; }, 8,
+         {0.57488799, 1.06463920, -0.00839660, -0.16793490, 0.92983452}},
+        {"Azimuth from south",
+         [](const TComputed& c) { return c.FHorizontal.FAzimuthFromSouth * kDeg; }, 6,
+         {346.678813, 353.557000, kNotGiven, 117.453221, 329.636257}},
+        {"Elevation of the steps",
+         [](const TComputed& c) { return c.FHorizontal.FElevation * kDeg; }, 4,
+         {57.1779, 10.5889, 89.3997, 70.4758, 6.5849}},
+        // The results.
+        {"Elevation", [](const TComputed& c) { return c.FElevation * kDeg; }, 4,
+         {57.1779, 10.5889, 89.3997, 70.4758, 6.5849}},
+        {"Azimuth", [](const TComputed& c) { return c.FAzimuth * kDeg; }, 4,
+         {166.6788, 173.5570, kNotGiven, 297.4532, 149.6363}},
+    };
+    return quantities;
+}
+
+TEST(SunAzElTest, ReproducesTheWorkedExamples)
+{
+    for (std::size_t i = 0; i < kExamples.size(); ++i) {
+        const TExample& example = kExamples[i];
+        const TComputed computed = Compute(example);
+        for (const TQuantity& quantity : Quantities()) {
+            const double expected = quantity.FExpected[i];
+            if (std::isnan(expected)) continue;
+            // Agreement to every digit shown: within half a unit of the last one.
+            const double tolerance = 0.5 * std::pow(10.0, -quantity.FDecimals);
+            EXPECT_NEAR(quantity.FRead(computed), expected, tolerance)
+                << "example " << example.FName << ", " << quantity.FName;
+        }
+    }
+}
+
+// An angle's sine and cosine agree with the angle itself.
+void ExpectConsistent(const TAngle& angle, const std::string& what)
+{
+    EXPECT_NEAR(angle.FSin, std::sin(angle.FRad), 1e-14) << what;
+    EXPECT_NEAR(angle.FCos, std::cos(angle.FRad), 1e-14) << what;
+}
+
+TEST(SunAzElTest, StepsCarryTheSinesOfTheirAngles)
+{
+    // Each step forms its angle by its formula and the angle's sine and cosine by identities;
+    // both must describe the same angle, and the angle must be the one the call kept.
+    for (const TExample& example : kExamples) {
+        const TComputed c = Compute(example);
+        const TKeptValues& k = c.FKept;
+        const std::string name = std::string("example ") + example.FName + ", ";
+
+        const TSolarElements el = SolarElements(k.SunJD, c.FDeltaT);
+        ExpectConsistent(el.FMeanLong, name + "mean longitude");
+        ExpectConsistent(el.FMeanAnomaly, name + "mean anomaly");
+        ExpectConsistent(el.FObliquity, name + "obliquity");
+        ExpectConsistent(el.FNode, name + "node");
+        EXPECT_EQ(el.FObliquity.FRad, k.SunObliquity) << name;
+
+        int steps = 0;
+        const TAngle trueAnomaly = TrueAnomaly(el.FMeanAnomaly, el.FEccentricity, steps);
+        ExpectConsistent(trueAnomaly, name + "true anomaly");
+        EXPECT_EQ(trueAnomaly.FRad, k.SunTrueAnomaly) << name;
+        const TAngle trueLong = TrueLongitude(el.FMeanLong, el.FMeanAnomaly, trueAnomaly);
+        ExpectConsistent(trueLong, name + "true longitude");
+        EXPECT_EQ(trueLong.FRad, k.SunTrueLong) << name;
+        const TAngle appLong = ApparentLongitude(trueLong, el.FNode);
+        ExpectConsistent(appLong, name + "apparent longitude");
+        EXPECT_EQ(appLong.FRad, k.SunAppLong) << name;
+        const TAngle rightAscension = RightAscension(appLong, el.FObliquity);
+        ExpectConsistent(rightAscension, name + "right ascension");
+        EXPECT_EQ(rightAscension.FRad, k.SunRA) << name;
+        const TAngle declination = Declination(appLong, el.FObliquity);
+        ExpectConsistent(declination, name + "declination");
+
+        const double longitude = example.FStation.FLong / kDeg;
+        const TAngle hourAngle = HourAngle(k.SunSidereal, rightAscension, longitude,
+                                           SinCos(k.SunSidereal + longitude));
+        ExpectConsistent(hourAngle, name + "hour angle");
+        EXPECT_NEAR(hourAngle.FRad, k.SunHourAngle, 1e-15) << name;
+    }
+}
+
+TEST(SunAzElTest, ReturnsRadians)
+{
+    SetStation(kMoscow);
+    double azimuth = 0, elevation = 0;
+    SunAzEl(38524.375, azimuth, elevation);   // example A
+    EXPECT_NEAR(azimuth, 2.90909408318, 0.5e-11);
+    EXPECT_NEAR(elevation, 0.997942160107, 0.5e-12);
+}
+
+TEST(SunAzElTest, KeepsTheDateOfTheInstant)
+{
+    SetStation(kMoscow);
+    double azimuth = 0, elevation = 0;
+    SunAzEl(38355.30694444444, azimuth, elevation);   // example E
+    const TKeptValues& kept = LastKeptValues();
+    EXPECT_EQ(kept.SunYear, 2005);
+    EXPECT_EQ(kept.SunMonth, 1);
+    EXPECT_EQ(kept.SunDay, 3);
+}
+
+TEST(SunAzElTest, GivesNegativeElevationsBelowTheHorizon)
+{
+    SetStation(kMoscow);
+    double azimuth = 0, elevation = 0;
+    SunAzEl(38707.0, azimuth, elevation);   // 2005-12-21 00:00 UT, near midnight
+    EXPECT_NEAR(elevation * kDeg, -47.3004, 0.5e-4);
+    EXPECT_NEAR(azimuth * kDeg, 56.6741, 0.5e-4);
+}
+
+// The Sun's direction in the station's east-north-up frame from its hour angle and
+// declination, written independently of the azimuth's formula: the azimuth from north
+// through east.
+double AzimuthFromVector(double hourAngle, double latitude, double declination)
+{
+    const double east = -std::cos(declination) * std::sin(hourAngle);
+    const double north = std::cos(latitude) * std::sin(declination) -
+                         std::sin(latitude) * std::cos(declination) * std::cos(hourAngle);
+    const double azimuth = std::atan2(east, north);
+    return azimuth < 0 ? azimuth + 2 * kPi : azimuth;
+}
+
+TEST(SunAzElTest, GivesARealAzimuthNearTheZenith)
+{
+    // Example C: 0.6 degrees from the zenith, a little east of the meridian in the morning
+    // and north of the zenith, as the Sun stands at 23.44 degrees north and the station at 23.
+    const TComputed c = Compute(kExamples[2]);
+    EXPECT_NEAR(c.FElevation * kDeg, 89.3997, 0.5e-4);
+    ASSERT_TRUE(std::isfinite(c.FAzimuth));
+    EXPECT_GT(c.FAzimuth * kDeg, 0.0);
+    EXPECT_LT(c.FAzimuth * kDeg, 90.0);
+    EXPECT_NEAR(c.FAzimuth,
+                AzimuthFromVector(c.FKept.SunHourAngle, kTropic.FLat / kDeg, c.FKept.SunDec), 1e-9);
+}
+
+TEST(SunAzElTest, AzimuthAgreesWithTheDirectionOfTheSun)
+{
+    // The quadrant and the origin of the azimuth for every worked example.
+    for (const TExample& example : kExamples) {
+        const TComputed c = Compute(example);
+        EXPECT_NEAR(c.FAzimuth,
+                    AzimuthFromVector(c.FKept.SunHourAngle, example.FStation.FLat / kDeg,
+                                      c.FKept.SunDec),
+                    1e-9)
+            << "example " << example.FName;
+    }
+}
+
+TEST(SunAzElTest, StaysFiniteWithTheSunAtTheZenith)
+{
+    // Put the station under the Sun: its latitude at the topocentric declination and its
+    // longitude where the hour angle vanishes; a few rounds settle the parallax.
+    const TDateTime instant = 38524.375;
+    double azimuth = 0, elevation = 0;
+    SetStation({0, 0, 0});
+    for (int round = 0; round < 3; ++round) {
+        SunAzEl(instant, azimuth, elevation);
+        const TKeptValues& k = LastKeptValues();
+        StationLat = k.SunDec * kDeg;
+        StationLong -= k.SunHourAngle * kDeg;
+    }
+    SunAzEl(instant, azimuth, elevation);
+    EXPECT_NEAR(elevation, kPi / 2, 1e-7);
+    ASSERT_TRUE(std::isfinite(azimuth));
+    EXPECT_GE(azimuth, 0.0);
+    EXPECT_LT(azimuth, 2 * kPi);
+}
+
+TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
+{
+    // Hour angle 0 and declination equal to the latitude: the elevation's sine is 1 and for
+    // some latitudes rounds above it.
+    int sinesAboveOne = 0;
+    for (int i = -890; i <= 890; ++i) {
+        const double latitude = i * 0.1 / kDeg;
+        const double sine = std::sin(latitude) * std::sin(latitude) +
+                            std::cos(latitude) * std::cos(latitude) * std::cos(0.0);
+        if (sine > 1.0) ++sinesAboveOne;
+        const THorizontal place = HorizontalCoords(SinCos(0.0), SinCos(latitude), SinCos(latitude));
+        ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
+        ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
+            << "latitude " << latitude * kDeg;
+    }
+    EXPECT_GT(sinesAboveOne, 0) << "no latitude exercised the rounding beyond 1";
+}
+
+struct TMeridianCase {
+    double FLatitude, FDeclination;   // degrees
+    double FAzimuthFromSouth;         // radians
+};
+
+TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
+{
+    const TMeridianCase cases[] = {
+        {55.75, 23.44, 0},     // north of the Sun: it culminates in the south
+        {-33.9, -23.44, kPi},  // south of the Sun: it culminates in the north
+        {10.0, 23.44, kPi},    // in the tropics, with the Sun north of the zenith
+        {23.0, 23.44, kPi},    // 0.44 degrees from the zenith
+        {23.44, 23.0, 0},
+    };
+    for (const TMeridianCase& c : cases) {
+        const THorizontal place =
+            HorizontalCoords(SinCos(0.0), SinCos(c.FLatitude / kDeg), SinCos(c.FDeclination / kDeg));
+        EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
+            << c.FLatitude << " " << c.FDeclination;
+        EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
+    }
+}
+
+TEST(ArcSinTest, ClampsItsArgument)
+{
+    EXPECT_DOUBLE_EQ(ArcSin(0.5), kPi / 6);
+    EXPECT_DOUBLE_EQ(ArcSin(-1.0), -kPi / 2);
+    EXPECT_DOUBLE_EQ(ArcSin(1.0 + 1e-15), kPi / 2);
+    EXPECT_DOUBLE_EQ(ArcSin(-1.0 - 1e-15), -kPi / 2);
+}
+
+TEST(AddSmallAngleTest, AddsByTheAdditionTheorem)
+{
+    // Small angles by the series, larger ones directly; both within rounding of the sum.
+    for (double angle : {-12.0, -2.5, 0.0, 0.3, 1.7, 3.1, 6.0, 12.5})
+        for (double small : {-0.08, -0.05, -0.017, -4.4e-5, 0.0, 1e-9, 0.0167, 0.05, 0.2}) {
+            const TAngle sum = AddSmallAngle(SinCos(angle), small);
+            EXPECT_EQ(sum.FRad, angle + small);
+            EXPECT_NEAR(sum.FSin, std::sin(angle + small), 2e-15) << angle << " + " << small;
+            EXPECT_NEAR(sum.FCos, std::cos(angle + small), 2e-15) << angle << " + " << small;
+        }
+}
+
+struct TFloatModCase {
+    double FX, FY, FExpected;
+};
+
+TEST(FloatModTest, TruncatesTowardZero)
+{
+    const TFloatModCase cases[] = {
+        {-30, 360, -30}, {-400, 360, -40}, {725, 360, 5},  {360, 360, 0}, {0, 360, 0},
+        {25.5, 24, 1.5}, {-25.5, 24, -1.5}, {-720, 360, 0}, {359.5, 360, 359.5},
+    };
+    for (const TFloatModCase& c : cases)
+        EXPECT_EQ(FloatMod(c.FX, c.FY), c.FExpected) << c.FX << " mod " << c.FY;
+}
+
+struct TArcTanCase {
+    double FY, FX, FExpected;
+};
+
+TEST(FullArcTanTest, CoversAxesAndDiagonals)
+{
+    const TArcTanCase cases[] = {
+        {1, 1, kPi / 4},       {1, -1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4},
+        {-1, 1, 7 * kPi / 4},  {1, 0, kPi / 2},      {-1, 0, 3 * kPi / 2},
+        {0, 1, 0},             {0, -1, kPi},         {0, 0, 0},
+        {2, 0, kPi / 2},       {-1e-3, 1, 2 * kPi - 1e-3 + 1e-9 / 3},
+    };
+    for (const TArcTanCase& c : cases)
+        EXPECT_NEAR(FullArcTan(c.FY, c.FX), c.FExpected, 1e-15) << c.FY << ", " << c.FX;
+}
+
+struct TJulianDayCase {
+    uint16_t FYear;
+    uint8_t FMonth;
+    float FDay;
+    double FExpected;
+};
+
+TEST(JulianDay0Test, GivesTheJulianDayAtMidnight)
+{
+    const TJulianDayCase cases[] = {
+        {2000, 1, 1, 2451544.5},
+        {1900, 3, 1, 2415079.5},
+        {2100, 2, 28, 2488127.5},
+        {2005, 6, 21, 2453542.5},
+    };
+    for (const TJulianDayCase& c : cases)
+        EXPECT_EQ(JulianDay0(c.FYear, c.FMonth, c.FDay), c.FExpected)
+            << c.FYear << "-" << int(c.FMonth) << "-" << c.FDay;
+}
+
+TEST(JulianDay0Test, AgreesWithTheCalendarFrom1900To2100)
+{
+    // Day 0 of TDateTime, 1899-12-30, is JD 2415018.5.
+    TDateTime first = 0, last = 0;
+    ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
+    ASSERT_TRUE(TryEncodeDate(2100, 2, 28, last));
+    for (TDateTime day = first; day <= last; day += 1) {
+        uint16_t year, month, dayOfMonth;
+        DecodeDate(day, year, month, dayOfMonth);
+        ASSERT_EQ(JulianDay0(year, uint8_t(month), float(dayOfMonth)), day + 2415018.5)
+            << year << "-" << month << "-" << dayOfMonth;
+    }
+}
+
+TEST(DeltaTTest, EvaluatesThePolynomialInDays)
+{
+    EXPECT_DOUBLE_EQ(DeltaT(2415020.0), 0.41 / 1440);
+    EXPECT_DOUBLE_EQ(DeltaT(2451545.0), (0.41 + 1.2053 + 0.4992) / 1440);   // one century on
+    EXPECT_DOUBLE_EQ(DeltaT(2378495.0), (0.41 - 1.2053 + 0.4992) / 1440);   // one century back
+}
+
+struct TKeplerCase {
+    double FMeanAnomaly, FEccentricity;
+    int FSteps;   // 0: not fixed, only few
+};
+
+// Kepler's equation solved to full precision by Newton's method.
+double ExactEccentricAnomaly(double meanAnomaly, double eccentricity)
+{
+    double e = meanAnomaly;
+    for (int i = 0; i < 50; ++i)
+        e -= (e - eccentricity * std::sin(e) - meanAnomaly) / (1 - eccentricity * std::cos(e));
+    return e;
+}
+
+TEST(TrueAnomalyTest, SolvesKeplersEquation)
+{
+    const TKeplerCase cases[] = {
+        {0.0, 0.0167, 1},         // perihelion: the first step changes nothing
+        {kPi, 0.0167, 1},         // aphelion
+        {-5e-5, 0.0167, 1},       // within 6e-5 of perihelion
+        {kPi + 5e-5, 0.0167, 1},  // within 6e-5 of aphelion
+        {kPi / 2, 0.0167, 0},     // in every quadrant of E and of E/2, and beyond a turn
+        {2.0, 0.0167, 0},
+        {3.3, 0.0167, 0},
+        {5.5, 0.0167, 0},
+        {6.2, 0.0167, 0},
+        {-2.0, 0.0167, 0},
+        {-3.0, 0.0167, 0},
+        {-6.0, 0.0167, 0},
+        {1.0, 0.0199, 0},
+    };
+    for (const TKeplerCase& c : cases) {
+        int steps = 0;
+        const TAngle trueAnomaly = TrueAnomaly(SinCos(c.FMeanAnomaly), c.FEccentricity, steps);
+        // The true anomaly as the theory defines it, from the exact eccentric anomaly; the
+        // iteration stops within e * 1e-6 of that.
+        const double eccentric = ExactEccentricAnomaly(c.FMeanAnomaly, c.FEccentricity);
+        const double expected =
+            2 * FullArcTan(std::sqrt((1 + c.FEccentricity) / (1 - c.FEccentricity)) *
+                               std::sin(eccentric / 2),
+                           std::cos(eccentric / 2));
+        EXPECT_NEAR(trueAnomaly.FRad, expected, 1e-7) << "M = " << c.FMeanAnomaly;
+        EXPECT_NEAR(trueAnomaly.FSin, std::sin(expected), 1e-7) << "M = " << c.FMeanAnomaly;
+        EXPECT_NEAR(trueAnomaly.FCos, std::cos(expected), 1e-7) << "M = " << c.FMeanAnomaly;
+        if (c.FSteps > 0)
+            EXPECT_EQ(steps, c.FSteps) << "M = " << c.FMeanAnomaly;
+        else
+            EXPECT_LE(steps, 5) << "M = " << c.FMeanAnomaly;
+    }
+}
+
+TEST(SunAzElTest, EndsForAnInstantThatIsNotANumber)
+{
+    // Kepler's iteration must not wait for a change of not-a-number to become small.
+    SetStation(kMoscow);
+    double azimuth = 0, elevation = 0;
+    SunAzEl(std::numeric_limits<double>::quiet_NaN(), azimuth, elevation);
+    EXPECT_TRUE(std::isnan(elevation));
+    EXPECT_LE(LastKeptValues().SunKeplerSteps, 100);
+}
+
+}  // namespace
