@@ -13,6 +13,10 @@
 #include "platform/chart/ChartAxis.h"
 #include "platform/chart/PointSeries.h"
 
+class TChartTicker;
+class TChartLogTicker;
+class TSeriesPlottable;
+
 class TChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -52,16 +56,37 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct TDrag;
+    // One model axis and the QCustomPlot axis that draws it.
+    struct TAxisLink {
+        TChartAxis* Model;
+        QCPAxis* View;
+        QSharedPointer<TChartTicker> Ticker;
+        QSharedPointer<TChartLogTicker> LogTicker;
+    };
     TChartAxis* AxisAt(const QPoint& position);
+    // The strip of a visible axis in which a press counts as a click on it.
+    QRect ClickStrip(const TAxisLink& link) const;
     void RecordAxesOnce();
     void RequestRepaint();
+    // The range that automatic scaling gives an axis now: over the finite values of the active
+    // series drawn on it; without any, the axis's current range.
+    std::pair<double, double> AutomaticRangeOf(const TChartAxis& axis) const;
+    // The range drawn for an axis: its own, widened when it is empty and, when automatic, by
+    // the pointer sizes so that the outermost points are not cut.
+    QCPRange DrawnRange(const TAxisLink& link) const;
+    void ApplyAxis(const TAxisLink& link);
+    void ZoomTo(const QRect& pixels);
+    void ScrollBy(const QPoint& from, const QPoint& to);
 
     TChartAxis FLeftAxis, FBottomAxis, FTopAxis, FRightAxis;
+    std::vector<TAxisLink> FAxisLinks;   // left, bottom, top, right
     std::vector<std::unique_ptr<TPointSeries>> FSeries;
+    std::vector<TSeriesPlottable*> FPlottables;   // owned by QCustomPlot
     std::optional<std::vector<TChartAxis::TState>> FSavedAxes;
     std::unique_ptr<TDrag> FDrag;
 };

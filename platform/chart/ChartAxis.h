@@ -5,8 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "platform/chart/ChartTypes.h"
+
 struct TAxisTitle {
     std::string Caption;   // UTF-8
+    TColor FontColor = ChartColors::Black;
+};
+
+struct TAxisPen {
+    TColor Color = ChartColors::Black;
+    int Width = 2;
 };
 
 class TChartAxis {
@@ -46,15 +54,22 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool visible);
 
+    // Appearance; the chart reads it at every repaint.
     TAxisTitle Title;
+    TAxisPen AxisPen;                       // the axis line
+    TColor TicksColor = ChartColors::Gray;
+    TColor MinorTicksColor = ChartColors::Gray;
+    TColor GridColor = ChartColors::Gray;   // dotted lines at the labels
+    TColor LabelsColor = ChartColors::Black;
 
     // Called after every change of a setting; the chart requests a repaint.
     std::function<void()> OnChange;
-    // The range that automatic scaling gives now, from the chart's active series on this axis;
-    // set by the chart.
+    // The range that automatic scaling gives now, from the chart's active series on this axis
+    // (the current range when they hold no point); set by the chart.
     std::function<std::pair<double, double>()> AutomaticRange;
 
-    // The chart's repaint stores the range it computed for an automatic axis here.
+    // The chart's repaint stores the range it computed for an automatic axis here (the ends
+    // whose automatic flag is set); being part of a repaint, it reports no change.
     void SetComputedRange(double minimum, double maximum);
     // Restores the flags and range recorded before a mouse zoom.
     struct TState {

@@ -14,6 +14,7 @@ inline constexpr TColor Blue{0, 0, 255};
 inline constexpr TColor Navy{0, 0, 128};
 inline constexpr TColor White{255, 255, 255};
 inline constexpr TColor Black{0, 0, 0};
+inline constexpr TColor Gray{128, 128, 128};
 }  // namespace ChartColors
 
 enum class TSeriesPointerStyle { psRectangle, psDiagCross };

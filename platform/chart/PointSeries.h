@@ -1,6 +1,8 @@
 // A point series: the model of one point cloud of the chart, kept apart from its drawing.
 // Points are kept in ascending order of X; a new point goes after every point whose X is less
 // than or equal to its own, so points of equal X stay in the order in which they came.
+// A point whose X is not a number is kept after all others; coordinates that are not finite
+// count for neither MinValue/MaxValue nor the automatic axis range, and are not drawn.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,8 @@ public:
     double operator[](int index) const;   // the coordinate of the index-th point in X order
     double MinValue() const;              // 0 for an empty series
     double MaxValue() const;              // 0 for an empty series
+    // Whether any point has a finite coordinate here, so that MinValue and MaxValue hold one.
+    bool HasValues() const;
     const std::string& Name() const { return FName; }
     TValueListOrder Order() const { return FOrder; }
 
@@ -76,9 +80,15 @@ private:
 
     std::string FTitle;
     bool FActive = true;
-    // Sorted points, and points that came out of order and wait for the next merge.
+    struct TPendingPoint {
+        double X, Y;
+    };
+    // Sorted points, and points that came out of order and wait for the next merge (on the
+    // first read of the sorted points).
     mutable std::vector<double> FX, FY;
-    mutable std::vector<double> FPendingX, FPendingY;
+    mutable std::vector<TPendingPoint> FPending;
+    // Extremes of the finite coordinates; FHasX/FHasY tell whether there is any.
     double FMinX = 0, FMaxX = 0, FMinY = 0, FMaxY = 0;
+    bool FHasX = false, FHasY = false;
     TChartValueList FXValues, FYValues;
 };

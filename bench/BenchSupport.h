@@ -1,0 +1,147 @@
+// What the benchmarks share: a scratch directory, generated Sun-tracking files, the
+// fastest-repetition bookkeeping and peak memory readings.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "ephemeris/SunPos.h"
+#include "panel/CoordFile.h"
+#include "platform/DateTime.h"
+
+namespace BenchSupport {
+
+namespace fs = std::filesystem;
+
+inline constexpr int kRecords = 1'000'000;
+inline constexpr int kZone = 3;
+
+struct TStation {
+    double Lat, Lon;
+};
+inline constexpr TStation kNorth{55.75, 37.62};
+inline constexpr TStation kSouth{-33.92, 18.42};
+
+// 20050612-1030 local: 07:30 UT.
+inline TDateTime StartTime() { return CoordFile::StartTimeFromName("20050612-1030.CRD"); }
+
+inline void SetStation(const TStation& station)
+{
+    SunPos::StationLat = station.Lat;
+    SunPos::StationLong = station.Lon;
+    SunPos::StationHeight = 150;
+}
+
+// A directory of the run's own, removed by RemoveBenchDir.
+inline fs::path& BenchDir()
+{
+    static fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "varn-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    return dir;
+}
+
+inline void RemoveBenchDir()
+{
+    std::error_code ignored;
+    fs::remove_all(BenchDir(), ignored);
+}
+
+inline std::string Number(double value)
+{
+    char text[32];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return std::string(text, end);
+}
+
+// A run of kRecords records sampled at 10 Hz in BenchDir()/directory/name: the antenna
+// follows the Sun's track with pointing noise. The azimuths ascend for a northern station and
+// descend for a southern one (written as the mount reports them, 0 to 2pi).
+inline std::string WriteTrack(const std::string& directory, const std::string& name,
+                              const TStation& station)
+{
+    const fs::path folder = BenchDir() / directory;
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    if (fs::exists(path)) return path.string();
+    SetStation(station);
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0.0, 0.001);
+    const TDateTime startUt = StartTime() - kZone / 24.0;
+    double azimuth = 0, elevation = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const double t = i * 0.1;
+        // The Sun once a second is track enough; between, the mount creeps.
+        if (i % 10 == 0) SunPos::SunAzEl(startUt + t / 86400.0, azimuth, elevation);
+        out << Number(t) << " 0 "
+            << Number(std::fmod(azimuth + noise(random) + 2 * std::numbers::pi, 2 * std::numbers::pi))
+            << ' ' << Number(elevation + noise(random)) << "\r\n";
+    }
+    return path.string();
+}
+
+inline std::map<std::string, double>& Timings()
+{
+    static std::map<std::string, double> timings;
+    return timings;
+}
+
+// Keeps the fastest of the repetitions: the least disturbed by other work on the machine.
+inline void Remember(benchmark::State& state, const std::string& name, double seconds)
+{
+    const double perIteration = seconds / double(state.iterations());
+    const auto [entry, added] = Timings().try_emplace(name, perIteration);
+    if (!added && perIteration < entry->second) entry->second = perIteration;
+}
+
+inline double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// 1,000,000 bare SunAzEl calls at the instants of a 10 Hz run.
+inline void BareSunAzEl(benchmark::State& state)
+{
+    SetStation(kNorth);
+    const TDateTime startUt = StartTime() - kZone / 24.0;
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        for (int i = 0; i < kRecords; ++i) {
+            double azimuth, elevation;
+            SunPos::SunAzEl(startUt + i * 0.1 / 86400.0, azimuth, elevation);
+            benchmark::DoNotOptimize(azimuth);
+            benchmark::DoNotOptimize(elevation);
+        }
+        total += Seconds() - begin;
+    }
+    Remember(state, "bare", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+inline long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace BenchSupport

@@ -1,0 +1,166 @@
+#include "platform/chart/PointSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// The X order of the series: ascending, with not-a-number after every number (and equal to
+// itself), so that such a point cannot break the order of the others.
+bool XLess(double a, double b)
+{
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+}  // namespace
+
+TChartValueList::TChartValueList(const TPointSeries& owner, bool isX, std::string name,
+                                 TValueListOrder order)
+    : FOwner(owner), FIsX(isX), FName(std::move(name)), FOrder(order)
+{
+}
+
+int TChartValueList::Count() const
+{
+    return FOwner.Count();
+}
+
+double TChartValueList::operator[](int index) const
+{
+    FOwner.MergePending();
+    const std::vector<double>& values = FIsX ? FOwner.FX : FOwner.FY;
+    return values.at(static_cast<size_t>(index));
+}
+
+double TChartValueList::MinValue() const
+{
+    return FIsX ? FOwner.FMinX : FOwner.FMinY;
+}
+
+double TChartValueList::MaxValue() const
+{
+    return FIsX ? FOwner.FMaxX : FOwner.FMaxY;
+}
+
+bool TChartValueList::HasValues() const
+{
+    return FIsX ? FOwner.FHasX : FOwner.FHasY;
+}
+
+TPointSeries::TPointSeries(std::string title)
+    : FTitle(std::move(title)),
+      FXValues(*this, true, "X", TValueListOrder::loAscending),
+      FYValues(*this, false, "Y", TValueListOrder::loNone)
+{
+}
+
+void TPointSeries::AddXY(double x, double y)
+{
+    // A point that does not go before the last sorted one is appended at once: the usual case
+    // of a track recorded in ascending azimuth, and of the live track. Any other point waits
+    // for the next merge. Appending is right even while points wait: every waiting point is
+    // below some sorted point, so it is below this one too, and no sorted point that came
+    // after a waiting one can have an equal X.
+    if (FX.empty() || !XLess(x, FX.back())) {
+        FX.push_back(x);
+        FY.push_back(y);
+    } else {
+        FPending.push_back({x, y});
+    }
+    if (std::isfinite(x)) {
+        FMinX = FHasX ? std::min(FMinX, x) : x;
+        FMaxX = FHasX ? std::max(FMaxX, x) : x;
+        FHasX = true;
+    }
+    if (std::isfinite(y)) {
+        FMinY = FHasY ? std::min(FMinY, y) : y;
+        FMaxY = FHasY ? std::max(FMaxY, y) : y;
+        FHasY = true;
+    }
+    Changed();
+}
+
+void TPointSeries::Clear()
+{
+    std::vector<double>().swap(FX);
+    std::vector<double>().swap(FY);
+    std::vector<TPendingPoint>().swap(FPending);
+    FMinX = FMaxX = FMinY = FMaxY = 0;
+    FHasX = FHasY = false;
+    Changed();
+}
+
+int TPointSeries::Count() const
+{
+    return static_cast<int>(FX.size() + FPending.size());
+}
+
+void TPointSeries::SetActive(bool active)
+{
+    if (FActive == active)
+        return;
+    FActive = active;
+    Changed();
+}
+
+const double* TPointSeries::SortedX() const
+{
+    MergePending();
+    return FX.data();
+}
+
+const double* TPointSeries::SortedY() const
+{
+    MergePending();
+    return FY.data();
+}
+
+void TPointSeries::MergePending() const
+{
+    if (FPending.empty())
+        return;
+    // Waiting points keep their arrival order among equal X (stable sort); against sorted
+    // points of equal X they go after, since those came first. The merge runs from the back
+    // into the grown arrays, so it needs no buffer of the sorted points' size.
+    auto less = [](const TPendingPoint& a, const TPendingPoint& b) { return XLess(a.X, b.X); };
+    // A falling track (a southern station's file) comes strictly descending: reversing it is
+    // the stable sort. A rising one needs none.
+    auto notFalling = [](const TPendingPoint& a, const TPendingPoint& b) {
+        return !XLess(b.X, a.X);
+    };
+    if (std::adjacent_find(FPending.begin(), FPending.end(), notFalling) == FPending.end())
+        std::reverse(FPending.begin(), FPending.end());
+    else if (!std::is_sorted(FPending.begin(), FPending.end(), less))
+        std::stable_sort(FPending.begin(), FPending.end(), less);
+    size_t sorted = FX.size();
+    size_t pending = FPending.size();
+    size_t to = sorted + pending;
+    FX.resize(to);
+    FY.resize(to);
+    while (pending > 0) {
+        const TPendingPoint& point = FPending[pending - 1];
+        // The sorted points above this one move up as one block, behind what has been placed.
+        size_t above = static_cast<size_t>(
+            std::upper_bound(FX.begin(), FX.begin() + sorted, point.X, XLess) - FX.begin());
+        std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.begin() + to);
+        std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.begin() + to);
+        to -= sorted - above;
+        sorted = above;
+        --pending;
+        --to;
+        FX[to] = point.X;
+        FY[to] = point.Y;
+    }
+    // A large batch would otherwise keep its buffer for the life of the series.
+    if (FPending.capacity() > 1024)
+        std::vector<TPendingPoint>().swap(FPending);
+    else
+        FPending.clear();
+}
+
+void TPointSeries::Changed()
+{
+    if (OnChange)
+        OnChange();
+}

@@ -1,0 +1,46 @@
+// Draws a point series straight from its model: no copy of the points is made. Only the
+// points in the visible X range are looked at (binary search in the sorted X), and of the
+// points that fall on one pixel only the first is drawn, so a million points cost about as
+// much as the pixels they cover.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+#include <qcustomplot.h>
+
+#include "platform/chart/PointSeries.h"
+
+class TSeriesPlottable : public QCPAbstractPlottable {
+public:
+    TSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const TPointSeries& series);
+
+    double selectTest(const QPointF& pos, bool onlySelectable,
+                      QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange,
+                         QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange& inKeyRange = QCPRange()) const override;
+
+    // How many shapes the last draw painted (after skipping points on drawn pixels).
+    int LastDrawnCount() const { return FLastDrawnCount; }
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    void DrawShapes(QCPPainter* painter, const std::vector<QPoint>& centres) const;
+    // The fast way for the usual squares; false when the shapes need QPainter.
+    bool PaintSquares(QCPPainter* painter, const std::vector<QPoint>& centres);
+
+    const TPointSeries& FSeries;
+    // Kept between draws so that a repaint allocates nothing.
+    std::vector<uint8_t> FDrawnPixels;
+    std::vector<QPoint> FCentres;
+    QImage FSquares;
+    mutable std::vector<QRect> FRects;
+    mutable std::vector<QLine> FLines;
+    int FLastDrawnCount = 0;
+};

@@ -1,0 +1,237 @@
+// The axis model: range, automatic scaling, the refusals of a logarithmic scale and of a
+// negative increment, and the label step and form.
+#include "platform/chart/ChartAxis.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Errors.h"
+#include "platform/chart/AxisTicks.h"
+#include "platform/chart/Chart.h"
+
+namespace {
+
+// The text of the EChartError that `action` throws, or "" when it throws none.
+template <class Action>
+std::string ChartErrorOf(Action action)
+{
+    try {
+        action();
+    } catch (const EChartError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+const std::string kLogarithmicRefused = "Logarithmic Axis Min and Max values should be >= 0";
+
+struct TMinMaxCase {
+    double Minimum, Maximum;
+    double ExpectedMinimum, ExpectedMaximum;
+};
+
+class ChartAxisSetMinMax : public ::testing::TestWithParam<TMinMaxCase> {};
+
+TEST_P(ChartAxisSetMinMax, ShowsTheRangeAndLeavesAutomaticScaling)
+{
+    const TMinMaxCase& range = GetParam();
+    TChartAxis axis;
+    axis.SetAutomatic(true);
+    axis.SetMinMax(range.Minimum, range.Maximum);
+    EXPECT_EQ(axis.Minimum(), range.ExpectedMinimum);
+    EXPECT_EQ(axis.Maximum(), range.ExpectedMaximum);
+    EXPECT_FALSE(axis.Automatic());
+    EXPECT_FALSE(axis.AutomaticMinimum());
+    EXPECT_FALSE(axis.AutomaticMaximum());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ChartAxisSetMinMax,
+                         ::testing::Values(TMinMaxCase{90, 270, 90, 270},
+                                           TMinMaxCase{270, 90, 90, 270},
+                                           TMinMaxCase{-90, 90, -90, 90},
+                                           TMinMaxCase{5, 5, 5, 5 + 1e-10},
+                                           TMinMaxCase{1, 1 + 1e-12, 1, 1 + 1e-10},
+                                           TMinMaxCase{10, 10 + 2e-10, 10, 10 + 2e-10}));
+
+TEST(ChartAxis, AutomaticSetsTheAutomaticMinimumAndMaximumToo)
+{
+    TChartAxis axis;
+    axis.SetAutomatic(true);
+    EXPECT_TRUE(axis.Automatic());
+    EXPECT_TRUE(axis.AutomaticMinimum());
+    EXPECT_TRUE(axis.AutomaticMaximum());
+}
+
+TEST(ChartAxis, AutomaticRangeComesFromTheActiveSeriesAtTheNextRepaint)
+{
+    TChart chart;
+    TPointSeries* antenna = chart.AddSeries("antenna");
+    TPointSeries* hidden = chart.AddSeries("hidden");
+    antenna->AddXY(150, 20);
+    antenna->AddXY(210, 35);
+    hidden->AddXY(0, -10);
+    hidden->SetActive(false);
+    chart.BottomAxis().SetMinMax(90, 270);
+    chart.BottomAxis().SetAutomatic(true);
+    chart.LeftAxis().SetAutomatic(true);
+    // Until the repaint the axis reads the range it had.
+    EXPECT_EQ(chart.BottomAxis().Minimum(), 90);
+    chart.UpdateFromModel();
+    EXPECT_EQ(chart.BottomAxis().Minimum(), 150);
+    EXPECT_EQ(chart.BottomAxis().Maximum(), 210);
+    EXPECT_EQ(chart.LeftAxis().Minimum(), 20);
+    EXPECT_EQ(chart.LeftAxis().Maximum(), 35);
+    EXPECT_TRUE(chart.BottomAxis().Automatic());
+}
+
+TEST(ChartAxis, AutomaticAxisWithoutPointsKeepsItsRange)
+{
+    TChart chart;
+    TPointSeries* series = chart.AddSeries("empty");
+    chart.LeftAxis().SetMinMax(10, 80);
+    chart.LeftAxis().SetAutomatic(true);
+    chart.UpdateFromModel();
+    EXPECT_EQ(chart.LeftAxis().Minimum(), 10);
+    EXPECT_EQ(chart.LeftAxis().Maximum(), 80);
+    series->AddXY(100, 45);
+    series->AddXY(110, 50);
+    chart.UpdateFromModel();
+    series->Clear();
+    chart.UpdateFromModel();
+    EXPECT_EQ(chart.LeftAxis().Minimum(), 45);
+    EXPECT_EQ(chart.LeftAxis().Maximum(), 50);
+}
+
+struct TLogarithmicCase {
+    double Minimum, Maximum;
+    bool Refused;
+};
+
+class ChartAxisLogarithmic : public ::testing::TestWithParam<TLogarithmicCase> {};
+
+TEST_P(ChartAxisLogarithmic, IsRefusedOverAValueBelowZeroAndTheFlagStays)
+{
+    const TLogarithmicCase& range = GetParam();
+    TChartAxis axis;
+    axis.SetMinMax(range.Minimum, range.Maximum);
+    EXPECT_EQ(ChartErrorOf([&] { axis.SetLogarithmic(true); }),
+              range.Refused ? kLogarithmicRefused : "");
+    EXPECT_EQ(axis.Logarithmic(), !range.Refused);
+    EXPECT_EQ(axis.Minimum(), range.Minimum);
+    // Switching it off always succeeds.
+    axis.SetMinMax(-90, 90);
+    EXPECT_EQ(ChartErrorOf([&] { axis.SetLogarithmic(false); }), "");
+    EXPECT_FALSE(axis.Logarithmic());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ChartAxisLogarithmic,
+                         ::testing::Values(TLogarithmicCase{-90, 90, true},
+                                           TLogarithmicCase{-3, -1, true},
+                                           TLogarithmicCase{-1e-9, 10, true},
+                                           TLogarithmicCase{0, 90, false},
+                                           TLogarithmicCase{10, 80, false}));
+
+TEST(ChartAxis, LogarithmicOnAnAutomaticAxisChecksTheRangeTheSeriesGiveNow)
+{
+    TChart chart;
+    TPointSeries* series = chart.AddSeries("track");
+    series->AddXY(-30, 10);
+    series->AddXY(40, 20);
+    TChartAxis& bottom = chart.BottomAxis();
+    bottom.SetMinMax(90, 270);
+    bottom.SetAutomatic(true);   // no repaint yet: Minimum still reads 90
+    EXPECT_EQ(ChartErrorOf([&] { bottom.SetLogarithmic(true); }), kLogarithmicRefused);
+    EXPECT_FALSE(bottom.Logarithmic());
+    // And the other way round: a negative range from before, positive points now.
+    TChartAxis& left = chart.LeftAxis();
+    left.SetMinMax(-90, 90);
+    left.SetAutomatic(true);
+    EXPECT_EQ(ChartErrorOf([&] { left.SetLogarithmic(true); }), "");
+    EXPECT_TRUE(left.Logarithmic());
+}
+
+TEST(ChartAxis, NegativeIncrementIsRefusedAndZeroAccepted)
+{
+    TChartAxis axis;
+    axis.SetIncrement(0.5);
+    EXPECT_EQ(ChartErrorOf([&] { axis.SetIncrement(-1); }), "Axis increment must be >= 0");
+    EXPECT_EQ(axis.Increment(), 0.5);
+    EXPECT_EQ(ChartErrorOf([&] { axis.SetIncrement(0); }), "");
+    EXPECT_EQ(axis.Increment(), 0);
+}
+
+TEST(ChartAxis, EveryChangeOfASettingIsReported)
+{
+    TChartAxis axis;
+    int changes = 0;
+    axis.OnChange = [&] { ++changes; };
+    axis.SetMinMax(1, 2);
+    axis.SetAutomatic(true);
+    axis.SetInverted(true);
+    axis.SetLogarithmic(true);
+    axis.SetIncrement(1);
+    EXPECT_EQ(changes, 5);
+    // A refused setting changes nothing and reports nothing.
+    EXPECT_NE(ChartErrorOf([&] { axis.SetIncrement(-1); }), "");
+    EXPECT_EQ(changes, 5);
+}
+
+struct TLabelCase {
+    double Value;
+    const char* Text;
+};
+
+class AxisLabelForm : public ::testing::TestWithParam<TLabelCase> {};
+
+TEST_P(AxisLabelForm, WritesGroupedIntegerDigitsAndUpToThreeDecimals)
+{
+    EXPECT_EQ(AxisTicks::FormatAxisLabel(GetParam().Value), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AxisLabelForm,
+    ::testing::Values(TLabelCase{0, "0"}, TLabelCase{90, "90"}, TLabelCase{0.5, "0.5"},
+                      TLabelCase{1234.5, "1,234.5"}, TLabelCase{-1234.5678, "-1,234.568"},
+                      TLabelCase{1234567.125, "1,234,567.125"}, TLabelCase{100000, "100,000"},
+                      TLabelCase{999.9996, "1,000"}, TLabelCase{0.0004, "0"},
+                      TLabelCase{-0.0004, "0"}, TLabelCase{-45, "-45"},
+                      TLabelCase{9.99999999999999, "10"}, TLabelCase{0.125, "0.125"}));
+
+TEST(AxisLabelStep, KeepsAnIncrementThatFits)
+{
+    EXPECT_EQ(AxisTicks::LabelStep(7, 3), 7);
+    EXPECT_EQ(AxisTicks::LabelStep(10, 10), 10);
+}
+
+TEST(AxisLabelStep, WidensATooSmallIncrementToAMultipleThatFits)
+{
+    const double increment = 0.000694444444444444;
+    const double step = AxisTicks::LabelStep(increment, 8.2);
+    EXPECT_GE(step, 8.2);
+    EXPECT_NEAR(step, 10, 1e-9);   // the multiple nearest a round step
+    const double multiple = step / increment;
+    EXPECT_NEAR(multiple, std::round(multiple), 1e-6);
+    EXPECT_EQ(AxisTicks::LabelStep(7, 10), 14);
+}
+
+TEST(AxisLabelStep, WithoutIncrementTakesTheRoundStepThatFits)
+{
+    EXPECT_EQ(AxisTicks::LabelStep(0, 4.4), 5);
+    EXPECT_EQ(AxisTicks::LabelStep(0, 11), 20);
+    EXPECT_EQ(AxisTicks::LabelStep(0, 0.03), 0.05);
+    // Finer than the labels can tell apart: one thousandth.
+    EXPECT_EQ(AxisTicks::LabelStep(0, 1e-7), 0.001);
+}
+
+TEST(AxisTickValues, LabelTheEndsOfARangeDespiteAnInexactStep)
+{
+    const double step = 14400 * 0.000694444444444444;   // a hair below 10
+    const std::vector<double> ticks = AxisTicks::TickValues(90, 270, step);
+    ASSERT_EQ(ticks.size(), 19u);
+    EXPECT_EQ(AxisTicks::FormatAxisLabel(ticks.front()), "90");
+    EXPECT_EQ(AxisTicks::FormatAxisLabel(ticks.back()), "270");
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The axis scale dialog, driven through the real dialog.
+#include "plot/ScaleAxisR.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "ephemeris/SunPos.h"
+#include "panel/VarnMFL.h"
+#include "platform/chart/Chart.h"
+#include "plot/HSunPLOTL.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+TEST(FormatScaleValueTest, TwoDecimalsWithoutLeadingZero)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{270, "270.00"}, {-90, "-90.00"}, {0.5, ".50"},      {0, ".00"},
+                 {0.000694444444444444, ".00"}, {0.125, ".13"},       {-0.5, "-.50"},
+                 {1234567.891, "1234567.89"},   {-0.004, ".00"},      {99.995, "100.00"}};
+    for (const auto& c : cases) EXPECT_EQ(ScaleAxisR::FormatScaleValue(c.Value), c.Text) << c.Value;
+}
+
+// What the dialog showed when it opened.
+struct TShown {
+    QString Caption, Min, Max, Increment;
+    bool MinEnabled = false, MaxEnabled = false, IncrementEnabled = false;
+    bool Auto = false, Log = false, Inverse = false;
+};
+
+class AxisDialogTest : public TProgramTest {
+protected:
+    TChartAxis& Bottom() { return Plot->chtElAz->BottomAxis(); }
+    TChartAxis& Left() { return Plot->chtElAz->LeftAxis(); }
+
+    // Opens the dialog for `axis`, records what it shows, then lets `drive` act on it.
+    // `drive` must end the dialog.
+    TShown Edit(TChartAxis& axis, std::function<void(TScaleAxisFormR&)> drive)
+    {
+        TShown shown;
+        WhenModalOpens([&](QWidget* widget) {
+            auto* dialog = qobject_cast<TScaleAxisFormR*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            shown = {dialog->windowTitle(),          dialog->edtMin->text(),
+                     dialog->edtMax->text(),         dialog->edtIncrement->text(),
+                     dialog->edtMin->isEnabled(),    dialog->edtMax->isEnabled(),
+                     dialog->edtIncrement->isEnabled(), dialog->cbxAuto->isChecked(),
+                     dialog->cbxLog->isChecked(),    dialog->cbxInverse->isChecked()};
+            drive(*dialog);
+        });
+        Dialogs::RunHandler([&] { Plot->chtClickAxis(&axis, Qt::LeftButton, {}, {}); });
+        return shown;
+    }
+
+    static void Type(TScaleAxisFormR& dialog, const char* min, const char* max, const char* step)
+    {
+        dialog.edtMin->setText(QString::fromUtf8(min));
+        dialog.edtMax->setText(QString::fromUtf8(max));
+        dialog.edtIncrement->setText(QString::fromUtf8(step));
+    }
+
+    void ApplyNorthernDefault()
+    {
+        SunPos::StationLat = 55.75;
+        Panel->mniScaleDefault->trigger();
+    }
+};
+
+TEST_F(AxisDialogTest, ShowsTheDefaultBottomAxisAndKeepsItOnOK)
+{
+    ApplyNorthernDefault();
+    ASSERT_EQ(Bottom().Increment(), 0.000694444444444444);
+    const TShown shown = Edit(Bottom(), [](TScaleAxisFormR& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); });
+    EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Азимут, °"));
+    EXPECT_EQ(shown.Min, "90.00");
+    EXPECT_EQ(shown.Max, "270.00");
+    EXPECT_EQ(shown.Increment, ".00");
+    EXPECT_TRUE(shown.MinEnabled && shown.MaxEnabled && shown.IncrementEnabled);
+    EXPECT_FALSE(shown.Auto || shown.Log || shown.Inverse);
+
+    EXPECT_EQ(Bottom().Minimum(), 90);
+    EXPECT_EQ(Bottom().Maximum(), 270);
+    EXPECT_EQ(Bottom().Increment(), 0);
+    EXPECT_FALSE(Bottom().Automatic());
+    EXPECT_EQ(Boxes->Beeps, 0);
+}
+
+TEST_F(AxisDialogTest, AnAutomaticAxisShowsItsComputedRangeAndStaysAutomatic)
+{
+    Plot->psrSun->AddXY(120, 12.5);
+    Plot->psrSun->AddXY(200, 40);
+    Panel->mniScaleAuto->trigger();
+    Plot->chtElAz->UpdateFromModel();
+    const double min = Left().Minimum(), max = Left().Maximum();
+    const TShown shown = Edit(Left(), [](TScaleAxisFormR& d) {
+        d.edtMin->setText("abc");   // not read while "Автоподбор" is ticked
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Угол места, °"));
+    EXPECT_EQ(shown.Min, QString::fromStdString(ScaleAxisR::FormatScaleValue(min)));
+    EXPECT_EQ(shown.Max, QString::fromStdString(ScaleAxisR::FormatScaleValue(max)));
+    EXPECT_FALSE(shown.MinEnabled || shown.MaxEnabled || shown.IncrementEnabled);
+    EXPECT_TRUE(shown.Auto);
+    EXPECT_TRUE(Left().Automatic());
+    EXPECT_EQ(Left().Increment(), 0);
+    EXPECT_EQ(Boxes->Beeps, 0);
+}
+
+struct TRejectedCase {
+    const char *Min, *Max, *Increment;
+};
+
+class RejectedEntryTest : public AxisDialogTest,
+                          public ::testing::WithParamInterface<TRejectedCase> {};
+
+TEST_P(RejectedEntryTest, BeepsKeepsTheDialogOpenAndChangesNothing)
+{
+    ApplyNorthernDefault();
+    const TRejectedCase& c = GetParam();
+    bool openAfterOK = false;
+    QString minAfter;
+    Edit(Bottom(), [&](TScaleAxisFormR& d) {
+        Type(d, c.Min, c.Max, c.Increment);
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        openAfterOK = d.isVisible();
+        minAfter = d.edtMin->text();
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(openAfterOK);
+    EXPECT_EQ(minAfter, QString::fromUtf8(c.Min));
+    EXPECT_EQ(Boxes->Beeps, 1);
+    EXPECT_TRUE(Boxes->Messages.empty());
+    EXPECT_EQ(Bottom().Minimum(), 90);
+    EXPECT_EQ(Bottom().Maximum(), 270);
+    EXPECT_EQ(Bottom().Increment(), 0.000694444444444444);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RejectedEntryTest,
+                         ::testing::Values(TRejectedCase{"10", "10", "0"},
+                                           TRejectedCase{"80", "10", "0"},
+                                           TRejectedCase{"abc", "100", "0"},
+                                           TRejectedCase{"10", "100", "-1"},
+                                           TRejectedCase{"12,5", "100", "0"},
+                                           TRejectedCase{"10", "12,5", "0"},
+                                           TRejectedCase{"10", "100", "12,5"},
+                                           TRejectedCase{"10 ", "100", "0"}));
+
+TEST_F(AxisDialogTest, AcceptsPlainNumbersOfEveryForm)
+{
+    ApplyNorthernDefault();
+    Edit(Left(), [](TScaleAxisFormR& d) {
+        Type(d, ".5", "1e2", "10");
+        QTest::keyClick(d.edtIncrement, Qt::Key_Return);   // Enter works as "O&K"
+    });
+    EXPECT_EQ(Left().Minimum(), 0.5);
+    EXPECT_EQ(Left().Maximum(), 100);
+    EXPECT_EQ(Left().Increment(), 10);
+    EXPECT_FALSE(Left().Automatic());
+    EXPECT_EQ(Boxes->Beeps, 0);
+}
+
+TEST_F(AxisDialogTest, ARejectedIncrementIsKeptWhenAutomaticIsTickedAfterwards)
+{
+    ApplyNorthernDefault();
+    Edit(Bottom(), [](TScaleAxisFormR& d) {
+        Type(d, "abc", "100", "7");
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(Boxes->Beeps, 1);
+    EXPECT_TRUE(Bottom().Automatic());
+    EXPECT_EQ(Bottom().Increment(), 7);
+}
+
+TEST_F(AxisDialogTest, OnlyAutomaticDecidesWhetherTheBoxesTakeInput)
+{
+    ApplyNorthernDefault();
+    bool afterAuto = true, afterLog = true, afterInverse = true, afterUntick = false;
+    Edit(Bottom(), [&](TScaleAxisFormR& d) {
+        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
+        afterAuto = d.edtMin->isEnabled() || d.edtMax->isEnabled() || d.edtIncrement->isEnabled();
+        QTest::mouseClick(d.cbxLog, Qt::LeftButton);
+        afterLog = d.edtIncrement->isEnabled();
+        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);
+        afterInverse = d.edtIncrement->isEnabled();
+        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
+        afterUntick = d.edtMin->isEnabled() && d.edtMax->isEnabled() && d.edtIncrement->isEnabled();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(afterAuto);
+    EXPECT_FALSE(afterLog);
+    EXPECT_FALSE(afterInverse);
+    EXPECT_TRUE(afterUntick);
+}
+
+TEST_F(AxisDialogTest, CancelAfterEditingLeavesTheAxisAlone)
+{
+    ApplyNorthernDefault();
+    Edit(Bottom(), [](TScaleAxisFormR& d) {
+        Type(d, "0", "360", "30");
+        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);
+        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(Bottom().Minimum(), 90);
+    EXPECT_EQ(Bottom().Maximum(), 270);
+    EXPECT_FALSE(Bottom().Inverted());
+    EXPECT_EQ(Bottom().Increment(), 0.000694444444444444);
+}
+
+TEST_F(AxisDialogTest, LogarithmicRefusalKeepsTheRangeAndDropsTheRest)
+{
+    SunPos::StationLat = -33.9;
+    Panel->mniScaleDefault->trigger();   // bottom axis -90..90, inverted
+    ASSERT_TRUE(Bottom().Inverted());
+    Edit(Bottom(), [](TScaleAxisFormR& d) {
+        Type(d, "-80", "80", "15");
+        QTest::mouseClick(d.cbxLog, Qt::LeftButton);
+        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);   // would make it not inverted
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    });
+    ASSERT_EQ(Boxes->Errors.size(), 1u);
+    EXPECT_EQ(Boxes->Errors[0], "Logarithmic Axis Min and Max values should be >= 0.");
+    EXPECT_EQ(Bottom().Minimum(), -80);
+    EXPECT_EQ(Bottom().Maximum(), 80);
+    EXPECT_FALSE(Bottom().Logarithmic());
+    EXPECT_TRUE(Bottom().Inverted());
+    EXPECT_EQ(Bottom().Increment(), 0.000694444444444444);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // the dialog is gone
+}
+
+TEST_F(AxisDialogTest, AnyMouseButtonOnAnAxisOpensIt)
+{
+    ApplyNorthernDefault();
+    TChart& chart = *Plot->chtElAz;
+    chart.replot();
+    const QRect plotArea = chart.axisRect()->rect();
+    const QPoint onBottomAxis(plotArea.center().x(), plotArea.bottom() + 6);
+    int opened = 0;
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
+        WhenModalOpens([&](QWidget* dialog) {
+            ++opened;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mousePress(&chart, button, {}, onBottomAxis);
+        QTest::mouseRelease(&chart, button, {}, onBottomAxis);
+        ProcessEvents();
+    }
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(Boxes->Beeps, 0);
+}
+
+}  // namespace
