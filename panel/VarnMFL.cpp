@@ -96,17 +96,12 @@ TfrmVarnL::TfrmVarnL(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Varn - Панель управления"));
     setWindowIcon(PanelIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
-    setFont(PanelFont(13));
-    {
-        QPalette text = this->palette();
-        text.setColor(QPalette::WindowText, kNavy);
-        setPalette(text);
-    }
 
     createComponents();
     createActions();
@@ -123,8 +118,13 @@ TfrmVarnL::TfrmVarnL(QWidget* parent) : QMainWindow(parent)
 
 void TfrmVarnL::createComponents()
 {
+    // The window's font and colours; the menu keeps the system's own.
     auto* client = new QWidget(this);
     setCentralWidget(client);
+    client->setFont(PanelFont(13));
+    QPalette text = client->palette();
+    text.setColor(QPalette::WindowText, kNavy);
+    client->setPalette(text);
 
     lblLogInName = MakeLabel(client, 13, 15, 24, kNavy);
     lblLogInName->setObjectName(QStringLiteral("lblLogInName"));

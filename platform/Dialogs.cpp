@@ -51,8 +51,8 @@ void ShowBox(QMessageBox::Icon icon, const QString& text)
 
 void SetApplicationTitle(const QString& title)
 {
+    // Only the boxes carry it: Qt would append a display name to every window's caption.
     Title() = title;
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString ApplicationTitle()

@@ -49,8 +49,9 @@ QString ToQString(const std::string& text)
 TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
 {
     // Fixed dialog border: no resizing, no minimise or maximise button.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(296, 170);
     move(257, 116);
     QFont font(QStringLiteral("MS Sans Serif"));
