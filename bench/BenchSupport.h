@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -136,6 +139,15 @@ inline void BareSunAzEl(benchmark::State& state)
     Remember(state, "bare", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
+
+#if defined(__GLIBC__)
+// Bytes the C library's heap holds for the program now.
+inline size_t HeapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+#endif
 
 inline long PeakRssKb()
 {

@@ -14,18 +14,19 @@
 #include <random>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <QApplication>
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 
 namespace {
+
+#if defined(__GLIBC__)
+using BenchSupport::HeapInUse;
+#endif
 
 constexpr int kMillion = 1'000'000;
 constexpr int kDayOfSeconds = 86'400;
@@ -64,15 +65,6 @@ void FillCloud(TPointSeries& series, int count)
     for (int i = 0; i < count; ++i)
         series.AddXY(azimuth(random), elevation(random));
 }
-
-#if defined(__GLIBC__)
-// Bytes the C library's heap holds for the program now.
-size_t HeapInUse()
-{
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-#endif
 
 void BM_AddMillion(benchmark::State& state)
 {
