@@ -1,0 +1,136 @@
+// Bad coordinate files and faults while loading, through the control panel's loader: each
+// ends as its reading rules give it or with a clear error, keeps the points read before,
+// restores the cursor, and writes nothing.
+#include "panel/VarnMFL.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+
+#include "platform/chart/Chart.h"
+#include "plot/HSunPLOTL.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// Every file of a directory with its contents and modification time.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        files[entry.path().string()] = {contents.str(), entry.last_write_time()};
+    }
+    return files;
+}
+
+struct TBadFileCase {
+    const char* Name;
+    std::string Bytes;
+    int AntennaPoints;     // points plotted afterwards
+    const char* Error;     // the error display's text, "" for none
+    bool Loaded;
+};
+
+class BadInputTest : public TProgramTest, public ::testing::WithParamInterface<TBadFileCase> {
+protected:
+    void SetUp() override
+    {
+        TProgramTest::SetUp();
+        WriteStation(55.75, 37.62, 150, 3);
+    }
+};
+
+TEST_P(BadInputTest, EndsAsItsRulesGiveIt)
+{
+    const TBadFileCase& c = GetParam();
+    const QString path = WriteFile("20050612-1030.CRD", c.Bytes);
+    const auto before = Snapshot(Directory.path().toStdString());
+
+    Boxes->OpenDialogAnswers.push_back(path);
+    Panel->mniLoad->trigger();
+
+    EXPECT_EQ(Plot->psrAVK->Count(), c.AntennaPoints);
+    EXPECT_EQ(Panel->FFileData, c.Loaded);
+    if (*c.Error)
+        EXPECT_EQ(Boxes->Errors, std::vector<QString>{QString::fromUtf8(c.Error)});
+    else
+        EXPECT_TRUE(Boxes->Errors.empty());
+    EXPECT_EQ(Boxes->Messages.empty(), c.Loaded);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Snapshot(Directory.path().toStdString()), before);   // nothing written
+    // The chart can still draw whatever the file held.
+    Plot->chtElAz->UpdateFromModel();
+    Plot->chtElAz->replot();
+}
+
+const std::string kDigits64k(65536, '7');
+const std::string kNumber10k(10000, '1');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInputTest,
+    ::testing::Values(
+        TBadFileCase{"randomBytes", RandomBytes(65536, 1), 0, "Invalid numeric input.", false},
+        // 1,024 numbers of 64 digits: the first four are the record, the rest of the line goes.
+        TBadFileCase{"lineOf64kDigits", kDigits64k + "\r\n", 1, "", true},
+        TBadFileCase{"numberOf10kCharacters", kNumber10k + " 0 1 1\r\n0 0 2 0.5\r\n", 2, "", true},
+        TBadFileCase{"nulBytes", std::string(4096, '\0'), 1, "", true},
+        TBadFileCase{"truncatedInAnExponent", "0 0 3.0 0.8\r\n60 0 3.0 0.8e", 1,
+                     "Invalid numeric input.", false},
+        TBadFileCase{"truncatedAfterAPoint", "0 0 3.0 0.8\r\n60 0 3.", 2, "", true},
+        TBadFileCase{"headerLine", "t az el\r\n0 0 3.0 0.8\r\n", 0, "Invalid numeric input.",
+                     false},
+        TBadFileCase{"endOfFileCharacterFirst", "\x1A" "0 0 3.0 0.8\r\n", 0, "", false}),
+    [](const ::testing::TestParamInfo<TBadFileCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(BadInputTest, AnUnreadableFileIsAccessDenied)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const QString path = WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n");
+    fs::permissions(path.toStdString(), fs::perms::none);
+    Boxes->OpenDialogAnswers.push_back(path);
+    Panel->mniLoad->trigger();
+    fs::permissions(path.toStdString(), fs::perms::owner_all);
+    EXPECT_EQ(Boxes->Errors, std::vector<QString>{"File access denied."});
+    EXPECT_EQ(Plot->psrAVK->Count(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BadInputTest, AFileRemovedAfterTheDialogKeepsTheEarlierTrackCleared)
+{
+    // The previous file's tracks go before the reading starts, as for any load.
+    Boxes->OpenDialogAnswers.push_back(WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n"));
+    Panel->mniLoad->trigger();
+    ASSERT_EQ(Plot->psrAVK->Count(), 1);
+    const QString removed = Directory.filePath("20050612-1100.CRD");
+    Boxes->OpenDialogAnswers.push_back(removed);
+    Panel->mniLoad->trigger();
+    EXPECT_EQ(Boxes->Errors, std::vector<QString>{"File not found."});
+    EXPECT_EQ(Plot->psrAVK->Count(), 0);
+    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
+    EXPECT_EQ(Panel->FFileName, removed);
+    EXPECT_FALSE(fs::exists(removed.toStdString()));
+}
+
+}  // namespace
