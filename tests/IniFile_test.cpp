@@ -227,9 +227,9 @@ TEST_F(IniFileTest, LineOfHundredThousandCharacters)
 
 TEST_F(IniFileTest, ReadsTheSampleSettingsFile)
 {
-    const char* data = std::getenv("VARN_TEST_DATA");
-    ASSERT_NE(data, nullptr) << "VARN_TEST_DATA is set by ctest";
-    const fs::path sample = fs::path(data) / ".." / ".." / "samples" / "VARNL.INI";
+    const char* source = std::getenv("VARN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "VARN_SOURCE_DIR is set by ctest";
+    const fs::path sample = fs::path(source) / "samples" / "VARNL.INI";
     ASSERT_TRUE(fs::exists(sample)) << sample;
     const TIniFile ini(sample.string());
     EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), "55.75");

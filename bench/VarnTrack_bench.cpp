@@ -1,0 +1,315 @@
+// varn-track --summary over a coordinate file of 1,000,000 records against 1,000,000 bare
+// SunAzEl calls, and the peak memory of varn-track's default output on that file.
+//
+//   VarnTrack_bench [--benchmark_repetitions=5]   the ratio at the end uses the fastest
+//                                                 repetition of each
+//
+// The subprocess runs use $VARN_BINARY_DIR/tools/varn-track, or the one in this build
+// directory.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ephemeris/SunPos.h"
+#include "panel/CoordFile.h"
+#include "platform/AppPaths.h"
+#include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackOutput.h"
+#include "tools/varn-track/TrackPrinters.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 1'000'000;
+constexpr int kZone = 3;
+constexpr double kLat = 55.75, kLong = 37.62, kHeight = 150;
+constexpr const char* kTrackName = "20050612-1030.CRD";
+
+fs::path& BenchDir()
+{
+    static fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "varn-track-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        return fs::path(pattern);
+    }();
+    return dir;
+}
+
+void SetStation()
+{
+    SunPos::StationLat = kLat;
+    SunPos::StationLong = kLong;
+    SunPos::StationHeight = kHeight;
+}
+
+TDateTime StartUt() { return CoordFile::StartTimeFromName(kTrackName) - kZone / 24.0; }
+
+std::string Number(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return std::string(text, result.ptr);
+}
+
+std::string SettingsPath()
+{
+    const fs::path path = BenchDir() / "VARNL.INI";
+    if (!fs::exists(path))
+        std::ofstream(path, std::ios::binary)
+            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
+    return path.string();
+}
+
+// A run sampled at 10 Hz: the antenna follows the Sun with pointing noise.
+std::string TrackPath()
+{
+    const fs::path path = BenchDir() / kTrackName;
+    if (fs::exists(path)) return path.string();
+    SetStation();
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0.0, 0.001);
+    double azimuth = 0, elevation = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const double t = i * 0.1;
+        // The Sun once a second is track enough; between, the mount creeps.
+        if (i % 10 == 0) SunPos::SunAzEl(StartUt() + t / 86400.0, azimuth, elevation);
+        out << Number(t) << " 0 " << Number(azimuth + noise(random)) << ' '
+            << Number(elevation + noise(random)) << "\r\n";
+    }
+    return path.string();
+}
+
+std::map<std::string, double>& Timings()
+{
+    static std::map<std::string, double> timings;
+    return timings;
+}
+
+// The fastest of the repetitions: the least disturbed by other work on the machine.
+void Remember(benchmark::State& state, const std::string& name, double seconds)
+{
+    const double perIteration = seconds / double(state.iterations());
+    const auto [entry, added] = Timings().try_emplace(name, perIteration);
+    if (!added && perIteration < entry->second) entry->second = perIteration;
+}
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_SunAzEl_Bare(benchmark::State& state)
+{
+    SetStation();
+    const TDateTime startUt = StartUt();
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = Now();
+        for (int i = 0; i < kRecords; ++i) {
+            double azimuth, elevation;
+            SunPos::SunAzEl(startUt + i * 0.1 / 86400.0, azimuth, elevation);
+            benchmark::DoNotOptimize(azimuth);
+            benchmark::DoNotOptimize(elevation);
+        }
+        total += Now() - begin;
+    }
+    Remember(state, "bare", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The --summary code path of varn-track, in this process: settings, reading, the Sun for each
+// record, the statistics and the row, written to /dev/null.
+void BM_Summary(benchmark::State& state)
+{
+    const std::string track = TrackPath();
+    const std::string settings = SettingsPath();
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (!null) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    double total = 0;
+    std::size_t records = 0;
+    {
+        VarnTrack::TOutput out(null);
+        VarnTrack::TMessageWriter messages(out, stderr);
+        int32_t zone = 0;
+        for (auto _ : state) {
+            const double begin = Now();
+            VarnTrack::TSummaryPrinter printer(track, out, messages);
+            if (!VarnTrack::LoadFile(track, settings, zone, printer))
+                state.SkipWithError("the file did not load");
+            printer.WriteRow();
+            out.Flush();
+            total += Now() - begin;
+            records = printer.Stats().SunRecords();
+        }
+    }
+    std::fclose(null);
+    if (records != std::size_t(kRecords)) state.SkipWithError("wrong number of Sun points");
+    Remember(state, "summary", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The parts of that time: the window program's own loading with a handler that keeps nothing,
+// and the statistics alone over points already computed.
+void BM_Parts_Loading(benchmark::State& state)
+{
+    const std::string track = TrackPath();
+    SetStation();
+    const TDateTime start = CoordFile::StartTimeFromName(track);
+    double total = 0;
+    for (auto _ : state) {
+        double sum = 0;
+        const double begin = Now();
+        CoordFile::ReadTrack(track, start, kZone, [&](const CoordFile::TTrackPoint& point) {
+            sum += point.SunEl;
+        });
+        total += Now() - begin;
+        benchmark::DoNotOptimize(sum);
+    }
+    Remember(state, "loading", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_Parts_Statistics(benchmark::State& state)
+{
+    const std::string track = TrackPath();
+    SetStation();
+    std::vector<CoordFile::TTrackPoint> points;
+    points.reserve(kRecords);
+    CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
+                         [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
+    double total = 0;
+    for (auto _ : state) {
+        VarnTrack::TPointingStats stats;
+        const double begin = Now();
+        for (const CoordFile::TTrackPoint& point : points) stats.Add(point);
+        total += Now() - begin;
+        benchmark::DoNotOptimize(stats.MaxSeparation());
+    }
+    Remember(state, "statistics", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+std::string TrackExecutable()
+{
+    const char* binaryDir = std::getenv("VARN_BINARY_DIR");
+    const fs::path dir =
+        binaryDir ? fs::path(binaryDir) : fs::path(AppPaths::ExecutableDir()).parent_path();
+    return (dir / "tools" / "varn-track").string();
+}
+
+// Runs varn-track with `args`, its standard output to /dev/null; its exit status and its
+// resource usage (peak resident size in ru_maxrss, KB).
+int RunTrack(const std::vector<std::string>& args, rusage& usage)
+{
+    const std::string program = TrackExecutable();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return -1;
+    int status = 0;
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The whole program, once per iteration: start-up, reading, output.
+void BM_Summary_Subprocess(benchmark::State& state)
+{
+    const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", TrackPath()};
+    double total = 0;
+    for (auto _ : state) {
+        rusage usage{};
+        const double begin = Now();
+        const int status = RunTrack(args, usage);
+        total += Now() - begin;
+        if (status != 0)
+            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
+    }
+    Remember(state, "subprocess", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(BM_SunAzEl_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parts_Loading)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parts_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Summary_Subprocess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The default output's peak resident size for a file of 1,000,000 records, and for one of
+// 10,000 records: streaming keeps the two alike.
+void MeasureMemory()
+{
+    const fs::path small = BenchDir() / "20050612-1030-small.CRD";
+    {
+        std::ifstream in(TrackPath(), std::ios::binary);
+        std::ofstream out(small, std::ios::binary);
+        std::string line;
+        for (int i = 0; i < 10'000 && std::getline(in, line); ++i) out << line << '\n';
+    }
+    for (const std::string& path : {small.string(), TrackPath()}) {
+        rusage usage{};
+        const double begin = Now();
+        const int status = RunTrack({"--ini", SettingsPath(), path}, usage);
+        const double seconds = Now() - begin;
+        std::printf("default output of %s (%.1f MB) to /dev/null: exit %d, %.0f ms, "
+                    "peak RSS %ld KB\n",
+                    fs::path(path).filename().c_str(), double(fs::file_size(path)) / 1e6, status,
+                    seconds * 1e3, usage.ru_maxrss);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MeasureMemory();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto& t = Timings();
+    if (t.count("bare")) {
+        std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
+        const std::pair<const char*, const char*> rows[] = {
+            {"summary", "--summary in process"},
+            {"subprocess", "--summary as a subprocess"},
+            {"loading", "  of which the loading"},
+            {"statistics", "  of which the statistics"}};
+        for (const auto& [name, label] : rows)
+            if (t.count(name))
+                std::printf("%s: %.1f ms, %.2f x bare SunAzEl\n", label, t.at(name) * 1e3,
+                            t.at(name) / t.at("bare"));
+    }
+    std::error_code ignored;
+    fs::remove_all(BenchDir(), ignored);
+    return 0;
+}
