@@ -6,7 +6,7 @@
 //
 // The subprocess runs use $VARN_BINARY_DIR/tools/varn-track, or the one in this build
 // directory.
-#include <benchmark/benchmark.h>
+#include "bench/BenchSupport.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,38 +36,11 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace BenchSupport;
 
-constexpr int kRecords = 1'000'000;
-constexpr int kZone = 3;
-constexpr double kLat = 55.75, kLong = 37.62, kHeight = 150;
 constexpr const char* kTrackName = "20050612-1030.CRD";
 
-fs::path& BenchDir()
-{
-    static fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "varn-track-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
-    }();
-    return dir;
-}
-
-void SetStation()
-{
-    SunPos::StationLat = kLat;
-    SunPos::StationLong = kLong;
-    SunPos::StationHeight = kHeight;
-}
-
-TDateTime StartUt() { return CoordFile::StartTimeFromName(kTrackName) - kZone / 24.0; }
-
-std::string Number(double value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    return std::string(text, result.ptr);
-}
+void SetStation() { BenchSupport::SetStation(kNorth); }
 
 std::string SettingsPath()
 {
@@ -79,63 +52,9 @@ std::string SettingsPath()
 }
 
 // A run sampled at 10 Hz: the antenna follows the Sun with pointing noise.
-std::string TrackPath()
-{
-    const fs::path path = BenchDir() / kTrackName;
-    if (fs::exists(path)) return path.string();
-    SetStation();
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937 random(1);
-    std::normal_distribution<double> noise(0.0, 0.001);
-    double azimuth = 0, elevation = 0;
-    for (int i = 0; i < kRecords; ++i) {
-        const double t = i * 0.1;
-        // The Sun once a second is track enough; between, the mount creeps.
-        if (i % 10 == 0) SunPos::SunAzEl(StartUt() + t / 86400.0, azimuth, elevation);
-        out << Number(t) << " 0 " << Number(azimuth + noise(random)) << ' '
-            << Number(elevation + noise(random)) << "\r\n";
-    }
-    return path.string();
-}
+std::string TrackPath() { return WriteTrack("track", kTrackName, kNorth); }
 
-std::map<std::string, double>& Timings()
-{
-    static std::map<std::string, double> timings;
-    return timings;
-}
-
-// The fastest of the repetitions: the least disturbed by other work on the machine.
-void Remember(benchmark::State& state, const std::string& name, double seconds)
-{
-    const double perIteration = seconds / double(state.iterations());
-    const auto [entry, added] = Timings().try_emplace(name, perIteration);
-    if (!added && perIteration < entry->second) entry->second = perIteration;
-}
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void BM_SunAzEl_Bare(benchmark::State& state)
-{
-    SetStation();
-    const TDateTime startUt = StartUt();
-    double total = 0;
-    for (auto _ : state) {
-        const double begin = Now();
-        for (int i = 0; i < kRecords; ++i) {
-            double azimuth, elevation;
-            SunPos::SunAzEl(startUt + i * 0.1 / 86400.0, azimuth, elevation);
-            benchmark::DoNotOptimize(azimuth);
-            benchmark::DoNotOptimize(elevation);
-        }
-        total += Now() - begin;
-    }
-    Remember(state, "bare", total);
-    state.SetItemsProcessed(state.iterations() * kRecords);
-}
+void BM_SunAzEl_Bare(benchmark::State& state) { BareSunAzEl(state); }
 
 // The --summary code path of varn-track, in this process: settings, reading, the Sun for each
 // record, the statistics and the row, written to /dev/null.
@@ -155,13 +74,13 @@ void BM_Summary(benchmark::State& state)
         VarnTrack::TMessageWriter messages(out, stderr);
         int32_t zone = 0;
         for (auto _ : state) {
-            const double begin = Now();
+            const double begin = Seconds();
             VarnTrack::TSummaryPrinter printer(track, out, messages);
             if (!VarnTrack::LoadFile(track, settings, zone, printer))
                 state.SkipWithError("the file did not load");
             printer.WriteRow();
             out.Flush();
-            total += Now() - begin;
+            total += Seconds() - begin;
             records = printer.Stats().SunRecords();
         }
     }
@@ -181,11 +100,11 @@ void BM_Parts_Loading(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         double sum = 0;
-        const double begin = Now();
+        const double begin = Seconds();
         CoordFile::ReadTrack(track, start, kZone, [&](const CoordFile::TTrackPoint& point) {
             sum += point.SunEl;
         });
-        total += Now() - begin;
+        total += Seconds() - begin;
         benchmark::DoNotOptimize(sum);
     }
     Remember(state, "loading", total);
@@ -203,9 +122,9 @@ void BM_Parts_Statistics(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         VarnTrack::TPointingStats stats;
-        const double begin = Now();
+        const double begin = Seconds();
         for (const CoordFile::TTrackPoint& point : points) stats.Add(point);
-        total += Now() - begin;
+        total += Seconds() - begin;
         benchmark::DoNotOptimize(stats.MaxSeparation());
     }
     Remember(state, "statistics", total);
@@ -247,9 +166,9 @@ void BM_Summary_Subprocess(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         rusage usage{};
-        const double begin = Now();
+        const double begin = Seconds();
         const int status = RunTrack(args, usage);
-        total += Now() - begin;
+        total += Seconds() - begin;
         if (status != 0)
             state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
     }
@@ -276,9 +195,9 @@ void MeasureMemory()
     }
     for (const std::string& path : {small.string(), TrackPath()}) {
         rusage usage{};
-        const double begin = Now();
+        const double begin = Seconds();
         const int status = RunTrack({"--ini", SettingsPath(), path}, usage);
-        const double seconds = Now() - begin;
+        const double seconds = Seconds() - begin;
         std::printf("default output of %s (%.1f MB) to /dev/null: exit %d, %.0f ms, "
                     "peak RSS %ld KB\n",
                     fs::path(path).filename().c_str(), double(fs::file_size(path)) / 1e6, status,
@@ -309,7 +228,6 @@ int main(int argc, char** argv)
                 std::printf("%s: %.1f ms, %.2f x bare SunAzEl\n", label, t.at(name) * 1e3,
                             t.at(name) / t.at("bare"));
     }
-    std::error_code ignored;
-    fs::remove_all(BenchDir(), ignored);
+    RemoveBenchDir();
     return 0;
 }

@@ -21,12 +21,7 @@ bool ReadTolerance(const QLineEdit* edit, int32_t& value)
 TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Подгонка масштаба"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
+    Dialogs::SetFormLook(this, 11);
     // Outer size 241 by 114 with an ordinary frame: the client area is what lies inside it.
     resize(241 - 8, 114 - 30);
     setSizeGripEnabled(false);

@@ -39,20 +39,12 @@ const QString kNotLoadedMessage = QString::fromUtf8(Messages::kNotLoaded);
 const QColor kNavy(0, 0, 128);
 const QColor kOrange(255, 128, 0);
 
-QFont PanelFont(int pixelSize)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    return font;
-}
-
 // A label that keeps its designed place and colour; `autoSize` ones fit their text.
 QLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColor& colour)
 {
     auto* label = new QLabel(parent);
     label->move(left, top);
-    label->setFont(PanelFont(pixelSize));
+    label->setFont(Dialogs::FormFont(pixelSize, true));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -99,9 +91,7 @@ TfrmVarnL::TfrmVarnL(QWidget* parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
+    Dialogs::SetFormBackground(this);
 
     createComponents();
     createActions();
@@ -121,7 +111,7 @@ void TfrmVarnL::createComponents()
     // The window's font and colours; the menu keeps the system's own.
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    client->setFont(PanelFont(13));
+    client->setFont(Dialogs::FormFont(13, true));
     QPalette text = client->palette();
     text.setColor(QPalette::WindowText, kNavy);
     client->setPalette(text);

@@ -49,6 +49,27 @@ void ShowBox(QMessageBox::Icon icon, const QString& text)
 
 }  // namespace
 
+QFont FormFont(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetFormBackground(QWidget* form)
+{
+    QPalette palette = form->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    form->setPalette(palette);
+}
+
+void SetFormLook(QWidget* form, int fontPixelSize)
+{
+    form->setFont(FormFont(fontPixelSize));
+    SetFormBackground(form);
+}
+
 void SetApplicationTitle(const QString& title)
 {
     // Only the boxes carry it: Qt would append a display name to every window's caption.

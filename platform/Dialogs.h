@@ -9,12 +9,19 @@
 #include <optional>
 #include <utility>
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 
 class QWidget;
 
 namespace Dialogs {
+
+// The look of the program's windows: "MS Sans Serif" at a character height in pixels (or the
+// nearest font the system has), and the system's button-face colour behind a form.
+QFont FormFont(int pixelSize, bool bold = false);
+void SetFormBackground(QWidget* form);
+void SetFormLook(QWidget* form, int fontPixelSize);   // both
 
 // The application title: the caption of every box and the text of the taskbar button.
 void SetApplicationTitle(const QString& title);

@@ -81,12 +81,7 @@ THSunPlotFormL::THSunPlotFormL() : QWidget(nullptr)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Varn - График"));
     setWindowIcon(PlotIcon());
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, background.color(QPalette::Button));
-    setPalette(background);
+    Dialogs::SetFormLook(this, 11);
     setAutoFillBackground(true);
 
     move(kDesignedPlace);

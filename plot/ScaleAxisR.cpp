@@ -54,12 +54,7 @@ TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(296, 170);
     move(257, 116);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    setPalette(palette);
+    Dialogs::SetFormLook(this, 11);
 
     Label1 = MakeLabel(this, QStringLiteral("Mi&n"), {53, 4, 17, 13});
     Label2 = MakeLabel(this, QStringLiteral("Ma&x"), {50, 36, 20, 13});
