@@ -8,6 +8,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
+#include "platform/Errors.h"
 #include "platform/TextFile.h"
 
 namespace CoordFile {
@@ -57,7 +58,8 @@ inline double PlotAzimuth(double azimuth, bool southern)
 }
 
 // The points of one record. `startTime` is local clock time, `zone` local minus universal
-// hours; the Sun is computed only for a start time above 0. Uses SunPos's station.
+// hours; the Sun is computed only for a start time above 0. Uses SunPos's station. A point
+// beyond the double range throws EMathError: it would be no point at all.
 inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone,
                               bool southern)
 {
@@ -74,13 +76,17 @@ inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, i
         point.HasSun = true;
         point.SunAz = PlotAzimuth(azimuth, southern);
         point.SunEl = elevation * kRadToDeg;
+        CheckFinite(point.SunAz);
+        CheckFinite(point.SunEl);
     }
+    CheckFinite(point.AntennaAz);
+    CheckFinite(point.AntennaEl);
     return point;
 }
 
 // Reads the coordinate file at `path` to its end and hands each record's points to
 // `onPoint(const TTrackPoint&)` in file order; returns the number of records. An error
-// (EInOutError) leaves after the records before it were handed over; the file is closed on
+// (EInOutError, EMathError) leaves after the records before it were handed over; the file is closed on
 // every path.
 template <class Handler>
 std::size_t ReadTrack(const std::string& path, TDateTime startTime, int zone, Handler&& onPoint)

@@ -34,6 +34,22 @@ private:
     int FErrorCode;
 };
 
+// A floating-point fault: a result that has left the double range or is not a number.
+// Such results are reported, never carried on.
+class EMathError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    static EMathError Overflow() { return EMathError("Floating point overflow"); }
+    static EMathError InvalidOperation() { return EMathError("Invalid floating point operation"); }
+};
+
+// Throws EMathError when `value` is infinite or not a number.
+inline void CheckFinite(double value)
+{
+    if (value != value) throw EMathError::InvalidOperation();
+    if (value - value != 0) throw EMathError::Overflow();
+}
+
 // The text that the top-level error display shows for an error's text: a final "." is added
 // when the last character's code is above that of "." (a letter or a digit, say; in UTF-8 the
 // last byte of any letter beyond ASCII is above it too).

@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFileCase{"truncatedAfterAPoint", "0 0 3.0 0.8\r\n60 0 3.", 2, "", true},
         TBadFileCase{"headerLine", "t az el\r\n0 0 3.0 0.8\r\n", 0, "Invalid numeric input.",
                      false},
+        // Radians that are numbers but whose degrees are beyond the double range.
+        TBadFileCase{"azimuthOverflowsInDegrees", "0 0 3.0 0.8\r\n60 0 1e307 0.8\r\n", 1,
+                     "Floating point overflow.", false},
         TBadFileCase{"endOfFileCharacterFirst", "\x1A" "0 0 3.0 0.8\r\n", 0, "", false}),
     [](const ::testing::TestParamInfo<TBadFileCase>& info) { return std::string(info.param.Name); });
 

@@ -1,0 +1,158 @@
+// The coordinate-file reader (CoordFile::ReadRecord over TTextFile, and ReadTrack) on any
+// file contents.
+//
+// Checked:
+// - it never yields more records than the file has characters;
+// - the only error is EInOutError 106 "Invalid numeric input";
+// - the data end at the first character 26: the file cut there reads the same records with
+//   the same outcome;
+// - the data before that character are empty exactly when no record is read (unless the
+//   first record fails);
+// - the size of the read buffer does not matter: a buffer of 1 to 70 characters (chosen from
+//   the input) reads what the default buffer reads;
+// - ReadTrack, which the loader and varn-track use, with a start time and a northern or
+//   southern station, hands over one point per record and ends with the same error, or
+//   stops early with a floating-point fault exactly at a record whose points leave the
+//   double range.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ephemeris/SunPos.h"
+#include "fuzz/FuzzSupport.h"
+#include "panel/CoordFile.h"
+#include "platform/Errors.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+constexpr char kEndOfData = 26;
+
+struct TOutcome {
+    std::vector<CoordFile::TCoordRecord> Records;
+    bool Failed = false;
+    int Code = 0;
+    std::string Text;
+
+    bool operator==(const TOutcome& other) const
+    {
+        const auto same = [](const CoordFile::TCoordRecord& a, const CoordFile::TCoordRecord& b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;   // bit for bit, minus zero included
+        };
+        return Failed == other.Failed && Code == other.Code && Text == other.Text &&
+               std::equal(Records.begin(), Records.end(), other.Records.begin(),
+                          other.Records.end(), same);
+    }
+};
+
+std::string Describe(const TOutcome& outcome)
+{
+    std::string text = std::to_string(outcome.Records.size()) + " records";
+    if (outcome.Failed) text += ", error " + std::to_string(outcome.Code) + " " + outcome.Text;
+    return text;
+}
+
+TOutcome ReadAll(const std::string& path, std::size_t bufferSize)
+{
+    TOutcome outcome;
+    try {
+        TTextFile file(path, bufferSize);
+        CoordFile::TCoordRecord record;
+        while (CoordFile::ReadRecord(file, record)) outcome.Records.push_back(record);
+    } catch (const EInOutError& error) {
+        outcome.Failed = true;
+        outcome.Code = error.ErrorCode();
+        outcome.Text = error.what();
+    }
+    return outcome;
+}
+
+Fuzz::TMemoryFile& CoordinateFile()
+{
+    static Fuzz::TMemoryFile file("coordinates");
+    return file;
+}
+
+Fuzz::TMemoryFile& CutFile()
+{
+    static Fuzz::TMemoryFile file("coordinates-cut");
+    return file;
+}
+
+// FNV-1a: picks the buffer size and the station from the input.
+uint32_t Hash(std::string_view bytes)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string& path = CoordinateFile().Write(bytes);
+    const auto context = [&] { return "file " + Fuzz::Quoted(bytes); };
+
+    const TOutcome outcome = ReadAll(path, TTextFile::kDefaultBufferSize);
+    const auto described = [&] { return context() + ": " + Describe(outcome); };
+    FUZZ_CHECK(outcome.Records.size() <= size, described());
+    if (outcome.Failed)
+        FUZZ_CHECK(outcome.Code == EInOutError::kInvalidNumericInput &&
+                       outcome.Text == "Invalid numeric input",
+                   described());
+
+    const std::string_view data26 = bytes.substr(0, std::min(bytes.find(kEndOfData), size));
+    if (!outcome.Failed) FUZZ_CHECK(outcome.Records.empty() == data26.empty(), described());
+    if (data26.size() < size) {
+        const TOutcome cut = ReadAll(CutFile().Write(data26), TTextFile::kDefaultBufferSize);
+        FUZZ_CHECK(cut == outcome, described() + "; cut at the first 26: " + Describe(cut));
+    }
+
+    const uint32_t hash = Hash(bytes);
+    const std::size_t bufferSize = 1 + hash % 70;
+    const TOutcome small = ReadAll(path, bufferSize);
+    FUZZ_CHECK(small == outcome, described() + "; with a buffer of " + std::to_string(bufferSize) +
+                                     ": " + Describe(small));
+
+    static const TDateTime kStart = CoordFile::StartTimeFromName("20050612-1030.CRD");
+    SunPos::StationLat = hash & 0x100 ? -33.9 : 55.75;
+    SunPos::StationLong = 37.62;
+    SunPos::StationHeight = 150;
+    std::size_t points = 0;
+    TOutcome track;
+    try {
+        CoordFile::ReadTrack(path, kStart, 3, [&](const CoordFile::TTrackPoint& point) {
+            FUZZ_CHECK(points < outcome.Records.size() && point.HasSun &&
+                           point.Seconds == outcome.Records[points].Seconds,
+                       described() + ": point " + std::to_string(points));
+            ++points;
+        });
+    } catch (const EInOutError& error) {
+        track.Failed = true;
+        track.Code = error.ErrorCode();
+        track.Text = error.what();
+    } catch (const EMathError&) {
+        // A record whose points leave the double range ends the track there, and only such a
+        // record does.
+        FUZZ_CHECK(points < outcome.Records.size(),
+                   described() + "; a floating-point fault after every record");
+        bool faults = false;
+        try {
+            CoordFile::TrackPoint(outcome.Records[points], kStart, 3, SunPos::StationLat < 0);
+        } catch (const EMathError&) {
+            faults = true;
+        }
+        FUZZ_CHECK(faults, described() + "; a floating-point fault at a sound record " +
+                               std::to_string(points));
+        return 0;
+    }
+    FUZZ_CHECK(points == outcome.Records.size() && track.Failed == outcome.Failed &&
+                   track.Code == outcome.Code,
+               described() + "; ReadTrack handed over " + std::to_string(points) + " points");
+    return 0;
+}
