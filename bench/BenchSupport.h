@@ -15,11 +15,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "ephemeris/SunPos.h"
 #include "panel/CoordFile.h"
@@ -112,6 +115,19 @@ inline void Remember(benchmark::State& state, const std::string& name, double se
     const double perIteration = seconds / double(state.iterations());
     const auto [entry, added] = Timings().try_emplace(name, perIteration);
     if (!added && perIteration < entry->second) entry->second = perIteration;
+}
+
+// Prints each remembered timing against the bare SunAzEl calls of the same run, as
+// "label: T ms, R x bare SunAzEl"; rows not measured are left out.
+inline void PrintAgainstBare(std::initializer_list<std::pair<const char*, const char*>> rows)
+{
+    const auto& t = Timings();
+    if (!t.count("bare")) return;
+    std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
+    for (const auto& [name, label] : rows)
+        if (t.count(name))
+            std::printf("%s: %.1f ms, %.2f x bare SunAzEl\n", label, t.at(name) * 1e3,
+                        t.at(name) / t.at("bare"));
 }
 
 inline double Seconds()

@@ -124,14 +124,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    PrintAgainstBare({{"north", "ReadTrack north"}, {"south", "ReadTrack south"}});
     const auto& t = Timings();
-    if (t.count("bare")) {
-        std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
-        for (const char* name : {"north", "south"})
-            if (t.count(name))
-                std::printf("ReadTrack %s: %.1f ms, %.2f x bare SunAzEl\n", name,
-                            t.at(name) * 1e3, t.at(name) / t.at("bare"));
-    }
     if (t.count("nosun"))
         std::printf("reading and converting alone: %.1f ms, %.1f ns per number\n",
                     t.at("nosun") * 1e3, t.at("nosun") * 1e9 / (4.0 * kRecords));

@@ -177,14 +177,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto& t = Timings();
-    if (t.count("bare")) {
-        std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
-        for (const char* name : {"north", "south"})
-            if (t.count(name))
-                std::printf("load %s through the panel: %.1f ms, %.2f x bare SunAzEl\n", name,
-                            t.at(name) * 1e3, t.at(name) / t.at("bare"));
-    }
+    PrintAgainstBare({{"north", "load north through the panel"},
+                      {"south", "load south through the panel"}});
     RemoveBenchDir();
     return 0;
 }

@@ -215,19 +215,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto& t = Timings();
-    if (t.count("bare")) {
-        std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
-        const std::pair<const char*, const char*> rows[] = {
-            {"summary", "--summary in process"},
-            {"subprocess", "--summary as a subprocess"},
-            {"loading", "  of which the loading"},
-            {"statistics", "  of which the statistics"}};
-        for (const auto& [name, label] : rows)
-            if (t.count(name))
-                std::printf("%s: %.1f ms, %.2f x bare SunAzEl\n", label, t.at(name) * 1e3,
-                            t.at(name) / t.at("bare"));
-    }
+    PrintAgainstBare({{"summary", "--summary in process"},
+                      {"subprocess", "--summary as a subprocess"},
+                      {"loading", "  of which the loading"},
+                      {"statistics", "  of which the statistics"}});
     RemoveBenchDir();
     return 0;
 }
