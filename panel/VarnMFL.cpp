@@ -58,11 +58,6 @@ void SetCaption(QLabel* label, const QString& text)
     if (label->property("autoSize").toBool()) label->adjustSize();
 }
 
-QString ToQString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // The user's time separator, from the regional time format.
 char TimeSeparator()
 {
@@ -304,7 +299,7 @@ bool TfrmVarnL::LoadStation()
 
 void TfrmVarnL::mniInfoClick()
 {
-    QString text = ToQString(Station::Summary(SunPos::StationLat, SunPos::StationLong,
+    QString text = QString::fromStdString(Station::Summary(SunPos::StationLat, SunPos::StationLong,
                                               SunPos::StationHeight, FZone));
     text.replace(u'.', QLocale().decimalPoint());
     Dialogs::ShowMessage(text);
@@ -392,8 +387,9 @@ void TfrmVarnL::tmr1000Timer()
     azimuth *= kDegreesPerRadian;
     elevation *= kDegreesPerRadian;
 
-    SetCaption(lblRLSt, ToQString(FormatTimeOfDay(localTime, TimeSeparator())));
-    SetCaption(lblSun, ToQString(TextUtil::FloatToFixed(elevation, 6, 1) +
+    static const char timeSeparator = TimeSeparator();   // the regional format, read once
+    SetCaption(lblRLSt, QString::fromStdString(FormatTimeOfDay(localTime, timeSeparator)));
+    SetCaption(lblSun, QString::fromStdString(TextUtil::FloatToFixed(elevation, 6, 1) +
                                  TextUtil::FloatToFixed(azimuth, 7, 1)));
     if (PlotWindowExists()) HSunPlotFormL->psrSun->AddXY(azimuth, elevation);
     if (mniScaleTracking->isChecked()) TrackScale(elevation, azimuth);

@@ -37,11 +37,6 @@ bool ReadNumber(const QLineEdit* edit, double& value)
     return TextUtil::TryParseFloat(edit->text().toStdString(), value);
 }
 
-QString ToQString(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 }  // namespace
 
 // The dialog is a top-level window that no other window owns, with a taskbar entry of its
@@ -130,10 +125,10 @@ bool EditAxisScale(QWidget* owner, TChartAxis& axis)
     dialog.cbxLog->setChecked(axis.Logarithmic());
     dialog.cbxInverse->setChecked(axis.Inverted());
     dialog.cbxAutoClick();
-    dialog.edtMin->setText(ToQString(FormatScaleValue(axis.Minimum())));
-    dialog.edtMax->setText(ToQString(FormatScaleValue(axis.Maximum())));
-    dialog.edtIncrement->setText(ToQString(FormatScaleValue(axis.Increment())));
-    dialog.setWindowTitle(QStringLiteral("Шкала:") + ToQString(axis.Title.Caption));
+    dialog.edtMin->setText(QString::fromStdString(FormatScaleValue(axis.Minimum())));
+    dialog.edtMax->setText(QString::fromStdString(FormatScaleValue(axis.Maximum())));
+    dialog.edtIncrement->setText(QString::fromStdString(FormatScaleValue(axis.Increment())));
+    dialog.setWindowTitle(QStringLiteral("Шкала:") + QString::fromStdString(axis.Title.Caption));
 
     if (dialog.exec() == TScaleAxisFormR::mrOk) {
         if (dialog.cbxAuto->isChecked())
