@@ -13,9 +13,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -42,7 +42,10 @@ inline constexpr TStation kNorth{55.75, 37.62};
 inline constexpr TStation kSouth{-33.92, 18.42};
 
 // 20050612-1030 local: 07:30 UT.
-inline TDateTime StartTime() { return CoordFile::StartTimeFromName("20050612-1030.CRD"); }
+inline TDateTime StartTime()
+{
+    return CoordFile::StartTimeFromName("20050612-1030.CRD");
+}
 
 inline void SetStation(const TStation& station)
 {
@@ -56,7 +59,8 @@ inline fs::path& BenchDir()
 {
     static fs::path dir = [] {
         std::string pattern = (fs::temp_directory_path() / "varn-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
         return fs::path(pattern);
     }();
     return dir;
@@ -85,7 +89,8 @@ inline std::string WriteTrack(const std::string& directory, const std::string& n
     const fs::path folder = BenchDir() / directory;
     fs::create_directories(folder);
     const fs::path path = folder / name;
-    if (fs::exists(path)) return path.string();
+    if (fs::exists(path))
+        return path.string();
     SetStation(station);
     std::ofstream out(path, std::ios::binary);
     std::mt19937 random(1);
@@ -95,9 +100,11 @@ inline std::string WriteTrack(const std::string& directory, const std::string& n
     for (int i = 0; i < kRecords; ++i) {
         const double t = i * 0.1;
         // The Sun once a second is track enough; between, the mount creeps.
-        if (i % 10 == 0) SunPos::SunAzEl(startUt + t / 86400.0, azimuth, elevation);
+        if (i % 10 == 0)
+            SunPos::SunAzEl(startUt + t / 86400.0, azimuth, elevation);
         out << Number(t) << " 0 "
-            << Number(std::fmod(azimuth + noise(random) + 2 * std::numbers::pi, 2 * std::numbers::pi))
+            << Number(
+                   std::fmod(azimuth + noise(random) + 2 * std::numbers::pi, 2 * std::numbers::pi))
             << ' ' << Number(elevation + noise(random)) << "\r\n";
     }
     return path.string();
@@ -114,7 +121,8 @@ inline void Remember(benchmark::State& state, const std::string& name, double se
 {
     const double perIteration = seconds / double(state.iterations());
     const auto [entry, added] = Timings().try_emplace(name, perIteration);
-    if (!added && perIteration < entry->second) entry->second = perIteration;
+    if (!added && perIteration < entry->second)
+        entry->second = perIteration;
 }
 
 // Prints each remembered timing against the bare SunAzEl calls of the same run, as
@@ -122,7 +130,8 @@ inline void Remember(benchmark::State& state, const std::string& name, double se
 inline void PrintAgainstBare(std::initializer_list<std::pair<const char*, const char*>> rows)
 {
     const auto& t = Timings();
-    if (!t.count("bare")) return;
+    if (!t.count("bare"))
+        return;
     std::printf("\n1,000,000 bare SunAzEl: %.1f ms\n", t.at("bare") * 1e3);
     for (const auto& [name, label] : rows)
         if (t.count(name))

@@ -76,8 +76,12 @@ void BM_AddMillion(benchmark::State& state)
         benchmark::DoNotOptimize(series.SortedX()[kMillion / 2]);
     }
 }
-BENCHMARK(BM_AddMillion)->Arg(kAscending)->Arg(kDescending)->Arg(kRandom)
-    ->ArgName("order(0asc,1desc,2rand)")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddMillion)
+    ->Arg(kAscending)
+    ->Arg(kDescending)
+    ->Arg(kRandom)
+    ->ArgName("order(0asc,1desc,2rand)")
+    ->Unit(benchmark::kMillisecond);
 
 // The plot window's own chart, drawn into an image of the window's size.
 void DrawMillion(benchmark::State& state, void (*fill)(TPointSeries&, int))
@@ -86,7 +90,7 @@ void DrawMillion(benchmark::State& state, void (*fill)(TPointSeries&, int))
     fill(*form.psrSun, kMillion);
     form.chtElAz->BottomAxis().SetMinMax(50, 310);
     form.chtElAz->UpdateFromModel();
-    form.chtElAz->toPixmap(647, 499);   // the merge and the layout, once
+    form.chtElAz->toPixmap(647, 499);  // the merge and the layout, once
     for (auto _ : state) {
         form.chtElAz->UpdateFromModel();
         QPixmap image = form.chtElAz->toPixmap(647, 499);
@@ -125,8 +129,13 @@ void BM_MemoryPerPoint(benchmark::State& state)
     }
     state.counters["bytes/point"] = bytesPerPoint;
 }
-BENCHMARK(BM_MemoryPerPoint)->Arg(kAscending)->Arg(kDescending)->Arg(kRandom)
-    ->ArgName("order(0asc,1desc,2rand)")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerPoint)
+    ->Arg(kAscending)
+    ->Arg(kDescending)
+    ->Arg(kRandom)
+    ->ArgName("order(0asc,1desc,2rand)")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // A day of live ticks: each adds the Sun's point and so requests a repaint. Reports the mean
@@ -135,15 +144,15 @@ void BM_LiveDayOfTicks(benchmark::State& state)
 {
     THSunPlotFormL form;
     QApplication::processEvents();
-    const bool southern = state.range(0) != 0;   // azimuth falling through the day
+    const bool southern = state.range(0) != 0;  // azimuth falling through the day
     double worst = 0, total = 0;
     for (auto _ : state) {
         form.psrSun->Clear();
         QApplication::processEvents();
         worst = total = 0;
         for (int i = 0; i < kDayOfSeconds; ++i) {
-            const double azimuth = southern ? 300 - 240.0 * i / kDayOfSeconds
-                                            : 60 + 240.0 * i / kDayOfSeconds;
+            const double azimuth =
+                southern ? 300 - 240.0 * i / kDayOfSeconds : 60 + 240.0 * i / kDayOfSeconds;
             const auto start = std::chrono::steady_clock::now();
             form.psrSun->AddXY(azimuth, 58 * std::sin(std::numbers::pi * i / kDayOfSeconds));
             const std::chrono::duration<double, std::micro> took =
@@ -155,7 +164,11 @@ void BM_LiveDayOfTicks(benchmark::State& state)
     state.counters["mean tick us"] = total / kDayOfSeconds;
     state.counters["worst tick us"] = worst;
 }
-BENCHMARK(BM_LiveDayOfTicks)->Arg(0)->Arg(1)->ArgName("southern")->Iterations(3)
+BENCHMARK(BM_LiveDayOfTicks)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("southern")
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // One live tick at the end of a day with the repaint it causes, as the event loop runs it:
@@ -179,7 +192,10 @@ void BM_LiveTickAndRepaint(benchmark::State& state)
         form.chtElAz->replot();
     }
 }
-BENCHMARK(BM_LiveTickAndRepaint)->Arg(0)->Arg(1)->ArgName("southern")
+BENCHMARK(BM_LiveTickAndRepaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("southern")
     ->Unit(benchmark::kMillisecond);
 
 // A full repaint of a day of live points.

@@ -19,7 +19,10 @@ std::string WriteTrack(const std::string& name, double lat, double lon)
     return BenchSupport::WriteTrack("coordfile", name, TStation{lat, lon});
 }
 
-void BM_SunAzEl_Bare(benchmark::State& state) { BareSunAzEl(state); }
+void BM_SunAzEl_Bare(benchmark::State& state)
+{
+    BareSunAzEl(state);
+}
 
 // Two vectors of points stand in for the chart's two series.
 struct TChartStandIn {
@@ -57,13 +60,20 @@ void LoadTrack(benchmark::State& state, const TStation& station, const std::stri
         total += Seconds() - begin;
         benchmark::DoNotOptimize(chart.Sun.data());
     }
-    if (chart.Antenna.size() != std::size_t(kRecords)) state.SkipWithError("wrong record count");
+    if (chart.Antenna.size() != std::size_t(kRecords))
+        state.SkipWithError("wrong record count");
     Remember(state, label, total);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void BM_ReadTrack_North(benchmark::State& state) { LoadTrack(state, kNorth, "20050612-1030.CRD", "north"); }
-void BM_ReadTrack_South(benchmark::State& state) { LoadTrack(state, kSouth, "south-20050612-1030.CRD", "south"); }
+void BM_ReadTrack_North(benchmark::State& state)
+{
+    LoadTrack(state, kNorth, "20050612-1030.CRD", "north");
+}
+void BM_ReadTrack_South(benchmark::State& state)
+{
+    LoadTrack(state, kSouth, "south-20050612-1030.CRD", "south");
+}
 
 // The reading and conversion alone: no start time, so no Sun.
 void BM_ReadTrack_NoSun(benchmark::State& state)
@@ -82,7 +92,7 @@ void BM_ReadTrack_NoSun(benchmark::State& state)
         benchmark::DoNotOptimize(chart.Antenna.data());
     }
     Remember(state, "nosun", total);
-    state.SetItemsProcessed(state.iterations() * kRecords * 4);   // numbers
+    state.SetItemsProcessed(state.iterations() * kRecords * 4);  // numbers
     state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(path)));
 }
 
@@ -100,16 +110,20 @@ void MeasureMemory()
         std::ofstream out(path, std::ios::binary);
         const std::string line = "12345.678901 0 3.141593 0.785398\r\n";
         std::string block;
-        for (int i = 0; i < 10000; ++i) block += line;
-        for (int i = 0; i < 1000; ++i) out << block;
+        for (int i = 0; i < 10000; ++i)
+            block += line;
+        for (int i = 0; i < 1000; ++i)
+            out << block;
     }
     const long before = PeakRssKb();
     double sum = 0;
-    const std::size_t records = CoordFile::ReadTrack(
-        path.string(), 0, kZone, [&](const CoordFile::TTrackPoint& point) { sum += point.AntennaEl; });
+    const std::size_t records =
+        CoordFile::ReadTrack(path.string(), 0, kZone,
+                             [&](const CoordFile::TTrackPoint& point) { sum += point.AntennaEl; });
     const long after = PeakRssKb();
-    std::printf("memory: %zu records, %.0f MB file; peak RSS %ld KB before, %ld KB after (+%ld KB)\n",
-                records, double(fs::file_size(path)) / 1e6, before, after, after - before);
+    std::printf(
+        "memory: %zu records, %.0f MB file; peak RSS %ld KB before, %ld KB after (+%ld KB)\n",
+        records, double(fs::file_size(path)) / 1e6, before, after, after - before);
     benchmark::DoNotOptimize(sum);
     fs::remove(path);
 }
@@ -119,7 +133,8 @@ void MeasureMemory()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

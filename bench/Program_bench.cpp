@@ -71,7 +71,10 @@ public:
     std::unique_ptr<THSunPlotFormL> Plot;
 };
 
-void BM_SunAzEl_Bare(benchmark::State& state) { BareSunAzEl(state); }
+void BM_SunAzEl_Bare(benchmark::State& state)
+{
+    BareSunAzEl(state);
+}
 
 void LoadThroughThePanel(benchmark::State& state, const TStation& station, const char* label)
 {
@@ -79,7 +82,7 @@ void LoadThroughThePanel(benchmark::State& state, const TStation& station, const
     TProgram program(station);
     double total = 0;
     for (auto _ : state) {
-        program.Plot->psrAVK->Clear();   // outside the timing: the load clears them too
+        program.Plot->psrAVK->Clear();  // outside the timing: the load clears them too
         program.Plot->psrSun->Clear();
         const double begin = Seconds();
         program.Load(path);
@@ -107,21 +110,27 @@ void MeasureLoadMemory()
                 (peakAfter - peakBefore) / 1e3);
 #if defined(__GLIBC__)
     const double seriesMb = double(HeapInUse() - heapBefore) / 1e6;
-    std::printf(", the series hold %.1f MB, so the load took %.1f MB beyond its points",
-                seriesMb, (peakAfter - peakBefore) / 1e3 - seriesMb);
+    std::printf(", the series hold %.1f MB, so the load took %.1f MB beyond its points", seriesMb,
+                (peakAfter - peakBefore) / 1e3 - seriesMb);
 #endif
     std::printf("\n");
 }
 
-void BM_Load_North(benchmark::State& state) { LoadThroughThePanel(state, kNorth, "north"); }
-void BM_Load_South(benchmark::State& state) { LoadThroughThePanel(state, kSouth, "south"); }
+void BM_Load_North(benchmark::State& state)
+{
+    LoadThroughThePanel(state, kNorth, "north");
+}
+void BM_Load_South(benchmark::State& state)
+{
+    LoadThroughThePanel(state, kSouth, "south");
+}
 
 void BM_LiveDay(benchmark::State& state)
 {
     constexpr int kTicks = 86'400;
     TProgram program(kNorth);
-    program.Panel->mniCoordsInfo->trigger();   // live mode on, the settings read
-    program.Panel->tmr1000->stop();            // the test clock drives the ticks
+    program.Panel->mniCoordsInfo->trigger();  // live mode on, the settings read
+    program.Panel->tmr1000->stop();           // the test clock drives the ticks
     program.Panel->mniScaleTracking->trigger();
     TDateTime start = 0;
     TryEncodeDate(2005, 6, 21, start);
@@ -153,7 +162,8 @@ void BM_LiveDay(benchmark::State& state)
         repaint = Seconds() - begin;
         benchmark::DoNotOptimize(image.cacheKey());
     }
-    if (program.Plot->psrSun->Count() != kTicks) state.SkipWithError("a tick added no point");
+    if (program.Plot->psrSun->Count() != kTicks)
+        state.SkipWithError("a tick added no point");
     state.counters["mean_tick_us"] = meanTick * 1e6;
     state.counters["worst_tick_us"] = worstTick * 1e6;
     state.counters["bytes_per_point"] = bytesPerPoint;
@@ -169,16 +179,18 @@ BENCHMARK(BM_LiveDay)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     MeasureLoadMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    PrintAgainstBare({{"north", "load north through the panel"},
-                      {"south", "load south through the panel"}});
+    PrintAgainstBare(
+        {{"north", "load north through the panel"}, {"south", "load south through the panel"}});
     RemoveBenchDir();
     return 0;
 }

@@ -43,7 +43,8 @@ void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instan
 void BM_SunAzEl_Track(benchmark::State& state)
 {
     std::array<TDateTime, kInstants> instants{};
-    for (std::size_t i = 0; i < kInstants; ++i) instants[i] = 38524.375 + i * 0.1 / 86400;
+    for (std::size_t i = 0; i < kInstants; ++i)
+        instants[i] = 38524.375 + i * 0.1 / 86400;
     Run(state, instants);
 }
 BENCHMARK(BM_SunAzEl_Track)->ComputeStatistics("min", Fastest);
@@ -54,8 +55,8 @@ void BM_SunAzEl_Scattered(benchmark::State& state)
 {
     std::array<TDateTime, kInstants> instants{};
     for (std::size_t i = 0; i < kInstants; ++i)
-        instants[i] = 61.0 + 73048.0 * double(i * 397 % kInstants) / kInstants +
-                      double(i) / kInstants;
+        instants[i] =
+            61.0 + 73048.0 * double(i * 397 % kInstants) / kInstants + double(i) / kInstants;
     Run(state, instants);
 }
 BENCHMARK(BM_SunAzEl_Scattered)->ComputeStatistics("min", Fastest);

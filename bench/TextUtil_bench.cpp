@@ -61,7 +61,7 @@ void BM_IniFileTenMegabytes(benchmark::State& state)
     const auto path = std::filesystem::temp_directory_path() /
                       ("varn-bench-" + std::to_string(getpid()) + ".ini");
     {
-        std::string file = "[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\n";   // "Станция" in Windows-1251
+        std::string file = "[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\n";  // "Станция" in Windows-1251
         for (int i = 0; file.size() < 10'000'000; ++i)
             file += "Key" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
         file += "StLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";

@@ -40,7 +40,10 @@ using namespace BenchSupport;
 
 constexpr const char* kTrackName = "20050612-1030.CRD";
 
-void SetStation() { BenchSupport::SetStation(kNorth); }
+void SetStation()
+{
+    BenchSupport::SetStation(kNorth);
+}
 
 std::string SettingsPath()
 {
@@ -52,9 +55,15 @@ std::string SettingsPath()
 }
 
 // A run sampled at 10 Hz: the antenna follows the Sun with pointing noise.
-std::string TrackPath() { return WriteTrack("track", kTrackName, kNorth); }
+std::string TrackPath()
+{
+    return WriteTrack("track", kTrackName, kNorth);
+}
 
-void BM_SunAzEl_Bare(benchmark::State& state) { BareSunAzEl(state); }
+void BM_SunAzEl_Bare(benchmark::State& state)
+{
+    BareSunAzEl(state);
+}
 
 // The --summary code path of varn-track, in this process: settings, reading, the Sun for each
 // record, the statistics and the row, written to /dev/null.
@@ -85,7 +94,8 @@ void BM_Summary(benchmark::State& state)
         }
     }
     std::fclose(null);
-    if (records != std::size_t(kRecords)) state.SkipWithError("wrong number of Sun points");
+    if (records != std::size_t(kRecords))
+        state.SkipWithError("wrong number of Sun points");
     Remember(state, "summary", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -101,9 +111,8 @@ void BM_Parts_Loading(benchmark::State& state)
     for (auto _ : state) {
         double sum = 0;
         const double begin = Seconds();
-        CoordFile::ReadTrack(track, start, kZone, [&](const CoordFile::TTrackPoint& point) {
-            sum += point.SunEl;
-        });
+        CoordFile::ReadTrack(track, start, kZone,
+                             [&](const CoordFile::TTrackPoint& point) { sum += point.SunEl; });
         total += Seconds() - begin;
         benchmark::DoNotOptimize(sum);
     }
@@ -123,7 +132,8 @@ void BM_Parts_Statistics(benchmark::State& state)
     for (auto _ : state) {
         VarnTrack::TPointingStats stats;
         const double begin = Seconds();
-        for (const CoordFile::TTrackPoint& point : points) stats.Add(point);
+        for (const CoordFile::TTrackPoint& point : points)
+            stats.Add(point);
         total += Seconds() - begin;
         benchmark::DoNotOptimize(stats.MaxSeparation());
     }
@@ -145,7 +155,8 @@ int RunTrack(const std::vector<std::string>& args, rusage& usage)
 {
     const std::string program = TrackExecutable();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -153,9 +164,11 @@ int RunTrack(const std::vector<std::string>& args, rusage& usage)
     pid_t pid = 0;
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
+    if (error != 0)
+        return -1;
     int status = 0;
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -191,7 +204,8 @@ void MeasureMemory()
         std::ifstream in(TrackPath(), std::ios::binary);
         std::ofstream out(small, std::ios::binary);
         std::string line;
-        for (int i = 0; i < 10'000 && std::getline(in, line); ++i) out << line << '\n';
+        for (int i = 0; i < 10'000 && std::getline(in, line); ++i)
+            out << line << '\n';
     }
     for (const std::string& path : {small.string(), TrackPath()}) {
         rusage usage{};
@@ -210,7 +224,8 @@ void MeasureMemory()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,7 +8,7 @@
 namespace SunPos {
 
 struct TAngle {
-    double FRad = 0, FSin = 0, FCos = 1;   // radians, sine, cosine
+    double FRad = 0, FSin = 0, FCos = 1;  // radians, sine, cosine
 };
 
 // Up to this magnitude, radians, AddSmallAngle uses a short series.
@@ -36,7 +36,8 @@ inline TAngle SubtractAngles(const TAngle& a, const TAngle& b)
 inline TAngle SmallSinCos(double x)
 {
     const double x2 = x * x;
-    return {x, x + x * x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880)))),
+    return {x,
+            x + x * x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880)))),
             1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))))};
 }
 

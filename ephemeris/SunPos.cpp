@@ -17,12 +17,12 @@ constexpr double kPi = 3.1415926535897932383;
 constexpr double kTwoPi = 6.2831853071795864766;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kThreeHalvesPi = 4.71238898038469;
-constexpr double kTwoPiModulus = 6.283185307179586;   // the double nearest to 2pi
+constexpr double kTwoPiModulus = 6.283185307179586;  // the double nearest to 2pi
 constexpr double kDegToRad = 0.017453292519943295769;
 constexpr double kArcSecToRad = 4.8481368110953599358e-6;
 
 // Time.
-constexpr double kEpoch1900 = 2415020.0;         // JD of 1900 January 0.5
+constexpr double kEpoch1900 = 2415020.0;  // JD of 1900 January 0.5
 constexpr double kDaysPerCentury = 36525.0;
 constexpr double kJulianDayOffset = 1721013.5;
 
@@ -32,14 +32,14 @@ constexpr double kKeplerTolerance = 1e-6;
 constexpr int kKeplerMaxSteps = 100;
 
 // Sidereal time.
-constexpr double kSiderealPerSolar = 1.002737908;   // sidereal hours per hour of UT
+constexpr double kSiderealPerSolar = 1.002737908;  // sidereal hours per hour of UT
 constexpr double kDegreesPerHour = 15.0;
 
 // The Earth and the Sun's distance.
-constexpr double kSemiMajorAxis = 1.0000002;                  // AU
-constexpr double kParallaxAtUnitDistance = 4.263451511677259528e-5;   // 8.794 arc seconds
-constexpr double kPolarToEquatorial = 0.9966471868221030856;  // 1 - 1/298.257
-constexpr double kEquatorialRadius = 6378140.0;               // metres
+constexpr double kSemiMajorAxis = 1.0000002;                         // AU
+constexpr double kParallaxAtUnitDistance = 4.263451511677259528e-5;  // 8.794 arc seconds
+constexpr double kPolarToEquatorial = 0.9966471868221030856;         // 1 - 1/298.257
+constexpr double kEquatorialRadius = 6378140.0;                      // metres
 
 // The obliquity of the ecliptic stays within 0.05 rad of 23.44 degrees for millennia.
 constexpr double kTypicalObliquity = 23.44 * kDegToRad;
@@ -74,9 +74,12 @@ double FullArcTan(double y, double x)
         const double angle = std::atan(y / x);
         return y >= 0 ? angle : angle + kTwoPi;
     }
-    if (x < 0) return std::atan(y / x) + kPi;
-    if (y > 0) return kHalfPi;
-    if (y < 0) return kThreeHalvesPi;
+    if (x < 0)
+        return std::atan(y / x) + kPi;
+    if (y > 0)
+        return kHalfPi;
+    if (y < 0)
+        return kThreeHalvesPi;
     return 0.0;
 }
 
@@ -124,7 +127,8 @@ TSolarElements SolarElements(double jd, double deltaT)
         FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kDegToRad;
 
     TSolarElements el;
-    el.FMeanLong = SinCos(FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kDegToRad);
+    el.FMeanLong =
+        SinCos(FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kDegToRad);
     el.FMeanAnomaly = SinCos(
         FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) * kDegToRad);
     el.FEccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
@@ -136,7 +140,7 @@ TSolarElements SolarElements(double jd, double deltaT)
     const TAngle meanLong2 = AddAngles(meanLong, meanLong);
     const TAngle moonMeanLong2 = SinCos(2.0 * moonMeanLong);
 
-    const double nutationObliquity =   // arc seconds
+    const double nutationObliquity =  // arc seconds
         (9.21 + 0.00091 * t) * node.FCos + (0.5522 - 0.00029 * t) * meanLong2.FCos -
         0.0904 * node2.FCos + 0.0884 * moonMeanLong2.FCos;
     const double obliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
@@ -173,8 +177,10 @@ TAngle TrueAnomaly(const TAngle& meanAnomaly, double eccentricity, int& keplerSt
     // reduced to (-pi, pi] shows.
     const TAngle full = AddSmallAngle(meanAnomaly, eccentric - m);
     double half = FloatMod(eccentric / 2.0, kTwoPiModulus);
-    if (half > kPi) half -= kTwoPiModulus;
-    if (half <= -kPi) half += kTwoPiModulus;
+    if (half > kPi)
+        half -= kTwoPiModulus;
+    if (half <= -kPi)
+        half += kTwoPiModulus;
     double halfSin, halfCos;
     if (full.FCos >= 0) {
         const double sign = std::fabs(half) < kHalfPi ? 1.0 : -1.0;
@@ -222,7 +228,7 @@ double SiderealTime(double dayFraction, double jd, double nutation, const TAngle
     const double hoursAt0h = FloatMod(6.6460656 + 2400.051262 * t0 + 0.00002581 * (t0 * t0), 24.0);
     const double meanSidereal =
         (hoursAt0h + kSiderealPerSolar * dayFraction * 24.0) * kDegToRad * kDegreesPerHour;
-    return meanSidereal + nutation * obliquity.FCos;   // plus the equation of the equinoxes
+    return meanSidereal + nutation * obliquity.FCos;  // plus the equation of the equinoxes
 }
 
 TAngle HourAngle(double sidereal, const TAngle& rightAscension, double longitude,
@@ -269,8 +275,8 @@ THorizontal HorizontalCoords(const TAngle& hourAngle, const TAngle& latitude,
                              const TAngle& declination)
 {
     THorizontal place;
-    place.FAbscissa = hourAngle.FCos * latitude.FSin -
-                      declination.FSin / declination.FCos * latitude.FCos;
+    place.FAbscissa =
+        hourAngle.FCos * latitude.FSin - declination.FSin / declination.FCos * latitude.FCos;
     place.FElevation = ArcSin(latitude.FSin * declination.FSin +
                               latitude.FCos * declination.FCos * hourAngle.FCos);
     // Near the zenith both arguments become small together; their angle stays the azimuth up
@@ -284,8 +290,9 @@ void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
     TKeptValues& k = gKept;
     DecodeDate(instant, k.SunYear, k.SunMonth, k.SunDay);
     const double dayFraction = instant - std::trunc(instant);
-    k.SunJD = JulianDay0(k.SunYear, static_cast<uint8_t>(k.SunMonth), static_cast<float>(k.SunDay)) +
-              dayFraction;
+    k.SunJD =
+        JulianDay0(k.SunYear, static_cast<uint8_t>(k.SunMonth), static_cast<float>(k.SunDay)) +
+        dayFraction;
 
     const TSolarElements el = SolarElements(k.SunJD, DeltaT(k.SunJD));
     k.SunMeanLong = el.FMeanLong.FRad;
@@ -320,15 +327,14 @@ void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
 
     const TAngle hourAngle = HourAngle(k.SunSidereal, rightAscension, longitude, localSidereal);
     k.SunHourAngle = hourAngle.FRad;
-    k.SunParallaxDec =
-        Parallax(el.FEccentricity, trueAnomaly, hourAngle, geocentricDec, gStation);
+    k.SunParallaxDec = Parallax(el.FEccentricity, trueAnomaly, hourAngle, geocentricDec, gStation);
     const TAngle topocentricDec = AddSmallAngle(geocentricDec, k.SunParallaxDec);
     k.SunDec = topocentricDec.FRad;
 
     // The hour angle stays the geocentric one: the parallax in right ascension is left out.
     const THorizontal place = HorizontalCoords(hourAngle, gStation.FLatitude, topocentricDec);
     elevation = place.FElevation;
-    azimuth = FloatMod(place.FAzimuthFromSouth + kPi, kTwoPiModulus);   // from north via east
+    azimuth = FloatMod(place.FAzimuthFromSouth + kPi, kTwoPiModulus);  // from north via east
 }
 
 const TKeptValues& LastKeptValues()

@@ -26,12 +26,12 @@ double EphemerisCenturies(double jd, double deltaT);
 
 // The Sun's mean elements, the Moon's node and nutation at one instant.
 struct TSolarElements {
-    TAngle FMeanLong;       // Sun's mean longitude L
-    TAngle FMeanAnomaly;    // Sun's mean anomaly M
-    double FEccentricity;   // eccentricity e of the Earth's orbit, no unit
-    TAngle FObliquity;      // true obliquity of the ecliptic, nutation included
-    TAngle FNode;           // longitude of the Moon's ascending node; negative after 1900
-    double FNutation;       // nutation in longitude
+    TAngle FMeanLong;      // Sun's mean longitude L
+    TAngle FMeanAnomaly;   // Sun's mean anomaly M
+    double FEccentricity;  // eccentricity e of the Earth's orbit, no unit
+    TAngle FObliquity;     // true obliquity of the ecliptic, nutation included
+    TAngle FNode;          // longitude of the Moon's ascending node; negative after 1900
+    double FNutation;      // nutation in longitude
 };
 
 // The elements for a Julian day in universal time and ephemeris minus universal time in days.
@@ -77,10 +77,10 @@ double HorizontalParallax(double distance);
 
 // A station's geodetic latitude and its place relative to the Earth's centre.
 struct TStationPlace {
-    TAngle FLatitude;     // geodetic latitude
-    double FReducedLat;   // the reduced (parametric) latitude u, radians
-    double FRhoSinLat;    // distance from the equatorial plane, equatorial radii
-    double FRhoCosLat;    // distance from the Earth's axis, equatorial radii
+    TAngle FLatitude;    // geodetic latitude
+    double FReducedLat;  // the reduced (parametric) latitude u, radians
+    double FRhoSinLat;   // distance from the equatorial plane, equatorial radii
+    double FRhoCosLat;   // distance from the Earth's axis, equatorial radii
 };
 
 // The place of a station at a geodetic latitude (radians) and a height (metres).
@@ -107,23 +107,23 @@ THorizontal HorizontalCoords(const TAngle& hourAngle, const TAngle& latitude,
 
 // The values that the last call of SunAzEl computed; every call overwrites all of them.
 struct TKeptValues {
-    uint16_t SunYear = 0, SunMonth = 0, SunDay = 0;   // calendar date of the instant
-    double SunJD = 0;              // Julian day, universal time
-    double SunMeanLong = 0;        // Sun's mean longitude L
-    double SunMeanAnomaly = 0;     // Sun's mean anomaly M
-    double SunEccentricity = 0;    // eccentricity e
-    double SunObliquity = 0;       // true obliquity of the ecliptic
-    double SunNode = 0;            // longitude of the Moon's ascending node
-    double SunNutation = 0;        // nutation in longitude
-    double SunTrueAnomaly = 0;     // true anomaly
-    double SunTrueLong = 0;        // true longitude
-    double SunAppLong = 0;         // apparent longitude
-    double SunRA = 0;              // geocentric right ascension
-    double SunDec = 0;             // topocentric declination (after the parallax)
-    double SunSidereal = 0;        // apparent sidereal time at Greenwich
-    double SunHourAngle = 0;       // local hour angle
-    double SunParallaxDec = 0;     // parallax in declination
-    int SunKeplerSteps = 0;        // iterations of Kepler's equation
+    uint16_t SunYear = 0, SunMonth = 0, SunDay = 0;  // calendar date of the instant
+    double SunJD = 0;                                // Julian day, universal time
+    double SunMeanLong = 0;                          // Sun's mean longitude L
+    double SunMeanAnomaly = 0;                       // Sun's mean anomaly M
+    double SunEccentricity = 0;                      // eccentricity e
+    double SunObliquity = 0;                         // true obliquity of the ecliptic
+    double SunNode = 0;                              // longitude of the Moon's ascending node
+    double SunNutation = 0;                          // nutation in longitude
+    double SunTrueAnomaly = 0;                       // true anomaly
+    double SunTrueLong = 0;                          // true longitude
+    double SunAppLong = 0;                           // apparent longitude
+    double SunRA = 0;                                // geocentric right ascension
+    double SunDec = 0;                               // topocentric declination (after the parallax)
+    double SunSidereal = 0;                          // apparent sidereal time at Greenwich
+    double SunHourAngle = 0;                         // local hour angle
+    double SunParallaxDec = 0;                       // parallax in declination
+    int SunKeplerSteps = 0;                          // iterations of Kepler's equation
 };
 
 const TKeptValues& LastKeptValues();

@@ -40,7 +40,7 @@ struct TOutcome {
     bool operator==(const TOutcome& other) const
     {
         const auto same = [](const CoordFile::TCoordRecord& a, const CoordFile::TCoordRecord& b) {
-            return std::memcmp(&a, &b, sizeof a) == 0;   // bit for bit, minus zero included
+            return std::memcmp(&a, &b, sizeof a) == 0;  // bit for bit, minus zero included
         };
         return Failed == other.Failed && Code == other.Code && Text == other.Text &&
                std::equal(Records.begin(), Records.end(), other.Records.begin(),
@@ -51,7 +51,8 @@ struct TOutcome {
 std::string Describe(const TOutcome& outcome)
 {
     std::string text = std::to_string(outcome.Records.size()) + " records";
-    if (outcome.Failed) text += ", error " + std::to_string(outcome.Code) + " " + outcome.Text;
+    if (outcome.Failed)
+        text += ", error " + std::to_string(outcome.Code) + " " + outcome.Text;
     return text;
 }
 
@@ -61,7 +62,8 @@ TOutcome ReadAll(const std::string& path, std::size_t bufferSize)
     try {
         TTextFile file(path, bufferSize);
         CoordFile::TCoordRecord record;
-        while (CoordFile::ReadRecord(file, record)) outcome.Records.push_back(record);
+        while (CoordFile::ReadRecord(file, record))
+            outcome.Records.push_back(record);
     } catch (const EInOutError& error) {
         outcome.Failed = true;
         outcome.Code = error.ErrorCode();
@@ -86,7 +88,8 @@ Fuzz::TMemoryFile& CutFile()
 uint32_t Hash(std::string_view bytes)
 {
     uint32_t hash = 2166136261u;
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     return hash;
 }
 
@@ -107,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                    described());
 
     const std::string_view data26 = bytes.substr(0, std::min(bytes.find(kEndOfData), size));
-    if (!outcome.Failed) FUZZ_CHECK(outcome.Records.empty() == data26.empty(), described());
+    if (!outcome.Failed)
+        FUZZ_CHECK(outcome.Records.empty() == data26.empty(), described());
     if (data26.size() < size) {
         const TOutcome cut = ReadAll(CutFile().Write(data26), TTextFile::kDefaultBufferSize);
         FUZZ_CHECK(cut == outcome, described() + "; cut at the first 26: " + Describe(cut));

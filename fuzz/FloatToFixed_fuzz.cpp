@@ -55,9 +55,12 @@ int DecimalExponent(double magnitude)
     return int(result.ptr - digits) - 1;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-}   // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -67,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::memcpy(&value, bytes, sizeof value);
     const int width = bytes[8];
     const int decimals = bytes[9];
-    if (size > sizeof bytes) {   // decimal text: values such as 2.675, near the halves
+    if (size > sizeof bytes) {  // decimal text: values such as 2.675, near the halves
         const std::string number(reinterpret_cast<const char*>(data) + sizeof bytes,
                                  std::min<std::size_t>(size - sizeof bytes, 400));
         char* end = nullptr;
         const double parsed = std::strtod(number.c_str(), &end);
-        if (end != number.c_str()) value = parsed;
+        if (end != number.c_str())
+            value = parsed;
     }
 
     const std::string text = TextUtil::FloatToFixed(value, width, decimals);
@@ -105,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                    std::all_of(fraction.begin(), fraction.end(), IsDigit),
                context());
     FUZZ_CHECK(integer.size() == 1 || integer[0] != '0', context() + ": leading zero");
-    if (value < 0) FUZZ_CHECK(minus, context() + ": sign");
-    if (value > 0 || (value == 0 && !std::signbit(value))) FUZZ_CHECK(!minus, context() + ": sign");
+    if (value < 0)
+        FUZZ_CHECK(minus, context() + ": sign");
+    if (value > 0 || (value == 0 && !std::signbit(value)))
+        FUZZ_CHECK(!minus, context() + ": sign");
 
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e36) {
@@ -119,14 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                context() + ": decimals");
 
     const int e = magnitude >= 1 ? DecimalExponent(magnitude) : 0;
-    const int places = 17 - e;   // P above
+    const int places = 17 - e;  // P above
     // Integer digit k (counted from the point, from 1) is at place 1 - k; fraction digit k
     // at place k.
     for (std::size_t k = 1; k <= integer.size(); ++k)
         if (1 - int(k) > places)
             FUZZ_CHECK(integer[integer.size() - k] == '0', context() + ": beyond 18 digits");
     for (std::size_t k = 1; k <= fraction.size(); ++k)
-        if (int(k) > places) FUZZ_CHECK(fraction[k - 1] == '0', context() + ": beyond 18 digits");
+        if (int(k) > places)
+            FUZZ_CHECK(fraction[k - 1] == '0', context() + ": beyond 18 digits");
 
     const double readBack = std::strtod(core.c_str(), nullptr);
     const double ulp = std::nextafter(std::fabs(readBack), INFINITY) - std::fabs(readBack);

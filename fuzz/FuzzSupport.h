@@ -20,7 +20,7 @@ namespace Fuzz {
 {
     std::fprintf(stderr, "%s:%d: property violated: %s\n%s\n", file, line, condition,
                  detail.c_str());
-    std::abort();   // libFuzzer saves the input that got here
+    std::abort();  // libFuzzer saves the input that got here
 }
 
 // The input as a C++ literal, for the messages.
@@ -31,7 +31,8 @@ inline std::string Quoted(std::string_view bytes)
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         // A hex digit after "\xNN" would be read into the escape: the literal is split there.
-        if (afterEscape && std::isxdigit(byte)) text += "\"\"";
+        if (afterEscape && std::isxdigit(byte))
+            text += "\"\"";
         afterEscape = false;
         if (c == '"' || c == '\\') {
             text += '\\';
@@ -89,7 +90,8 @@ private:
 
 }  // namespace Fuzz
 
-#define FUZZ_CHECK(condition, detail)                                           \
-    do {                                                                        \
-        if (!(condition)) ::Fuzz::Fail(__FILE__, __LINE__, #condition, detail); \
+#define FUZZ_CHECK(condition, detail)                                                              \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::Fuzz::Fail(__FILE__, __LINE__, #condition, detail);                                  \
     } while (0)

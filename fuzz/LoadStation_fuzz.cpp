@@ -29,28 +29,34 @@ namespace {
 constexpr const char* kKeys[] = {"StLat", "StLong", "StHeight", "Zone"};
 constexpr const char* kUpperSection = "СТАНЦИЯ";
 constexpr const char* kLowerSection = "станция";
-constexpr const char* kMissing = "\x01missing";   // a default that no value can equal
+constexpr const char* kMissing = "\x01missing";  // a default that no value can equal
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string Upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return s;
 }
 
 std::string Lower(std::string s)
 {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     return s;
 }
 
 std::size_t CharacterCount(std::string_view utf8)
 {
     std::size_t count = 0;
-    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
 }
 
@@ -58,7 +64,8 @@ std::size_t CharacterCount(std::string_view utf8)
 // is well-formed, Windows-1251 otherwise.
 std::string TextOf(std::string_view bytes)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
     return Encoding::IsValidUtf8(bytes) ? std::string(bytes) : Encoding::Cp1251ToUtf8(bytes);
 }
 
@@ -85,7 +92,8 @@ void CheckReadString(const TIniFile& settings, const std::string& text, const ch
     FUZZ_CHECK(other == value || (value.empty() && other == kMissing), where());
     FUZZ_CHECK(settings.ReadString(kUpperSection, Upper(key), "") == value, where());
     FUZZ_CHECK(settings.ReadString(kLowerSection, Lower(key), "") == value, where());
-    if (other == kMissing) return;
+    if (other == kMissing)
+        return;
 
     FUZZ_CHECK(Encoding::IsValidUtf8(value), where());
     FUZZ_CHECK(value.find_first_of("\r\n") == std::string::npos, where());
@@ -109,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     constexpr double kOld[3] = {-1111.5, -2222.5, -3333.5};
     constexpr int32_t kOldZone = -77;
     double* const station[3] = {&SunPos::StationLat, &SunPos::StationLong, &SunPos::StationHeight};
-    for (int i = 0; i < 3; ++i) *station[i] = kOld[i];
+    for (int i = 0; i < 3; ++i)
+        *station[i] = kOld[i];
     int32_t zone = kOldZone;
     const bool loaded = Station::LoadStation(path, zone);
 
@@ -138,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
 
     const std::string text = TextOf(bytes);
-    for (const char* key : kKeys) CheckReadString(settings, text, key, context);
+    for (const char* key : kKeys)
+        CheckReadString(settings, text, key, context);
 
     // With a byte order mark of its own, so that one the text begins with is kept as text.
     const TIniFile utf8Settings(Utf8SettingsFile().Write("\xEF\xBB\xBF" + text));

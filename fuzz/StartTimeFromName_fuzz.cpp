@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     if (TextUtil::FileNameNoExt(name).find('-') == std::string::npos)
         FUZZ_CHECK(start == 0, context() + ": no \"-\"");
-    if (start == 0) return 0;
+    if (start == 0)
+        return 0;
 
     // 0001-01-01 is day -693593, 9999-12-31 day 2958465.
     FUZZ_CHECK(std::isfinite(start) && start >= -693593.0 && start < 2958466.0, context());
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     DecodeDate(dayNumber, year, month, day);
     DecodeTime(start - dayNumber, hour, minute, second, millisecond);
     TDateTime date = 0, time = 0;
-    FUZZ_CHECK(
-        IsValidDate(year, month, day) && TryEncodeDate(year, month, day, date) && date == dayNumber,
-        context() + ": date part");
+    FUZZ_CHECK(IsValidDate(year, month, day) && TryEncodeDate(year, month, day, date) &&
+                   date == dayNumber,
+               context() + ": date part");
     FUZZ_CHECK(second == 0 && millisecond == 0 && TryEncodeTime(hour, minute, 0, 0, time) &&
                    date + time == start,
                context() + ": time part " + std::to_string(hour) + ":" + std::to_string(minute));

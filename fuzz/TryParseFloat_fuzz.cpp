@@ -34,18 +34,13 @@ enum TClass { kBlank, kSignChar, kDigit, kPoint, kExpChar, kOther };
 TClass ClassOf(char c)
 {
     switch (c) {
-        case ' ':
-            return kBlank;
-        case '+':
-        case '-':
-            return kSignChar;
-        case '.':
-            return kPoint;
-        case 'e':
-        case 'E':
-            return kExpChar;
-        default:
-            return c >= '0' && c <= '9' ? kDigit : kOther;
+    case ' ': return kBlank;
+    case '+':
+    case '-': return kSignChar;
+    case '.': return kPoint;
+    case 'e':
+    case 'E': return kExpChar;
+    default: return c >= '0' && c <= '9' ? kDigit : kOther;
     }
 }
 
@@ -69,9 +64,9 @@ bool IsAccepting(TState state)
 struct TRecognised {
     bool Valid = false;
     bool Negative = false;
-    std::string IntegerDigits, FractionDigits;   // as written
+    std::string IntegerDigits, FractionDigits;  // as written
     bool HasExponent = false;
-    std::string Exponent;   // sign (if any) and digits
+    std::string Exponent;  // sign (if any) and digits
 };
 
 TRecognised Recognise(const std::string& s)
@@ -100,7 +95,10 @@ TRecognised Recognise(const std::string& s)
     return r;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::string Show(double v)
 {
@@ -135,7 +133,7 @@ void CheckFailureValue(const std::string& input, const TRecognised& r, double va
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    double value = 12345.678;   // the function writes it on every path
+    double value = 12345.678;  // the function writes it on every path
     const bool ok = TextUtil::TryParseFloat(input, value);
     const TRecognised r = Recognise(input);
     const auto context = [&] {
@@ -149,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     }
 
-    if (r.IntegerDigits.empty() && r.FractionDigits.empty()) {   // ".", "E5", "-.e-7"
+    if (r.IntegerDigits.empty() && r.FractionDigits.empty()) {  // ".", "E5", "-.e-7"
         FUZZ_CHECK(ok && SameBits(value, r.Negative ? -0.0 : 0.0), context() + ": reads 0");
         return 0;
     }
@@ -158,8 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // reads "5." and ".5" but not "." or "E5"): the number is rebuilt as "I[.F][eX]", with
     // I "0" when there are no integer digits. The exponent's own sign, "+" too, it reads.
     std::string canonical = r.IntegerDigits.empty() ? "0" : r.IntegerDigits;
-    if (!r.FractionDigits.empty()) canonical += "." + r.FractionDigits;
-    if (r.HasExponent) canonical += "e" + r.Exponent;
+    if (!r.FractionDigits.empty())
+        canonical += "." + r.FractionDigits;
+    if (r.HasExponent)
+        canonical += "e" + r.Exponent;
 
     double expected = 0.0;
     const auto [end, error] =

@@ -17,17 +17,25 @@ namespace {
 bool AllOf(std::string_view text, bool (*predicate)(char))
 {
     for (const char c : text)
-        if (!predicate(c)) return false;
+        if (!predicate(c))
+            return false;
     return true;
 }
 
-bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDecimal(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsHex(char c)
+{
+    return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 std::optional<int32_t> Expected(std::string_view text)
 {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
 
     std::string_view hex;
     bool isHex = true;
@@ -38,7 +46,8 @@ std::optional<int32_t> Expected(std::string_view text)
     else
         isHex = false;
     if (isHex) {
-        if (hex.empty() || hex.size() > 8 || !AllOf(hex, IsHex)) return std::nullopt;
+        if (hex.empty() || hex.size() > 8 || !AllOf(hex, IsHex))
+            return std::nullopt;
         uint32_t pattern = 0;
         std::from_chars(hex.data(), hex.data() + hex.size(), pattern, 16);
         int32_t value;
@@ -51,13 +60,15 @@ std::optional<int32_t> Expected(std::string_view text)
         negative = text[0] == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || !AllOf(text, IsDecimal)) return std::nullopt;
+    if (text.empty() || !AllOf(text, IsDecimal))
+        return std::nullopt;
     // Digits as an unsigned magnitude; more than 64 bits is out of range anyway.
     uint64_t magnitude = 0;
     if (std::from_chars(text.data(), text.data() + text.size(), magnitude).ec != std::errc())
         return std::nullopt;
     const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
-    if (magnitude > limit) return std::nullopt;
+    if (magnitude > limit)
+        return std::nullopt;
     return negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
 }
 

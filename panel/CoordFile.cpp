@@ -12,9 +12,12 @@ namespace {
 // empty, one that runs past the end gives what is there, one of negative length is empty.
 std::string Characters(const std::string& s, int first, int last)
 {
-    if (first < 1) first = 1;
-    if (last > int(s.size())) last = int(s.size());
-    if (first > last) return {};
+    if (first < 1)
+        first = 1;
+    if (last > int(s.size()))
+        last = int(s.size());
+    if (first > last)
+        return {};
     return s.substr(std::size_t(first - 1), std::size_t(last - first + 1));
 }
 
@@ -29,7 +32,8 @@ int FirstCharPos(char c, const std::string& s)
 bool TryField(const std::string& text, int& value)
 {
     int32_t number = 0;
-    if (!TextUtil::TryStrToInt(text, number) || number < 0 || number > 65535) return false;
+    if (!TextUtil::TryStrToInt(text, number) || number < 0 || number > 65535)
+        return false;
     value = number;
     return true;
 }
@@ -40,7 +44,8 @@ TDateTime StartTimeFromName(const std::string& fileName)
 {
     const std::string name = TextUtil::FileNameNoExt(fileName);
     const int dash = FirstCharPos('-', name);
-    if (dash == 0) return 0;
+    if (dash == 0)
+        return 0;
     const std::string datePart = Characters(name, 1, dash - 1);
     const std::string timePart = Characters(name, dash + 1, int(name.size()));
 
@@ -69,7 +74,8 @@ TDateTime StartTimeFromName(const std::string& fileName)
         !TryField(minute, mi))
         return 0;
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, 0, 0, time)) return 0;
+    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, 0, 0, time))
+        return 0;
     return date + time;
 }
 

@@ -20,17 +20,18 @@ TDateTime StartTimeFromName(const std::string& fileName);
 
 // One record of a coordinate file.
 struct TCoordRecord {
-    double Seconds = 0;     // time since the start of the run, s
-    double Unused = 0;      // read and dropped
-    double Azimuth = 0;     // antenna azimuth, rad
-    double Elevation = 0;   // antenna elevation, rad
+    double Seconds = 0;    // time since the start of the run, s
+    double Unused = 0;     // read and dropped
+    double Azimuth = 0;    // antenna azimuth, rad
+    double Elevation = 0;  // antenna elevation, rad
 };
 
 // Reads the next record: four numbers, then the rest of their line. False when the data have
 // ended before it; numbers missing at the end read 0. Throws EInOutError for a bad number.
 inline bool ReadRecord(TTextFile& file, TCoordRecord& record)
 {
-    if (file.Eof()) return false;
+    if (file.Eof())
+        return false;
     record.Seconds = file.ReadNumber();
     record.Unused = file.ReadNumber();
     record.Azimuth = file.ReadNumber();
@@ -44,7 +45,7 @@ inline bool ReadRecord(TTextFile& file, TCoordRecord& record)
 struct TTrackPoint {
     double Seconds;
     double AntennaAz, AntennaEl;
-    bool HasSun;   // a start time is known; SunAz and SunEl are 0 otherwise
+    bool HasSun;  // a start time is known; SunAz and SunEl are 0 otherwise
     double SunAz, SunEl;
 };
 

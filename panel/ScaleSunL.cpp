@@ -84,7 +84,8 @@ bool EditFitTolerances(QWidget* owner, int32_t& elTolerance, int32_t& azToleranc
     TScaleSunFormL dialog(owner);
     dialog.edtEl->setText(QString::number(elTolerance));
     dialog.edtAz->setText(QString::number(azTolerance));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
     ReadTolerance(dialog.edtEl, elTolerance);
     ReadTolerance(dialog.edtAz, azTolerance);
     return true;

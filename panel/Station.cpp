@@ -12,9 +12,12 @@ bool LoadStation(const std::string& settingsPath, int32_t& zone)
     const auto readCoordinate = [&](const char* key, double& value) {
         return TextUtil::TryParseFloat(settings.ReadString(kSection, key, ""), value);
     };
-    if (!readCoordinate("StLat", SunPos::StationLat)) return false;
-    if (!readCoordinate("StLong", SunPos::StationLong)) return false;
-    if (!readCoordinate("StHeight", SunPos::StationHeight)) return false;
+    if (!readCoordinate("StLat", SunPos::StationLat))
+        return false;
+    if (!readCoordinate("StLong", SunPos::StationLong))
+        return false;
+    if (!readCoordinate("StHeight", SunPos::StationHeight))
+        return false;
     zone = settings.ReadInteger(kSection, "Zone", kDefaultZone);
     return true;
 }
@@ -25,7 +28,8 @@ std::string Summary(double latitude, double longitude, double height, int32_t zo
                        " Lg:" + TextUtil::FloatToFixed(longitude, 6, 2) +
                        " H:" + TextUtil::FloatToFixed(height, 3, 0);
     std::string zoneText = std::to_string(zone);
-    if (zoneText.size() < 2) zoneText.insert(0, 2 - zoneText.size(), ' ');
+    if (zoneText.size() < 2)
+        zoneText.insert(0, 2 - zoneText.size(), ' ');
     return text + " Z:" + zoneText;
 }
 

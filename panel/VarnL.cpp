@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     frmVarnL = &controlPanel;
     QObject::connect(&controlPanel, &TfrmVarnL::Closed, &application, &QApplication::quit);
 
-    THSunPlotFormL plotWindow;   // shows itself as soon as it exists
+    THSunPlotFormL plotWindow;  // shows itself as soon as it exists
     HSunPlotFormL = &plotWindow;
 
     controlPanel.show();

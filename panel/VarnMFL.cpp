@@ -55,7 +55,8 @@ QLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColo
 void SetCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
-    if (label->property("autoSize").toBool()) label->adjustSize();
+    if (label->property("autoSize").toBool())
+        label->adjustSize();
 }
 
 // The user's time separator, from the regional time format.
@@ -64,7 +65,8 @@ char TimeSeparator()
     const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     bool quoted = false;
     for (const QChar c : format) {
-        if (c == u'\'') quoted = !quoted;
+        if (c == u'\'')
+            quoted = !quoted;
         else if (!quoted && !c.isLetter() && !c.isSpace())
             return c.unicode() < 128 ? char(c.unicode()) : ':';
     }
@@ -121,7 +123,7 @@ void TfrmVarnL::createComponents()
     gbxTime->setObjectName(QStringLiteral("gbxTime"));
     gbxTime->setGeometry(10, 4, 129, 61);
     gbxTime->setAutoFillBackground(true);
-    gbxTime->setEnabled(false);   // it takes no input
+    gbxTime->setEnabled(false);  // it takes no input
     gbxTime->hide();
     lblRLSt = MakeLabel(gbxTime, 9, 19, 19, kNavy);
     lblRLSt->setProperty("autoSize", true);
@@ -176,7 +178,8 @@ void TfrmVarnL::createActions()
     mniInfo = item(QStringLiteral("Станция"));
 
     // Items that stay disabled for the whole run and have no action.
-    for (QAction* idle : {mniStartStop, mniRecord, mniEdit, mniFile}) idle->setEnabled(false);
+    for (QAction* idle : {mniStartStop, mniRecord, mniEdit, mniFile})
+        idle->setEnabled(false);
 
     mniCoordsInfo->setCheckable(true);
 
@@ -201,7 +204,7 @@ void TfrmVarnL::createMenus()
     N1 = mniData->addSeparator();
     mniData->addAction(mniExit);
 
-    menuBar()->addAction(mniEdit);   // a top-level item without a drop-down
+    menuBar()->addAction(mniEdit);  // a top-level item without a drop-down
 
     mniSettings = menuBar()->addMenu(QStringLiteral("Установки"));
     mniSettings->addAction(mniFile);
@@ -259,7 +262,8 @@ void TfrmVarnL::FormCreate()
 void TfrmVarnL::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) emit Closed();
+    if (event->isAccepted())
+        emit Closed();
 }
 
 void TfrmVarnL::mniExitClick()
@@ -269,14 +273,17 @@ void TfrmVarnL::mniExitClick()
 
 void TfrmVarnL::mniPlotClick()
 {
-    if (!PlotWindowExists()) return;
+    if (!PlotWindowExists())
+        return;
     if (HSunPlotFormL->isActiveWindow()) {
-        if (isMinimized() || isMaximized()) showNormal();
+        if (isMinimized() || isMaximized())
+            showNormal();
         raise();
         activateWindow();
     } else {
         HSunPlotFormL->show();
-        if (HSunPlotFormL->isMinimized()) HSunPlotFormL->showNormal();
+        if (HSunPlotFormL->isMinimized())
+            HSunPlotFormL->showNormal();
         HSunPlotFormL->raise();
         HSunPlotFormL->activateWindow();
     }
@@ -284,11 +291,14 @@ void TfrmVarnL::mniPlotClick()
 
 void TfrmVarnL::ClearData()
 {
-    for (QLabel* label : {lblRLSt, lblAVK, lblSun, lblLogInName}) SetCaption(label, QString());
-    if (!PlotWindowExists()) return;
+    for (QLabel* label : {lblRLSt, lblAVK, lblSun, lblLogInName})
+        SetCaption(label, QString());
+    if (!PlotWindowExists())
+        return;
     HSunPlotFormL->chtElAz->UndoZoom();
     HSunPlotFormL->psrAVK->Clear();
-    if (FFileData) HSunPlotFormL->psrSun->Clear();
+    if (FFileData)
+        HSunPlotFormL->psrSun->Clear();
     FFileData = false;
 }
 
@@ -299,8 +309,8 @@ bool TfrmVarnL::LoadStation()
 
 void TfrmVarnL::mniInfoClick()
 {
-    QString text = QString::fromStdString(Station::Summary(SunPos::StationLat, SunPos::StationLong,
-                                              SunPos::StationHeight, FZone));
+    QString text = QString::fromStdString(
+        Station::Summary(SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight, FZone));
     text.replace(u'.', QLocale().decimalPoint());
     Dialogs::ShowMessage(text);
 }
@@ -308,7 +318,8 @@ void TfrmVarnL::mniInfoClick()
 void TfrmVarnL::mniLoadClick()
 {
     odgLogIn.FileName = FFileName;
-    if (!Dialogs::ExecuteOpenDialog(odgLogIn, this)) return;
+    if (!Dialogs::ExecuteOpenDialog(odgLogIn, this))
+        return;
     FFileName = odgLogIn.FileName;
     // With the flag set, the clearing below also empties the Sun series, which may hold
     // the points of an earlier live run.
@@ -316,7 +327,8 @@ void TfrmVarnL::mniLoadClick()
 
     const std::string path = QFile::encodeName(FFileName).toStdString();
     TDateTime startTime = CoordFile::StartTimeFromName(path);
-    if (startTime == 0) Dialogs::ShowMessage(kNoStartTimeMessage);
+    if (startTime == 0)
+        Dialogs::ShowMessage(kNoStartTimeMessage);
     if (!LoadStation()) {
         Dialogs::ShowMessage(kSettingsMessage);
         startTime = 0;
@@ -331,7 +343,8 @@ void TfrmVarnL::mniLoadClick()
         Dialogs::TWaitCursor waitCursor;
         try {
             CoordFile::ReadTrack(path, startTime, FZone, [&](const CoordFile::TTrackPoint& point) {
-                if (point.HasSun) sun.AddXY(point.SunAz, point.SunEl);
+                if (point.HasSun)
+                    sun.AddXY(point.SunAz, point.SunEl);
                 antenna.AddXY(point.AntennaAz, point.AntennaEl);
             });
         } catch (...) {
@@ -347,7 +360,8 @@ void TfrmVarnL::mniLoadClick()
     } else {
         Dialogs::ShowMessage(kNotLoadedMessage);
     }
-    if (readError) std::rethrow_exception(readError);
+    if (readError)
+        std::rethrow_exception(readError);
 }
 
 void TfrmVarnL::mniCoordsInfoClick()
@@ -357,7 +371,8 @@ void TfrmVarnL::mniCoordsInfoClick()
     if (mniCoordsInfo->isChecked()) {
         gbxData->hide();
         gbxTime->hide();
-        if (PlotWindowExists()) HSunPlotFormL->hide();
+        if (PlotWindowExists())
+            HSunPlotFormL->hide();
         mniCoordsInfo->setChecked(false);
         mniScaleTracking->setEnabled(false);
         mniLoad->setEnabled(true);
@@ -374,7 +389,8 @@ void TfrmVarnL::mniCoordsInfoClick()
     mniScaleSun->setEnabled(false);
     mniCoordsInfo->setChecked(true);
     mniLoad->setEnabled(false);
-    if (FFileData) ClearData();
+    if (FFileData)
+        ClearData();
     tmr1000->start();
 }
 
@@ -387,12 +403,14 @@ void TfrmVarnL::tmr1000Timer()
     azimuth *= kDegreesPerRadian;
     elevation *= kDegreesPerRadian;
 
-    static const char timeSeparator = TimeSeparator();   // the regional format, read once
+    static const char timeSeparator = TimeSeparator();  // the regional format, read once
     SetCaption(lblRLSt, QString::fromStdString(FormatTimeOfDay(localTime, timeSeparator)));
     SetCaption(lblSun, QString::fromStdString(TextUtil::FloatToFixed(elevation, 6, 1) +
-                                 TextUtil::FloatToFixed(azimuth, 7, 1)));
-    if (PlotWindowExists()) HSunPlotFormL->psrSun->AddXY(azimuth, elevation);
-    if (mniScaleTracking->isChecked()) TrackScale(elevation, azimuth);
+                                              TextUtil::FloatToFixed(azimuth, 7, 1)));
+    if (PlotWindowExists())
+        HSunPlotFormL->psrSun->AddXY(azimuth, elevation);
+    if (mniScaleTracking->isChecked())
+        TrackScale(elevation, azimuth);
 }
 
 void TfrmVarnL::mniScaleDefaultClick()
@@ -421,7 +439,8 @@ void TfrmVarnL::mniScaleAutoClick()
 void TfrmVarnL::mniScaleSunClick()
 {
     const TPointSeries& sun = *HSunPlotFormL->psrSun;
-    if (sun.Count() < 2) return;
+    if (sun.Count() < 2)
+        return;
     TChart& chart = *HSunPlotFormL->chtElAz;
     if (SunPos::StationLat > 0) {
         chart.LeftAxis().SetMinMax(sun.YValues().MinValue() - FElTolerance / 2.0,
@@ -450,8 +469,10 @@ void TfrmVarnL::TrackScale(double elevation, double azimuth)
             chart.UndoZoom();
         }
     };
-    if (elevation > 0) follow(chart.LeftAxis(), elevation, FElTolerance);
-    if (azimuth < 270) follow(chart.BottomAxis(), azimuth, FAzTolerance);
+    if (elevation > 0)
+        follow(chart.LeftAxis(), elevation, FElTolerance);
+    if (azimuth < 270)
+        follow(chart.BottomAxis(), azimuth, FAzTolerance);
 }
 
 void TfrmVarnL::mniScalesClick()

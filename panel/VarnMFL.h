@@ -52,11 +52,11 @@ public:
     QAction* mniInfo;
 
     // Fields.
-    int32_t FZone = 0;          // local clock time minus universal time, hours
-    int32_t FElTolerance = 0;   // fit tolerances, degrees
+    int32_t FZone = 0;         // local clock time minus universal time, hours
+    int32_t FElTolerance = 0;  // fit tolerances, degrees
     int32_t FAzTolerance = 0;
-    QString FFileName;          // the coordinate file last chosen
-    bool FFileData = false;     // the plot holds the tracks of a loaded file
+    QString FFileName;       // the coordinate file last chosen
+    bool FFileData = false;  // the plot holds the tracks of a loaded file
 
     // Reads the station settings into the ephemeris's station and FZone.
     bool LoadStation();

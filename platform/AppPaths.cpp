@@ -32,7 +32,8 @@ std::filesystem::path ExecutablePath()
     uint32_t size = 0;
     _NSGetExecutablePath(nullptr, &size);
     std::vector<char> buffer(size + 1);
-    if (_NSGetExecutablePath(buffer.data(), &size) != 0) return {};
+    if (_NSGetExecutablePath(buffer.data(), &size) != 0)
+        return {};
     std::error_code error;
     return std::filesystem::canonical(buffer.data(), error);
 #else
@@ -50,9 +51,11 @@ std::string ExecutableDir()
 
 std::string SettingsFilePath()
 {
-    if (!SettingsOverride().empty()) return SettingsOverride();
+    if (!SettingsOverride().empty())
+        return SettingsOverride();
     const std::string directory = ExecutableDir();
-    if (directory.empty()) return {};
+    if (directory.empty())
+        return {};
     return (std::filesystem::path(directory) / kSettingsFileName).string();
 }
 

@@ -48,13 +48,15 @@ bool IsLeapYear(int year)
 int DaysInMonth(int year, int month)
 {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
+    if (month < 1 || month > 12)
+        return 0;
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value)
 {
-    if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month))
+        return false;
     const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
                               std::chrono::day{unsigned(day)}};
     value = sys_days{date}.time_since_epoch().count() - kEpochOffsetDays;
@@ -90,8 +92,10 @@ void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& sec
 {
     const double fraction = std::fabs(value - std::trunc(value));
     long long ms = std::llround(fraction * kMillisecondsPerDay);
-    if (!(ms >= 0)) ms = 0;                     // not a number
-    if (ms >= 86400000) ms = 86400000 - 1;      // rounding up to the next day stays in this one
+    if (!(ms >= 0))
+        ms = 0;  // not a number
+    if (ms >= 86400000)
+        ms = 86400000 - 1;  // rounding up to the next day stays in this one
     hour = static_cast<uint16_t>(ms / 3600000);
     minute = static_cast<uint16_t>(ms / 60000 % 60);
     second = static_cast<uint16_t>(ms / 1000 % 60);

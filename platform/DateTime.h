@@ -11,7 +11,7 @@ using TDateTime = double;
 
 // Gregorian calendar, years 1..9999. Leap years: divisible by 4, centuries only by 400.
 bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);   // 0 for a month outside 1..12
+int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
 
 // The date's day number at 00:00; false (and `value` untouched) for an invalid date.
 bool TryEncodeDate(int year, int month, int day, TDateTime& value);

@@ -83,7 +83,8 @@ QString ApplicationTitle()
 
 void ShowMessage(const QString& text)
 {
-    if (Hooks().Message) return Hooks().Message(text);
+    if (Hooks().Message)
+        return Hooks().Message(text);
     ShowBox(QMessageBox::NoIcon, text);
 }
 
@@ -95,7 +96,8 @@ QString ErrorDisplayText(const QString& errorText)
 void ShowError(const QString& errorText)
 {
     const QString text = ErrorDisplayText(errorText);
-    if (Hooks().Error) return Hooks().Error(text);
+    if (Hooks().Error)
+        return Hooks().Error(text);
     ShowBox(QMessageBox::Critical, text);
 }
 
@@ -116,7 +118,8 @@ TWaitCursor::~TWaitCursor()
 
 void Beep()
 {
-    if (Hooks().Beep) return Hooks().Beep();
+    if (Hooks().Beep)
+        return Hooks().Beep();
     QApplication::beep();
 }
 
@@ -124,7 +127,8 @@ bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent)
 {
     if (Hooks().OpenDialog) {
         const std::optional<QString> chosen = Hooks().OpenDialog(dialog);
-        if (!chosen) return false;
+        if (!chosen)
+            return false;
         dialog.FileName = *chosen;
         return true;
     }
@@ -136,15 +140,29 @@ bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent)
     box.setNameFilter(dialog.Filter);
     box.setDefaultSuffix(dialog.DefaultExt);
     box.setSizeGripEnabled(true);
-    if (!dialog.FileName.isEmpty()) box.selectFile(dialog.FileName);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+    if (!dialog.FileName.isEmpty())
+        box.selectFile(dialog.FileName);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return false;
     dialog.FileName = box.selectedFiles().first();
     return true;
 }
 
-void SetMessageHook(TTextHook hook) { Hooks().Message = std::move(hook); }
-void SetErrorHook(TTextHook hook) { Hooks().Error = std::move(hook); }
-void SetBeepHook(std::function<void()> hook) { Hooks().Beep = std::move(hook); }
-void SetOpenDialogHook(TOpenDialogHook hook) { Hooks().OpenDialog = std::move(hook); }
+void SetMessageHook(TTextHook hook)
+{
+    Hooks().Message = std::move(hook);
+}
+void SetErrorHook(TTextHook hook)
+{
+    Hooks().Error = std::move(hook);
+}
+void SetBeepHook(std::function<void()> hook)
+{
+    Hooks().Beep = std::move(hook);
+}
+void SetOpenDialogHook(TOpenDialogHook hook)
+{
+    Hooks().OpenDialog = std::move(hook);
+}
 
 }  // namespace Dialogs

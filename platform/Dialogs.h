@@ -5,8 +5,8 @@
 
 #include <exception>
 #include <functional>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include <QFont>
@@ -21,7 +21,7 @@ namespace Dialogs {
 // nearest font the system has), and the system's button-face colour behind a form.
 QFont FormFont(int pixelSize, bool bold = false);
 void SetFormBackground(QWidget* form);
-void SetFormLook(QWidget* form, int fontPixelSize);   // both
+void SetFormLook(QWidget* form, int fontPixelSize);  // both
 
 // The application title: the caption of every box and the text of the taskbar button.
 void SetApplicationTitle(const QString& title);
@@ -53,10 +53,10 @@ void Beep();
 // The open dialog's settings and, after Execute, the chosen file.
 struct TOpenDialog {
     QString Title;
-    QString Filter;             // "Description (*.EX?)": the pattern is matched without regard
-                                // to letter case
-    QString DefaultExt;         // added to a typed name without extension
-    QString FileName;           // initial file; the chosen path after a successful Execute
+    QString Filter;      // "Description (*.EX?)": the pattern is matched without regard
+                         // to letter case
+    QString DefaultExt;  // added to a typed name without extension
+    QString FileName;    // initial file; the chosen path after a successful Execute
 };
 // Shows the dialog modally; false when the user cancelled.
 bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent);
@@ -101,7 +101,7 @@ QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* 
 // restores the real one.
 using TTextHook = std::function<void(const QString&)>;
 void SetMessageHook(TTextHook hook);
-void SetErrorHook(TTextHook hook);   // receives the text as displayed, "." included
+void SetErrorHook(TTextHook hook);  // receives the text as displayed, "." included
 void SetBeepHook(std::function<void()> hook);
 // Answers the open dialog: the chosen path, or nothing for a cancel.
 using TOpenDialogHook = std::function<std::optional<QString>(const TOpenDialog&)>;

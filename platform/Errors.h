@@ -46,8 +46,10 @@ public:
 // Throws EMathError when `value` is infinite or not a number.
 inline void CheckFinite(double value)
 {
-    if (value != value) throw EMathError::InvalidOperation();
-    if (value - value != 0) throw EMathError::Overflow();
+    if (value != value)
+        throw EMathError::InvalidOperation();
+    if (value - value != 0)
+        throw EMathError::Overflow();
 }
 
 // The text that the top-level error display shows for an error's text: a final "." is added

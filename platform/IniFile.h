@@ -31,12 +31,12 @@ public:
                         int32_t defaultValue) const;
 
 private:
-    struct TSpan {   // a part of FText
+    struct TSpan {  // a part of FText
         std::size_t Offset = 0, Length = 0;
     };
     struct TSection {
         TSpan Name;
-        std::size_t FirstEntry = 0, EndEntry = 0;   // its entries in FEntries
+        std::size_t FirstEntry = 0, EndEntry = 0;  // its entries in FEntries
     };
     struct TEntry {
         TSpan Key, Value;
@@ -45,7 +45,7 @@ private:
     void Parse();
     std::string_view View(TSpan span) const;
 
-    std::string FText;   // the file's text in UTF-8
-    std::vector<TSection> FSections;   // in file order, a repeated name included
+    std::string FText;                // the file's text in UTF-8
+    std::vector<TSection> FSections;  // in file order, a repeated name included
     std::vector<TEntry> FEntries;
 };

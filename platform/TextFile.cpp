@@ -45,17 +45,22 @@ bool DirectoryOfExists(const std::string& path)
 // A missing file is "File not found" in an existing directory, "Invalid filename" otherwise.
 int OpenErrorCode(int error, const std::string& path)
 {
-    if (error == ENOENT && !DirectoryOfExists(path)) return EInOutError::kPathNotFound;
+    if (error == ENOENT && !DirectoryOfExists(path))
+        return EInOutError::kPathNotFound;
     return WindowsCodeOf(error);
 }
 
-bool IsNumberChar(char c) { return static_cast<unsigned char>(c) > 32; }
+bool IsNumberChar(char c)
+{
+    return static_cast<unsigned char>(c) > 32;
+}
 
 }  // namespace
 
 TTextFile::THandle::~THandle()
 {
-    if (FValue >= 0) ::close(FValue);
+    if (FValue >= 0)
+        ::close(FValue);
 }
 
 TTextFile::TTextFile(const std::string& path, std::size_t bufferSize)
@@ -65,28 +70,35 @@ TTextFile::TTextFile(const std::string& path, std::size_t bufferSize)
     FNumber.reserve(kMaxNumberLength);
 
     int handle;
-    do handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    do
+        handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     while (handle < 0 && errno == EINTR);
-    if (handle < 0) throw EInOutError(OpenErrorCode(errno, path));
+    if (handle < 0)
+        throw EInOutError(OpenErrorCode(errno, path));
     FHandle.FValue = handle;
 
     // Linux opens a directory for reading; reading it fails. Windows refuses to open it.
     struct stat info {};
-    if (::fstat(handle, &info) != 0) throw EInOutError(WindowsCodeOf(errno));
-    if (S_ISDIR(info.st_mode)) throw EInOutError(EInOutError::kAccessDenied);
+    if (::fstat(handle, &info) != 0)
+        throw EInOutError(WindowsCodeOf(errno));
+    if (S_ISDIR(info.st_mode))
+        throw EInOutError(EInOutError::kAccessDenied);
 }
 
 TTextFile::~TTextFile() = default;
 
 bool TTextFile::Fill()
 {
-    if (FEndOfFile) return false;
+    if (FEndOfFile)
+        return false;
     ssize_t count;
-    do count = ::read(FHandle.FValue, FBuffer.get(), FBufferSize);
+    do
+        count = ::read(FHandle.FValue, FBuffer.get(), FBufferSize);
     while (count < 0 && errno == EINTR);
-    if (count < 0) throw EInOutError(WindowsCodeOf(errno));
+    if (count < 0)
+        throw EInOutError(WindowsCodeOf(errno));
     if (count == 0) {
-        FEndOfFile = true;   // a pipe or terminal is not asked again
+        FEndOfFile = true;  // a pipe or terminal is not asked again
         return false;
     }
     FPos = 0;
@@ -97,28 +109,34 @@ bool TTextFile::Fill()
 bool TTextFile::SkipSeparators()
 {
     for (;;) {
-        if (FPos == FCount && !Fill()) return false;
+        if (FPos == FCount && !Fill())
+            return false;
         for (; FPos < FCount; ++FPos) {
             const char c = FBuffer[FPos];
-            if (IsNumberChar(c)) return true;
-            if (c == kEndOfData) return false;
+            if (IsNumberChar(c))
+                return true;
+            if (c == kEndOfData)
+                return false;
         }
     }
 }
 
 double TTextFile::ReadNumber()
 {
-    if (!SkipSeparators()) return 0.0;
+    if (!SkipSeparators())
+        return 0.0;
 
     // The number ends at a separator, at character 26, at the end of the file or after its
     // 64th character; it may run on into the next block.
     const char* const begin = FBuffer.get() + FPos;
     const std::size_t room = std::min(FCount - FPos, kMaxNumberLength);
     std::size_t length = 0;
-    while (length < room && IsNumberChar(begin[length])) ++length;
+    while (length < room && IsNumberChar(begin[length]))
+        ++length;
     FNumber.assign(begin, length);
     FPos += length;
-    if (FPos == FCount && length < kMaxNumberLength) ReadRestOfNumber();
+    if (FPos == FCount && length < kMaxNumberLength)
+        ReadRestOfNumber();
 
     double value = 0.0;
     if (!TextUtil::TryParseFloat(FNumber, value))
@@ -131,26 +149,33 @@ void TTextFile::ReadRestOfNumber()
     while (FNumber.size() < kMaxNumberLength && Fill()) {
         const std::size_t room = std::min(FCount, kMaxNumberLength - FNumber.size());
         std::size_t length = 0;
-        while (length < room && IsNumberChar(FBuffer[length])) ++length;
+        while (length < room && IsNumberChar(FBuffer[length]))
+            ++length;
         FNumber.append(FBuffer.get(), length);
         FPos = length;
-        if (FPos < FCount) return;   // it ended within this block
+        if (FPos < FCount)
+            return;  // it ended within this block
     }
 }
 
 void TTextFile::SkipLine()
 {
     for (;;) {
-        if (FPos == FCount && !Fill()) return;
+        if (FPos == FCount && !Fill())
+            return;
         const char* const begin = FBuffer.get();
         const char* p = begin + FPos;
         const char* const end = begin + FCount;
-        while (p != end && *p != kCarriageReturn && *p != kEndOfData) ++p;
+        while (p != end && *p != kCarriageReturn && *p != kEndOfData)
+            ++p;
         FPos = static_cast<std::size_t>(p - begin);
-        if (p == end) continue;
-        if (*p == kEndOfData) return;
-        ++FPos;   // the CR, and its LF when one follows, also in the next block
-        if ((FPos < FCount || Fill()) && FBuffer[FPos] == kLineFeed) ++FPos;
+        if (p == end)
+            continue;
+        if (*p == kEndOfData)
+            return;
+        ++FPos;  // the CR, and its LF when one follows, also in the next block
+        if ((FPos < FCount || Fill()) && FBuffer[FPos] == kLineFeed)
+            ++FPos;
         return;
     }
 }

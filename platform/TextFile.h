@@ -34,10 +34,7 @@ public:
 
     // True when no character is left before the end of the data. Blanks and line ends count
     // as characters: they are not skipped.
-    bool Eof()
-    {
-        return (FPos == FCount && !Fill()) || FBuffer[FPos] == kEndOfData;
-    }
+    bool Eof() { return (FPos == FCount && !Fill()) || FBuffer[FPos] == kEndOfData; }
     // The next number; 0 when the data end first.
     double ReadNumber();
     // Skips the rest of the line, its CR LF or lone CR included.

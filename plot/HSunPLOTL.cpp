@@ -24,7 +24,7 @@ constexpr QSize kFrameGuess(8, 34);
 constexpr int kMinimumChartHeight = 100;
 // How often, and how far apart, the frame is asked for after the first show.
 constexpr int kFrameQueries = 10;
-constexpr int kFrameQueryInterval = 50;   // ms
+constexpr int kFrameQueryInterval = 50;  // ms
 
 const TColor kOrange{255, 128, 64};
 
@@ -164,7 +164,8 @@ void THSunPlotFormL::chtClickAxis(TChartAxis* axis, Qt::MouseButton /*button*/,
                                   Qt::KeyboardModifiers /*shift*/, QPoint /*position*/)
 {
     // Any button opens the dialog.
-    if (!ScaleAxisR::EditAxisScale(this, *axis)) Dialogs::Beep();
+    if (!ScaleAxisR::EditAxisScale(this, *axis))
+        Dialogs::Beep();
 }
 
 void THSunPlotFormL::closeEvent(QCloseEvent* event)

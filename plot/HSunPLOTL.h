@@ -18,9 +18,9 @@ public:
 
     // Components. The series are the chart's series 0, 1 and 2.
     TChart* chtElAz;
-    TPointSeries* psrAVK;        // antenna track
-    TPointSeries* psrSun;        // Sun track
-    TPointSeries* psrAVKCross;   // cross marker, inactive
+    TPointSeries* psrAVK;       // antenna track
+    TPointSeries* psrSun;       // Sun track
+    TPointSeries* psrAVKCross;  // cross marker, inactive
 
 public slots:
     void FormCreate();
@@ -39,7 +39,7 @@ private:
     // window system has told us the frame.
     void fitOuterSize();
 
-    int FFrameQueriesLeft = -1;   // -1: not shown yet
+    int FFrameQueriesLeft = -1;  // -1: not shown yet
 };
 
 // The program-wide plot window.

@@ -54,7 +54,8 @@ TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
     Label1 = MakeLabel(this, QStringLiteral("Mi&n"), {53, 4, 17, 13});
     Label2 = MakeLabel(this, QStringLiteral("Ma&x"), {50, 36, 20, 13});
     Label3 = MakeLabel(this, QStringLiteral("Шаг"), {23, 68, 20, 13});
-    for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
+    for (QLabel* label : {Label1, Label2, Label3})
+        label->adjustSize();
     edtMin = MakeEdit(this, {77, 0, 172, 21});
     edtMax = MakeEdit(this, {77, 32, 172, 21});
     edtIncrement = MakeEdit(this, {77, 64, 172, 21});
@@ -70,8 +71,10 @@ TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
     btnOK->setGeometry(59, 132, 75, 25);
     btnOK->setDefault(true);
 
-    QWidget* order[] = {edtMin, edtMax, edtIncrement, cbxAuto, cbxLog, cbxInverse, btnCancel, btnOK};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    QWidget* order[] = {edtMin, edtMax,     edtIncrement, cbxAuto,
+                        cbxLog, cbxInverse, btnCancel,    btnOK};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 
     using Dialogs::ConnectHandler;
     for (QCheckBox* box : {cbxAuto, cbxLog, cbxInverse})
@@ -84,7 +87,8 @@ TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
 void TScaleAxisFormR::cbxAutoClick()
 {
     const bool editable = !cbxAuto->isChecked();
-    for (QLineEdit* edit : {edtMin, edtMax, edtIncrement}) edit->setEnabled(editable);
+    for (QLineEdit* edit : {edtMin, edtMax, edtIncrement})
+        edit->setEnabled(editable);
 }
 
 void TScaleAxisFormR::btnOKClick()
@@ -96,7 +100,8 @@ void TScaleAxisFormR::btnOKClick()
         if (!ReadNumber(edtMin, FMin) || !ReadNumber(edtMax, FMax) || !(FMin < FMax))
             result = mrNone;
         // The increment is read whatever became of the range.
-        if (!ReadNumber(edtIncrement, FIncrement) || FIncrement < 0) result = mrNone;
+        if (!ReadNumber(edtIncrement, FIncrement) || FIncrement < 0)
+            result = mrNone;
     }
     if (result != mrOk) {
         // The dialog stays open with its texts as typed.
@@ -112,9 +117,11 @@ std::string FormatScaleValue(double value)
 {
     std::string text = TextUtil::FloatToFixed(value, 0, 2);
     // A value that rounds to zero is shown without its sign.
-    if (text == "-0.00") text = "0.00";
+    if (text == "-0.00")
+        text = "0.00";
     const size_t digits = text[0] == '-' ? 1 : 0;
-    if (text.compare(digits, 2, "0.") == 0) text.erase(digits, 1);
+    if (text.compare(digits, 2, "0.") == 0)
+        text.erase(digits, 1);
     return text;
 }
 

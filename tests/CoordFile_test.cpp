@@ -22,14 +22,18 @@ namespace fs = std::filesystem;
 
 struct TNameCase {
     const char* Name;
-    int Year, Month, Day, Hour, Minute;   // Year 0: the name carries no start time
+    int Year, Month, Day, Hour, Minute;  // Year 0: the name carries no start time
 };
 
-void PrintTo(const TNameCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+void PrintTo(const TNameCase& c, std::ostream* out)
+{
+    *out << '"' << c.Name << '"';
+}
 
 TDateTime Expected(const TNameCase& c)
 {
-    if (c.Year == 0) return 0;
+    if (c.Year == 0)
+        return 0;
     TDateTime date = 0;
     EXPECT_TRUE(TryEncodeDate(c.Year, c.Month, c.Day, date));
     return date + (c.Hour * 60 + c.Minute) / 1440.0;
@@ -61,20 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"12.6.2005-10.30.CRD", 2005, 6, 12, 10, 30},
         TNameCase{"1.1.2006-0.5.crd", 2006, 1, 1, 0, 5},
         TNameCase{"012.06.02005-010.030.CR1", 2005, 6, 12, 10, 30},
-        TNameCase{"12.6.2005-10.30", 0, 0, 0, 0, 0},      // ".30" is taken as the extension
-        TNameCase{"20050612-10.30.CRD", 0, 0, 0, 0, 0},   // the first "." after the "-"
-        TNameCase{"12.6.2005-1030.CRD", 0, 0, 0, 0, 0},   // no "." in the time
-        TNameCase{".6.2005-10.30.CRD", 0, 0, 0, 0, 0},    // empty day
-        TNameCase{"12.2005-10.30.CRD", 0, 0, 0, 0, 0},    // one "." in the date
-        TNameCase{"12.6.2005-10.-30.CRD", 0, 0, 0, 0, 0}, // negative minute
+        TNameCase{"12.6.2005-10.30", 0, 0, 0, 0, 0},       // ".30" is taken as the extension
+        TNameCase{"20050612-10.30.CRD", 0, 0, 0, 0, 0},    // the first "." after the "-"
+        TNameCase{"12.6.2005-1030.CRD", 0, 0, 0, 0, 0},    // no "." in the time
+        TNameCase{".6.2005-10.30.CRD", 0, 0, 0, 0, 0},     // empty day
+        TNameCase{"12.2005-10.30.CRD", 0, 0, 0, 0, 0},     // one "." in the date
+        TNameCase{"12.6.2005-10.-30.CRD", 0, 0, 0, 0, 0},  // negative minute
         // The Gregorian calendar.
         TNameCase{"31.2.2005-10.30.CRD", 0, 0, 0, 0, 0},
         TNameCase{"29.2.2004-23.59.CRD", 2004, 2, 29, 23, 59},
         TNameCase{"29.2.2000-0.0.CRD", 2000, 2, 29, 0, 0},
         TNameCase{"29.2.1900-0.0.CRD", 0, 0, 0, 0, 0},
         TNameCase{"31.12.9999-0.0.CRD", 9999, 12, 31, 0, 0},
-        TNameCase{"1.1.10000-0.0.CRD", 0, 0, 0, 0, 0},
-        TNameCase{"1.1.0-0.0.CRD", 0, 0, 0, 0, 0},
+        TNameCase{"1.1.10000-0.0.CRD", 0, 0, 0, 0, 0}, TNameCase{"1.1.0-0.0.CRD", 0, 0, 0, 0, 0},
         // Before 1899-12-30 the start is below 0; at 1899-12-30 00:00 it is 0, no start.
         TNameCase{"1.1.1899-10.30.CRD", 1899, 1, 1, 10, 30},
         TNameCase{"30.12.1899-0.0.CRD", 0, 0, 0, 0, 0},
@@ -88,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"$7D50612-1030.CRD", 2005, 6, 12, 10, 30},
         TNameCase{"0xC.x6.$7D5-$A.0x1E.CRD", 2005, 6, 12, 10, 30},
         // Fields above 65535 fail, also where their low 16 bits would make a valid date.
-        TNameCase{"12.6.67541-10.30.CRD", 0, 0, 0, 0, 0},   // 67541 = 65536 + 2005
-        TNameCase{"12.6.2005-65546.30.CRD", 0, 0, 0, 0, 0}, // 65546 = 65536 + 10
-        TNameCase{"12.6.$107D5-10.30.CRD", 0, 0, 0, 0, 0},
-        TNameCase{"", 0, 0, 0, 0, 0}, TNameCase{"-.CRD", 0, 0, 0, 0, 0}));
+        TNameCase{"12.6.67541-10.30.CRD", 0, 0, 0, 0, 0},    // 67541 = 65536 + 2005
+        TNameCase{"12.6.2005-65546.30.CRD", 0, 0, 0, 0, 0},  // 65546 = 65536 + 10
+        TNameCase{"12.6.$107D5-10.30.CRD", 0, 0, 0, 0, 0}, TNameCase{"", 0, 0, 0, 0, 0},
+        TNameCase{"-.CRD", 0, 0, 0, 0, 0}));
 
 // ---------------------------------------------------------------------------------------------
 // The tracks
@@ -149,14 +152,14 @@ TEST_F(ReadTrackTest, AntennaPointsInDegreesWithTheSouthernRule)
                                    "9 7 3.1 -0.1\r\n");
     struct TStation {
         double Lat;
-        double FirstAz;   // 3pi/2 as plotted
+        double FirstAz;  // 3pi/2 as plotted
     };
     for (const TStation station : {TStation{55.75, 270}, TStation{0, 270}, TStation{-33.92, -90}}) {
         SCOPED_TRACE("latitude " + std::to_string(station.Lat));
         SetStation(station.Lat, 18.4, 10);
         const auto points = Read(path, 0, 3);
         ASSERT_EQ(points.size(), 3u);
-        EXPECT_EQ(points[0].Seconds, 5);   // file order
+        EXPECT_EQ(points[0].Seconds, 5);  // file order
         EXPECT_EQ(points[1].Seconds, 2);
         EXPECT_EQ(points[2].Seconds, 9);
         EXPECT_NEAR(points[0].AntennaAz, station.FirstAz, 1e-12);
@@ -191,7 +194,7 @@ TEST_F(ReadTrackTest, SunAtTheRecordsInstantInUniversalTime)
     }
     EXPECT_NEAR(points[0].AntennaAz, 177.6169164, 1e-6);
     EXPECT_NEAR(points[0].AntennaEl, 51.5662016, 1e-6);
-    EXPECT_GT(points[1].SunAz, 180.0);   // a northern station keeps azimuths above 180
+    EXPECT_GT(points[1].SunAz, 180.0);  // a northern station keeps azimuths above 180
 }
 
 TEST_F(ReadTrackTest, SouthernStationSunAboveHalfCircleIsPlottedMinus360)
@@ -200,9 +203,10 @@ TEST_F(ReadTrackTest, SouthernStationSunAboveHalfCircleIsPlottedMinus360)
     const int zone = 2;
     TDateTime start = 0;
     ASSERT_TRUE(TryEncodeDate(2005, 6, 12, start));
-    start += 7.0 / 24.0;   // 07:00 local: the records cover the morning and the afternoon
+    start += 7.0 / 24.0;  // 07:00 local: the records cover the morning and the afternoon
     std::string bytes;
-    for (int hour = 0; hour <= 11; ++hour) bytes += std::to_string(hour * 3600) + " 0 0 0\r\n";
+    for (int hour = 0; hour <= 11; ++hour)
+        bytes += std::to_string(hour * 3600) + " 0 0 0\r\n";
     const auto points = Read(Write(bytes), start, zone);
     ASSERT_EQ(points.size(), 12u);
 
@@ -244,8 +248,9 @@ TEST_F(ReadTrackTest, RecordsBeforeABadNumberAreHandedOver)
     const std::string path = Write("0 0 1 1\r\n1 0 1 1\r\n2 bad 1 1\r\n3 0 1 1\r\n");
     std::vector<double> seconds;
     try {
-        CoordFile::ReadTrack(path, 38515.4375, 3,
-                             [&](const CoordFile::TTrackPoint& point) { seconds.push_back(point.Seconds); });
+        CoordFile::ReadTrack(path, 38515.4375, 3, [&](const CoordFile::TTrackPoint& point) {
+            seconds.push_back(point.Seconds);
+        });
         FAIL() << "a bad number must end the reading";
     } catch (const EInOutError& error) {
         EXPECT_STREQ(error.what(), "Invalid numeric input");
@@ -264,7 +269,7 @@ TEST_F(ReadTrackTest, OpenFailureHandsOverNothing)
         EXPECT_EQ(error.ErrorCode(), EInOutError::kFileNotFound);
     }
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Read(Write(""), 38515.4375, 3).size(), 0u);   // empty: no record, no error
+    EXPECT_EQ(Read(Write(""), 38515.4375, 3).size(), 0u);  // empty: no record, no error
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ TEST_P(EncodeDateTest, EncodesAndDecodesTheDay)
 
 INSTANTIATE_TEST_SUITE_P(Dates, EncodeDateTest,
                          ::testing::Values(TDateCase{1899, 12, 30, 0}, TDateCase{1900, 1, 1, 2},
-                                           TDateCase{1900, 3, 1, 61},
-                                           TDateCase{2005, 6, 21, 38524},
+                                           TDateCase{1900, 3, 1, 61}, TDateCase{2005, 6, 21, 38524},
                                            TDateCase{2005, 12, 21, 38707},
                                            TDateCase{2000, 2, 29, 36585},
                                            TDateCase{1, 1, 1, -693593},
@@ -44,8 +43,8 @@ TEST(EncodeDateTest, RefusesInvalidDates)
                                  {10000, 1, 1, 0}, {2005, 1, 0, 0}};
     for (const TDateCase& c : invalid) {
         TDateTime value = 123;
-        EXPECT_FALSE(TryEncodeDate(c.Year, c.Month, c.Day, value)) << c.Year << '-' << c.Month
-                                                                   << '-' << c.Day;
+        EXPECT_FALSE(TryEncodeDate(c.Year, c.Month, c.Day, value))
+            << c.Year << '-' << c.Month << '-' << c.Day;
         EXPECT_EQ(value, 123);
     }
     TDateTime value = 0;

@@ -63,27 +63,24 @@ TEST_F(IniFileTest, ReadsByTheSettingsFileRules)
         {"Cyrillic key case", "[Ёлка]\nКлюч=1\n", "ёЛКА", "КЛЮЧ", "1"},
         {"other Cyrillic letters", "[ЎЄІЇҐЃЂЉЊЋЌЏЅЈ]\nk=1\n", "ўєіїґѓђљњћќџѕј", "K", "1"},
         {"Latin and Cyrillic differ", "[Станция]\nStLat=1\n", "Cтанция", "StLat", kMissing},
-        {"blanks around key and value", station + " \tStLat \t= \t55.75 \t\r\n", "Станция",
-         "StLat", "55.75"},
+        {"blanks around key and value", station + " \tStLat \t= \t55.75 \t\r\n", "Станция", "StLat",
+         "55.75"},
         {"blanks in section line", " [ Станция ] \nStLat=1\n", "Станция", "StLat", "1"},
         {"text after the bracket", "[Станция] ; site\nStLat=1\n", "Станция", "StLat", "1"},
         {"blanks inside a key", station + "St Lat=1\n", "Станция", "St Lat", "1"},
         {"single quotes", station + "StLat='55.75'\n", "Станция", "StLat", "55.75"},
         {"double quotes", station + "StLat=\"55.75\"\n", "Станция", "StLat", "55.75"},
         {"quotes after blanks", station + "StLat=  '55.75'  \n", "Станция", "StLat", "55.75"},
-        {"blanks inside quotes stay", station + "StLat=' 55.75 '\n", "Станция", "StLat",
-         " 55.75 "},
+        {"blanks inside quotes stay", station + "StLat=' 55.75 '\n", "Станция", "StLat", " 55.75 "},
         {"one pair only", station + "StLat=''55''\n", "Станция", "StLat", "'55'"},
-        {"unmatched quotes stay", station + "StLat='55.75\"\n", "Станция", "StLat",
-         "'55.75\""},
+        {"unmatched quotes stay", station + "StLat='55.75\"\n", "Станция", "StLat", "'55.75\""},
         {"a lone quote stays", station + "StLat='\n", "Станция", "StLat", "'"},
         {"empty quotes", station + "StLat=''\n", "Станция", "StLat", ""},
         {"empty value is no default", station + "StLat=\n", "Станция", "StLat", ""},
         {"equals in the value", station + "StLat=a=b\n", "Станция", "StLat", "a=b"},
         {"missing key", station + "StLong=1\n", "Станция", "StLat", kMissing},
         {"missing section", "[Other]\nStLat=1\n", "Станция", "StLat", kMissing},
-        {"key of the next section", station + "[Other]\nStLat=1\n", "Станция", "StLat",
-         kMissing},
+        {"key of the next section", station + "[Other]\nStLat=1\n", "Станция", "StLat", kMissing},
         {"keys before any section", "StLat=1\n" + station, "Станция", "StLat", kMissing},
         {"no section is no name", "StLat=1\n" + station, "", "StLat", kMissing},
         {"comment line", station + ";StLat=1\n", "Станция", "StLat", kMissing},
@@ -91,10 +88,9 @@ TEST_F(IniFileTest, ReadsByTheSettingsFileRules)
         {"line without equals", station + "StLat\n", "Станция", "StLat", kMissing},
         {"empty key", station + "=1\n", "Станция", "", kMissing},
         {"first key wins", station + "StLat=1\nstlat=2\n", "Станция", "StLat", "1"},
-        {"first section wins", station + "StLat=1\n[станция]\nStLat=2\n", "Станция",
-         "StLat", "1"},
-        {"repeated section skipped whole", station + "StLat=1\n[Other]\n" + station +
-         "StLong=2\n", "Станция", "StLong", kMissing},
+        {"first section wins", station + "StLat=1\n[станция]\nStLat=2\n", "Станция", "StLat", "1"},
+        {"repeated section skipped whole", station + "StLat=1\n[Other]\n" + station + "StLong=2\n",
+         "Станция", "StLong", kMissing},
         {"LF endings", "[Станция]\nStLat=1\nStLong=2\n", "Станция", "StLong", "2"},
         {"CR endings", "[Станция]\rStLat=1\rStLong=2\r", "Станция", "StLong", "2"},
         {"mixed endings", "[Станция]\r\n\rStLat=1\n\r\nStLong=2", "Станция", "StLong", "2"},
@@ -136,14 +132,15 @@ TEST_F(IniFileTest, FindsTheCyrillicSectionInWindows1251AndUtf8)
 TEST_F(IniFileTest, Windows1251ValuesAndNamesComeBackInUtf8)
 {
     // [Станция] / Город=Москва / Ёж=ё, all in Windows-1251.
-    const std::string file = "[" + kStationCp1251 + "]\r\n\xC3\xEE\xF0\xEE\xE4=\xCC\xEE\xF1\xEA\xE2\xE0\r\n"
+    const std::string file = "[" + kStationCp1251 +
+                             "]\r\n\xC3\xEE\xF0\xEE\xE4=\xCC\xEE\xF1\xEA\xE2\xE0\r\n"
                              "\xA8\xE6=\xB8\r\n";
     const TIniFile ini(Write(file));
     EXPECT_EQ(ini.ReadString("станция", "ГОРОД", kMissing), "Москва");
     EXPECT_EQ(ini.ReadString("Станция", "ёж", kMissing), "ё");
     // A byte sequence that is not UTF-8 (here a lone 0xC0 "А") makes the whole file 1251.
     EXPECT_EQ(Read("[Станция]\nStLat=1\n\xC0=2\n", "Станция", "StLat"), kMissing);
-    const std::string utf8BytesAs1251 = Encoding::Cp1251ToUtf8("Станция");   // "РЎС‚Р°..."
+    const std::string utf8BytesAs1251 = Encoding::Cp1251ToUtf8("Станция");  // "РЎС‚Р°..."
     EXPECT_EQ(Read("[Станция]\nStLat=1\n\xC0=2\n", utf8BytesAs1251, "StLat"), "1");
 }
 
@@ -154,14 +151,14 @@ TEST_F(IniFileTest, ValuesAreCutTo2047Characters)
     EXPECT_EQ(Read(station + "K=" + exact + "\n", "Станция", "K"), exact);
     EXPECT_EQ(Read(station + "K=" + exact + "89\n", "Станция", "K"), exact);
     // Quotes and blanks go first, then the cut.
-    EXPECT_EQ(Read(station + "K=  '" + std::string(3000, '7') + "'  \n", "Станция", "K"),
-              exact);
+    EXPECT_EQ(Read(station + "K=  '" + std::string(3000, '7') + "'  \n", "Станция", "K"), exact);
     EXPECT_EQ(Read(station + "K='" + exact + "'\n", "Станция", "K"), exact);
     // Characters, not bytes: a UTF-8 value is not split inside a letter.
     std::string cyrillic;
-    for (int i = 0; i < 3000; ++i) cyrillic += "ж";
+    for (int i = 0; i < 3000; ++i)
+        cyrillic += "ж";
     EXPECT_EQ(Read(station + "K=" + cyrillic + "\n", "Станция", "K"), cyrillic.substr(0, 2 * 2047));
-    const std::string cp1251Value(3000, '\xE6');   // "ж" in Windows-1251
+    const std::string cp1251Value(3000, '\xE6');  // "ж" in Windows-1251
     EXPECT_EQ(Read("[" + kStationCp1251 + "]\nK=" + cp1251Value + "\n", "Станция", "K"),
               cyrillic.substr(0, 2 * 2047));
 }
@@ -173,9 +170,9 @@ TEST_F(IniFileTest, ReadIntegerTakesTheIntegerConversionOrTheDefault)
         int32_t Expected;
     };
     const TIntegerCase cases[] = {
-        {"Zone=-5", -5},     {"Zone=0x0A", 10},  {"Zone=$FFFFFFFF", -1}, {"Zone= 12 ", 12},
-        {"Zone='7'", 7},     {"Zone=3.5", 3},    {"Zone=", 3},          {"Zone=2147483648", 3},
-        {"Zone=abc", 3},     {"Other=1", 3},
+        {"Zone=-5", -5}, {"Zone=0x0A", 10}, {"Zone=$FFFFFFFF", -1}, {"Zone= 12 ", 12},
+        {"Zone='7'", 7}, {"Zone=3.5", 3},   {"Zone=", 3},           {"Zone=2147483648", 3},
+        {"Zone=abc", 3}, {"Other=1", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TIniFile(Write("[Станция]\n" + c.Line + "\n")).ReadInteger("Станция", "Zone", 3),
@@ -187,7 +184,8 @@ TEST_F(IniFileTest, BinaryGarbageReadsAsMissingKeys)
 {
     std::mt19937 random(20050612);
     std::string garbage(1 << 20, '\0');
-    for (char& c : garbage) c = char(random());
+    for (char& c : garbage)
+        c = char(random());
     const TIniFile ini(Write(garbage));
     EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), kMissing);
     EXPECT_EQ(ini.ReadInteger("Станция", "Zone", 3), 3);

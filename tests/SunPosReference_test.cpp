@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
-constexpr double kTDateTimeToJD = 2415018.5;   // JD of 1899-12-30 00:00
+constexpr double kTDateTimeToJD = 2415018.5;  // JD of 1899-12-30 00:00
 constexpr double kToleranceDeg = 0.015;
 constexpr double kNearZenithDeg = 85.0;
 
@@ -81,7 +81,7 @@ TAzEl ReferenceAzEl(TDateTime instant, double latDeg, double longDeg, double hei
     // the Earth is now. The Sun's barycentric motion during the light time is all that differs
     // from the reversed heliocentric position of the Earth.
     const double distance = std::sqrt(eraPdp(pvh[0], pvh[0]));
-    const double lightTime = distance * ERFA_AULT / ERFA_DAYSEC;   // days
+    const double lightTime = distance * ERFA_AULT / ERFA_DAYSEC;  // days
     double sun[3];
     for (int i = 0; i < 3; ++i)
         sun[i] = -pvh[0][i] - (pvb[1][i] - pvh[1][i]) * lightTime;
@@ -104,9 +104,9 @@ TAzEl ReferenceAzEl(TDateTime instant, double latDeg, double longDeg, double hei
                               distance * std::sin(elevation)};
     double station[3];
     EXPECT_EQ(eraGd2gc(ERFA_WGS84, elong, phi, height, station), 0);
-    for (double& coordinate : station) coordinate /= ERFA_DAU;
-    const double sl = std::sin(elong), cl = std::cos(elong), sp = std::sin(phi),
-                 cp = std::cos(phi);
+    for (double& coordinate : station)
+        coordinate /= ERFA_DAU;
+    const double sl = std::sin(elong), cl = std::cos(elong), sp = std::sin(phi), cp = std::cos(phi);
     const double stationEnu[3] = {-sl * station[0] + cl * station[1],
                                   -sp * cl * station[0] - sp * sl * station[1] + cp * station[2],
                                   cp * cl * station[0] + cp * sl * station[1] + sp * station[2]};
@@ -154,7 +154,7 @@ void InstantRange(TDateTime& first, TDateTime& end)
 {
     ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
     ASSERT_TRUE(TryEncodeDate(2100, 2, 28, end));
-    end += 1;   // to the end of the last day
+    end += 1;  // to the end of the last day
 }
 
 TEST(SunPosReferenceTest, AgreesWithErfaFrom1900To2100)
@@ -188,9 +188,9 @@ TEST(SunPosReferenceTest, AgreesWithErfaFrom1900To2100)
             ++nearZenith;
             continue;
         }
-        const double azimuthError = std::fabs(std::remainder(ours.FAzimuth - reference.FAzimuth,
-                                                             2 * kPi)) *
-                                    std::cos(reference.FElevation) * kDeg;
+        const double azimuthError =
+            std::fabs(std::remainder(ours.FAzimuth - reference.FAzimuth, 2 * kPi)) *
+            std::cos(reference.FElevation) * kDeg;
         EXPECT_LE(azimuthError, kToleranceDeg)
             << "instant " << instant << " station " << lat << " " << lon << " " << height;
         if (azimuthError > worstAzimuth) {
@@ -228,7 +228,8 @@ TEST(SunPosReferenceTest, AgreesWithErfaNearTheZenith)
 
         const TAzEl ours = OurAzEl(instant, lat, lon, height);
         const TAzEl reference = ReferenceAzEl(instant, lat, lon, height);
-        if (reference.FElevation * kDeg < kNearZenithDeg) continue;
+        if (reference.FElevation * kDeg < kNearZenithDeg)
+            continue;
         ++tested;
         ASSERT_TRUE(ours.FAzimuth >= 0 && ours.FAzimuth < 2 * kPi) << "instant " << instant;
         const double elevationError = std::fabs(ours.FElevation - reference.FElevation) * kDeg;

@@ -32,9 +32,9 @@ void SetStation(const TStation& station)
     StationHeight = station.FHeight;
 }
 
-constexpr TStation kMoscow{55.75, 37.62, 150};   // stations A, B and E
-constexpr TStation kTropic{23.0, 45.0, 0};       // station C
-constexpr TStation kCape{-33.9, 18.4, 0};        // station D
+constexpr TStation kMoscow{55.75, 37.62, 150};  // stations A, B and E
+constexpr TStation kTropic{23.0, 45.0, 0};      // station C
+constexpr TStation kCape{-33.9, 18.4, 0};       // station D
 
 // The worked examples A to E.
 struct TExample {
@@ -44,11 +44,11 @@ struct TExample {
 };
 
 constexpr std::array<TExample, 5> kExamples{{
-    {"A", kMoscow, 38524.375},           // 2005-06-21 09:00 UT
-    {"B", kMoscow, 38707.375},           // 2005-12-21 09:00 UT
-    {"C", kTropic, 38524.375},           // 2005-06-21 09:00 UT, near the zenith
-    {"D", kCape, 38707.5},               // 2005-12-21 12:00 UT
-    {"E", kMoscow, 38355.30694444444},   // 2005-01-03 07:22 UT, at perihelion
+    {"A", kMoscow, 38524.375},          // 2005-06-21 09:00 UT
+    {"B", kMoscow, 38707.375},          // 2005-12-21 09:00 UT
+    {"C", kTropic, 38524.375},          // 2005-06-21 09:00 UT, near the zenith
+    {"D", kCape, 38707.5},              // 2005-12-21 12:00 UT
+    {"E", kMoscow, 38355.30694444444},  // 2005-01-03 07:22 UT, at perihelion
 }};
 
 // Everything a call computes for one example: its results, its kept values, and the
@@ -76,8 +76,7 @@ TComputed Compute(const TExample& example)
     c.FParallax = HorizontalParallax(c.FDistance);
     const double latitude = example.FStation.FLat * kPi / 180.0;
     c.FPlace = StationPlace(latitude, example.FStation.FHeight);
-    c.FHorizontal =
-        HorizontalCoords(SinCos(k.SunHourAngle), SinCos(latitude), SinCos(k.SunDec));
+    c.FHorizontal = HorizontalCoords(SinCos(k.SunHourAngle), SinCos(latitude), SinCos(k.SunDec));
     return c;
 }
 
@@ -94,68 +93,123 @@ const std::vector<TQuantity>& Quantities()
 {
     static const std::vector<TQuantity> quantities{
         // The apparent geocentric place.
-        {"JD", [](const TComputed& c) { return c.FKept.SunJD; }, 6,
+        {"JD",
+         [](const TComputed& c) { return c.FKept.SunJD; },
+         6,
          {2453542.875, 2453725.875, 2453542.875, 2453726.0, 2453373.806944}},
-        {"DeltaT, days", [](const TComputed& c) { return c.FDeltaT; }, 9,
+        {"DeltaT, days",
+         [](const TComputed& c) { return c.FDeltaT; },
+         9,
          {0.001553148, 0.001561014, 0.001553148, 0.001561020, 0.001545896}},
-        {"T", [](const TComputed& c) { return c.FCenturies; }, 9,
+        {"T",
+         [](const TComputed& c) { return c.FCenturies; },
+         9,
          {1.054698879, 1.059709146, 1.054698879, 1.059712568, 1.050070048}},
-        {"L", [](const TComputed& c) { return c.FKept.SunMeanLong * kDeg; }, 6,
+        {"L",
+         [](const TComputed& c) { return c.FKept.SunMeanLong * kDeg; },
+         6,
          {89.667637, 270.041111, 89.667637, 270.164316, 283.026149}},
-        {"M", [](const TComputed& c) { return c.FKept.SunMeanAnomaly * kDeg; }, 6,
+        {"M",
+         [](const TComputed& c) { return c.FKept.SunMeanAnomaly * kDeg; },
+         6,
          {166.633073, 346.997928, 166.633073, 347.121128, 359.999547}},
-        {"e", [](const TComputed& c) { return c.FKept.SunEccentricity; }, 9,
+        {"e",
+         [](const TComputed& c) { return c.FKept.SunEccentricity; },
+         9,
          {0.016706813, 0.016706603, 0.016706813, 0.016706603, 0.016707008}},
-        {"Node", [](const TComputed& c) { return c.FKept.SunNode * kDeg; }, 6,
+        {"Node",
+         [](const TComputed& c) { return c.FKept.SunNode * kDeg; },
+         6,
          {-340.751661, -350.442194, -340.751661, -350.448814, -331.798876}},
-        {"Obliquity", [](const TComputed& c) { return c.FKept.SunObliquity * kDeg; }, 6,
+        {"Obliquity",
+         [](const TComputed& c) { return c.FKept.SunObliquity * kDeg; },
+         6,
          {23.440787, 23.440865, 23.440787, 23.440866, 23.440753}},
-        {"Nutation, arc seconds", [](const TComputed& c) { return c.FKept.SunNutation * kArcSec; },
-         4, {-5.5911, -2.6638, -5.5911, -2.6637, -7.5237}},
-        {"Kepler steps", [](const TComputed& c) { return double(c.FKept.SunKeplerSteps); }, 0,
+        {"Nutation, arc seconds",
+         [](const TComputed& c) { return c.FKept.SunNutation * kArcSec; },
+         4,
+         {-5.5911, -2.6638, -5.5911, -2.6637, -7.5237}},
+        {"Kepler steps",
+         [](const TComputed& c) { return double(c.FKept.SunKeplerSteps); },
+         0,
          {4, 3, 4, 3, 1}},
-        {"True anomaly", [](const TComputed& c) { return c.FKept.SunTrueAnomaly * kDeg; }, 6,
+        {"True anomaly",
+         [](const TComputed& c) { return c.FKept.SunTrueAnomaly * kDeg; },
+         6,
          {167.066846, 346.558273, 167.066846, 346.685564, 359.999532}},
-        {"True longitude", [](const TComputed& c) { return c.FKept.SunTrueLong * kDeg; }, 6,
+        {"True longitude",
+         [](const TComputed& c) { return c.FKept.SunTrueLong * kDeg; },
+         6,
          {90.101410, 269.601455, 90.101410, 269.728752, 283.026133}},
-        {"Apparent longitude", [](const TComputed& c) { return c.FKept.SunAppLong * kDeg; }, 6,
+        {"Apparent longitude",
+         [](const TComputed& c) { return c.FKept.SunAppLong * kDeg; },
+         6,
          {90.094141, 269.594970, 90.094141, 269.722267, 283.018180}},
-        {"Right ascension", [](const TComputed& c) { return c.FKept.SunRA * kDeg; }, 6,
+        {"Right ascension",
+         [](const TComputed& c) { return c.FKept.SunRA * kDeg; },
+         6,
          {90.102609, 269.558538, 90.102609, 269.697285, 284.144014}},
-        {"Declination", [](const TComputed& c) { return c.FGeocentricDec * kDeg; }, 6,
+        {"Declination",
+         [](const TComputed& c) { return c.FGeocentricDec * kDeg; },
+         6,
          {23.440754, -23.440244, 23.440754, -23.440574, -22.803789}},
         // The station's view.
-        {"Sidereal time", [](const TComputed& c) { return c.FKept.SunSidereal * kDeg; }, 6,
+        {"Sidereal time",
+         [](const TComputed& c) { return c.FKept.SunSidereal * kDeg; },
+         6,
          {404.659090, 225.033303, 404.659090, 270.156508, 213.517115}},
-        {"Hour angle", [](const TComputed& c) { return c.FKept.SunHourAngle * kDeg; }, 6,
+        {"Hour angle",
+         [](const TComputed& c) { return c.FKept.SunHourAngle * kDeg; },
+         6,
          {352.176481, -6.905235, 359.556481, 18.859224, -33.006899}},
-        {"R", [](const TComputed& c) { return c.FDistance; }, 8,
+        {"R",
+         [](const TComputed& c) { return c.FDistance; },
+         8,
          {1.01626898, 0.98373640, 1.01626898, 0.98372809, 0.98329319}},
-        {"p, arc seconds", [](const TComputed& c) { return c.FParallax * kArcSec; }, 5,
+        {"p, arc seconds",
+         [](const TComputed& c) { return c.FParallax * kArcSec; },
+         5,
          {8.65322, 8.93939, 8.65322, 8.93946, 8.94342}},
-        {"u", [](const TComputed& c) { return c.FPlace.FReducedLat * kDeg; }, 6,
+        {"u",
+         [](const TComputed& c) { return c.FPlace.FReducedLat * kDeg; },
+         6,
          {55.660427, 55.660427, 22.930871, -33.810976, 55.660427}},
-        {"rho sin", [](const TComputed& c) { return c.FPlace.FRhoSinLat; }, 8,
+        {"rho sin",
+         [](const TComputed& c) { return c.FPlace.FRhoSinLat; },
+         8,
          {0.82295988, 0.82295988, 0.38831391, -0.55458911, 0.82295988}},
-        {"rho cos", [](const TComputed& c) { return c.FPlace.FRhoCosLat; }, 8,
+        {"rho cos",
+         [](const TComputed& c) { return c.FPlace.FRhoCosLat; },
+         8,
          {0.56221840, 0.56221840, 0.91788775, 0.82809210, 0.56221840}},
         {"Parallax in declination, arc seconds",
-         [](const TComputed& c) { return c.FKept.SunParallaxDec * kArcSec; }, 4,
+         [](const TComputed& c) { return c.FKept.SunParallaxDec * kArcSec; },
+         4,
          {-4.6163, -8.7344, 0.0767, 1.7619, -8.4191}},
-        {"Topocentric declination", [](const TComputed& c) { return c.FKept.SunDec * kDeg; }, 6,
+        {"Topocentric declination",
+         [](const TComputed& c) { return c.FKept.SunDec * kDeg; },
+         6,
          {23.439471, -23.442670, 23.440775, -23.440085, -22.806128}},
-        {"X", [](const TComputed& c) { return c.FHorizontal.FAbscissa; }, 8,
+        {"X",
+         [](const TComputed& c) { return c.FHorizontal.FAbscissa; },
+         8,
          {0.57488799, 1.06463920, -0.00839660, -0.16793490, 0.92983452}},
         {"Azimuth from south",
-         [](const TComputed& c) { return c.FHorizontal.FAzimuthFromSouth * kDeg; }, 6,
+         [](const TComputed& c) { return c.FHorizontal.FAzimuthFromSouth * kDeg; },
+         6,
          {346.678813, 353.557000, kNotGiven, 117.453221, 329.636257}},
         {"Elevation of the steps",
-         [](const TComputed& c) { return c.FHorizontal.FElevation * kDeg; }, 4,
+         [](const TComputed& c) { return c.FHorizontal.FElevation * kDeg; },
+         4,
          {57.1779, 10.5889, 89.3997, 70.4758, 6.5849}},
         // The results.
-        {"Elevation", [](const TComputed& c) { return c.FElevation * kDeg; }, 4,
+        {"Elevation",
+         [](const TComputed& c) { return c.FElevation * kDeg; },
+         4,
          {57.1779, 10.5889, 89.3997, 70.4758, 6.5849}},
-        {"Azimuth", [](const TComputed& c) { return c.FAzimuth * kDeg; }, 4,
+        {"Azimuth",
+         [](const TComputed& c) { return c.FAzimuth * kDeg; },
+         4,
          {166.6788, 173.5570, kNotGiven, 297.4532, 149.6363}},
     };
     return quantities;
@@ -168,7 +222,8 @@ TEST(SunAzElTest, ReproducesTheWorkedExamples)
         const TComputed computed = Compute(example);
         for (const TQuantity& quantity : Quantities()) {
             const double expected = quantity.FExpected[i];
-            if (std::isnan(expected)) continue;
+            if (std::isnan(expected))
+                continue;
             // Agreement to every digit shown: within half a unit of the last one.
             const double tolerance = 0.5 * std::pow(10.0, -quantity.FDecimals);
             EXPECT_NEAR(quantity.FRead(computed), expected, tolerance)
@@ -217,8 +272,8 @@ TEST(SunAzElTest, StepsCarryTheSinesOfTheirAngles)
         ExpectConsistent(declination, name + "declination");
 
         const double longitude = example.FStation.FLong / kDeg;
-        const TAngle hourAngle = HourAngle(k.SunSidereal, rightAscension, longitude,
-                                           SinCos(k.SunSidereal + longitude));
+        const TAngle hourAngle =
+            HourAngle(k.SunSidereal, rightAscension, longitude, SinCos(k.SunSidereal + longitude));
         ExpectConsistent(hourAngle, name + "hour angle");
         EXPECT_NEAR(hourAngle.FRad, k.SunHourAngle, 1e-15) << name;
     }
@@ -228,7 +283,7 @@ TEST(SunAzElTest, ReturnsRadians)
 {
     SetStation(kMoscow);
     double azimuth = 0, elevation = 0;
-    SunAzEl(38524.375, azimuth, elevation);   // example A
+    SunAzEl(38524.375, azimuth, elevation);  // example A
     EXPECT_NEAR(azimuth, 2.90909408318, 0.5e-11);
     EXPECT_NEAR(elevation, 0.997942160107, 0.5e-12);
 }
@@ -237,7 +292,7 @@ TEST(SunAzElTest, KeepsTheDateOfTheInstant)
 {
     SetStation(kMoscow);
     double azimuth = 0, elevation = 0;
-    SunAzEl(38355.30694444444, azimuth, elevation);   // example E
+    SunAzEl(38355.30694444444, azimuth, elevation);  // example E
     const TKeptValues& kept = LastKeptValues();
     EXPECT_EQ(kept.SunYear, 2005);
     EXPECT_EQ(kept.SunMonth, 1);
@@ -248,7 +303,7 @@ TEST(SunAzElTest, GivesNegativeElevationsBelowTheHorizon)
 {
     SetStation(kMoscow);
     double azimuth = 0, elevation = 0;
-    SunAzEl(38707.0, azimuth, elevation);   // 2005-12-21 00:00 UT, near midnight
+    SunAzEl(38707.0, azimuth, elevation);  // 2005-12-21 00:00 UT, near midnight
     EXPECT_NEAR(elevation * kDeg, -47.3004, 0.5e-4);
     EXPECT_NEAR(azimuth * kDeg, 56.6741, 0.5e-4);
 }
@@ -283,10 +338,10 @@ TEST(SunAzElTest, AzimuthAgreesWithTheDirectionOfTheSun)
     // The quadrant and the origin of the azimuth for every worked example.
     for (const TExample& example : kExamples) {
         const TComputed c = Compute(example);
-        EXPECT_NEAR(c.FAzimuth,
-                    AzimuthFromVector(c.FKept.SunHourAngle, example.FStation.FLat / kDeg,
-                                      c.FKept.SunDec),
-                    1e-9)
+        EXPECT_NEAR(
+            c.FAzimuth,
+            AzimuthFromVector(c.FKept.SunHourAngle, example.FStation.FLat / kDeg, c.FKept.SunDec),
+            1e-9)
             << "example " << example.FName;
     }
 }
@@ -320,7 +375,8 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
         const double latitude = i * 0.1 / kDeg;
         const double sine = std::sin(latitude) * std::sin(latitude) +
                             std::cos(latitude) * std::cos(latitude) * std::cos(0.0);
-        if (sine > 1.0) ++sinesAboveOne;
+        if (sine > 1.0)
+            ++sinesAboveOne;
         const THorizontal place = HorizontalCoords(SinCos(0.0), SinCos(latitude), SinCos(latitude));
         ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
         ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
@@ -330,8 +386,8 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
 }
 
 struct TMeridianCase {
-    double FLatitude, FDeclination;   // degrees
-    double FAzimuthFromSouth;         // radians
+    double FLatitude, FDeclination;  // degrees
+    double FAzimuthFromSouth;        // radians
 };
 
 TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
@@ -344,8 +400,8 @@ TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
         {23.44, 23.0, 0},
     };
     for (const TMeridianCase& c : cases) {
-        const THorizontal place =
-            HorizontalCoords(SinCos(0.0), SinCos(c.FLatitude / kDeg), SinCos(c.FDeclination / kDeg));
+        const THorizontal place = HorizontalCoords(SinCos(0.0), SinCos(c.FLatitude / kDeg),
+                                                   SinCos(c.FDeclination / kDeg));
         EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
             << c.FLatitude << " " << c.FDeclination;
         EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
@@ -379,7 +435,7 @@ struct TFloatModCase {
 TEST(FloatModTest, TruncatesTowardZero)
 {
     const TFloatModCase cases[] = {
-        {-30, 360, -30}, {-400, 360, -40}, {725, 360, 5},  {360, 360, 0}, {0, 360, 0},
+        {-30, 360, -30}, {-400, 360, -40},  {725, 360, 5},  {360, 360, 0},       {0, 360, 0},
         {25.5, 24, 1.5}, {-25.5, 24, -1.5}, {-720, 360, 0}, {359.5, 360, 359.5},
     };
     for (const TFloatModCase& c : cases)
@@ -393,10 +449,17 @@ struct TArcTanCase {
 TEST(FullArcTanTest, CoversAxesAndDiagonals)
 {
     const TArcTanCase cases[] = {
-        {1, 1, kPi / 4},       {1, -1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4},
-        {-1, 1, 7 * kPi / 4},  {1, 0, kPi / 2},      {-1, 0, 3 * kPi / 2},
-        {0, 1, 0},             {0, -1, kPi},         {0, 0, 0},
-        {2, 0, kPi / 2},       {-1e-3, 1, 2 * kPi - 1e-3 + 1e-9 / 3},
+        {1, 1, kPi / 4},
+        {1, -1, 3 * kPi / 4},
+        {-1, -1, 5 * kPi / 4},
+        {-1, 1, 7 * kPi / 4},
+        {1, 0, kPi / 2},
+        {-1, 0, 3 * kPi / 2},
+        {0, 1, 0},
+        {0, -1, kPi},
+        {0, 0, 0},
+        {2, 0, kPi / 2},
+        {-1e-3, 1, 2 * kPi - 1e-3 + 1e-9 / 3},
     };
     for (const TArcTanCase& c : cases)
         EXPECT_NEAR(FullArcTan(c.FY, c.FX), c.FExpected, 1e-15) << c.FY << ", " << c.FX;
@@ -439,13 +502,13 @@ TEST(JulianDay0Test, AgreesWithTheCalendarFrom1900To2100)
 TEST(DeltaTTest, EvaluatesThePolynomialInDays)
 {
     EXPECT_DOUBLE_EQ(DeltaT(2415020.0), 0.41 / 1440);
-    EXPECT_DOUBLE_EQ(DeltaT(2451545.0), (0.41 + 1.2053 + 0.4992) / 1440);   // one century on
-    EXPECT_DOUBLE_EQ(DeltaT(2378495.0), (0.41 - 1.2053 + 0.4992) / 1440);   // one century back
+    EXPECT_DOUBLE_EQ(DeltaT(2451545.0), (0.41 + 1.2053 + 0.4992) / 1440);  // one century on
+    EXPECT_DOUBLE_EQ(DeltaT(2378495.0), (0.41 - 1.2053 + 0.4992) / 1440);  // one century back
 }
 
 struct TKeplerCase {
     double FMeanAnomaly, FEccentricity;
-    int FSteps;   // 0: not fixed, only few
+    int FSteps;  // 0: not fixed, only few
 };
 
 // Kepler's equation solved to full precision by Newton's method.
@@ -465,14 +528,8 @@ TEST(TrueAnomalyTest, SolvesKeplersEquation)
         {-5e-5, 0.0167, 1},       // within 6e-5 of perihelion
         {kPi + 5e-5, 0.0167, 1},  // within 6e-5 of aphelion
         {kPi / 2, 0.0167, 0},     // in every quadrant of E and of E/2, and beyond a turn
-        {2.0, 0.0167, 0},
-        {3.3, 0.0167, 0},
-        {5.5, 0.0167, 0},
-        {6.2, 0.0167, 0},
-        {-2.0, 0.0167, 0},
-        {-3.0, 0.0167, 0},
-        {-6.0, 0.0167, 0},
-        {1.0, 0.0199, 0},
+        {2.0, 0.0167, 0},        {3.3, 0.0167, 0},  {5.5, 0.0167, 0},  {6.2, 0.0167, 0},
+        {-2.0, 0.0167, 0},       {-3.0, 0.0167, 0}, {-6.0, 0.0167, 0}, {1.0, 0.0199, 0},
     };
     for (const TKeplerCase& c : cases) {
         int steps = 0;

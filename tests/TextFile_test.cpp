@@ -114,36 +114,54 @@ struct TReadCase {
     TOutcome Expected;
 };
 
-void PrintTo(const TReadCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TReadCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const std::vector<TReadCase>& ReadCases()
 {
-    std::string digits64(64, '0');   // 1e63, exactly 64 characters
+    std::string digits64(64, '0');  // 1e63, exactly 64 characters
     digits64[0] = '1';
     static const std::vector<TReadCase> cases = {
         {"one record", "3600 0 3.1 0.9\r\n", {{{3600, 0, 3.1, 0.9}}}},
         {"tabs, NUL and control characters separate",
-         "1\t2\0\0003\x01\x1f" "4\r\n5\v6\f7\x19" "8\r\n"s, {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
-        {"DEL is not a separator", "1 2 3\x7f" "4\r\n", {{}, 106}},
+         "1\t2\0\0003\x01\x1f"
+         "4\r\n5\v6\f7\x19"
+         "8\r\n"s,
+         {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
+        {"DEL is not a separator",
+         "1 2 3\x7f"
+         "4\r\n",
+         {{}, 106}},
         {"runs of separators", "  1 \t\t 2\n\n3   4\r\n", {{{1, 2, 3, 4}}}},
-        {"number syntax", "+1.5 -.5 5. 1E3\r\n-2e-1 . 0.25e+1 007\r\n",
+        {"number syntax",
+         "+1.5 -.5 5. 1E3\r\n-2e-1 . 0.25e+1 007\r\n",
          {{{1.5, -0.5, 5, 1000}, {-0.2, 0, 2.5, 7}}}},
-        {"a record spread over lines", "1\r\n2\r\n3\r\n4\r\n5 6 7 8\r\n", {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
+        {"a record spread over lines",
+         "1\r\n2\r\n3\r\n4\r\n5 6 7 8\r\n",
+         {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
         {"three numbers take the fourth from the next line and skip its rest",
-         "1 2 3\r\n4 5 6\r\n7 8 9 10\r\n", {{{1, 2, 3, 4}, {7, 8, 9, 10}}}},
-        {"numbers after the fourth are ignored", "1 2 3 4 5 6\r\n7 8 9 10 x\r\n",
+         "1 2 3\r\n4 5 6\r\n7 8 9 10\r\n",
          {{{1, 2, 3, 4}, {7, 8, 9, 10}}}},
-        {"the rest of the line is skipped whatever it holds", "1 2 3 4 ;comment, 5\r\n6 7 8 9\r\n",
+        {"numbers after the fourth are ignored",
+         "1 2 3 4 5 6\r\n7 8 9 10 x\r\n",
+         {{{1, 2, 3, 4}, {7, 8, 9, 10}}}},
+        {"the rest of the line is skipped whatever it holds",
+         "1 2 3 4 ;comment, 5\r\n6 7 8 9\r\n",
          {{{1, 2, 3, 4}, {6, 7, 8, 9}}}},
         {"lone CR ends a line", "1 2 3 4\r5 6 7 8\r", {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
         {"lone LF does not end a line", "1 2 3 4\n5 6 7 8\n9 9 9 9\n", {{{1, 2, 3, 4}}}},
         {"LF before CR", "1 2 3 4\n\r5 6 7 8", {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
-        {"CR CR LF leaves a line end to read", "1 2 3 4\r\r\n5 6 7 8",
+        {"CR CR LF leaves a line end to read",
+         "1 2 3 4\r\r\n5 6 7 8",
          {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
-        {"trailing line end: exactly the records", "1 2 3 4\r\n5 6 7 8\r\n",
+        {"trailing line end: exactly the records",
+         "1 2 3 4\r\n5 6 7 8\r\n",
          {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
         {"no line end after the last record", "1 2 3 4\r\n5 6 7 8", {{{1, 2, 3, 4}, {5, 6, 7, 8}}}},
-        {"an empty last line reads a record of zeros", "1 2 3 4\r\n\r\n",
+        {"an empty last line reads a record of zeros",
+         "1 2 3 4\r\n\r\n",
          {{{1, 2, 3, 4}, {0, 0, 0, 0}}}},
         {"trailing blanks read a record of zeros", "1 2 3 4\r\n  ", {{{1, 2, 3, 4}, {0, 0, 0, 0}}}},
         {"only a line end", "\r\n", {{{0, 0, 0, 0}}}},
@@ -151,25 +169,38 @@ const std::vector<TReadCase>& ReadCases()
         {"NUL bytes only", std::string(1000, '\0'), {{{0, 0, 0, 0}}}},
         {"empty file", "", {}},
         {"numbers missing at the end read 0", "1 2", {{{1, 2, 0, 0}}}},
-        {"26 ends the data", "1 2 3 4\r\n5 6\x1a 7 8\r\n9 9 9 9\r\n", {{{1, 2, 3, 4}, {5, 6, 0, 0}}}},
-        {"26 ends a number", "1 2 3 4\x1a" "5 6 7 8", {{{1, 2, 3, 4}}}},
+        {"26 ends the data",
+         "1 2 3 4\r\n5 6\x1a 7 8\r\n9 9 9 9\r\n",
+         {{{1, 2, 3, 4}, {5, 6, 0, 0}}}},
+        {"26 ends a number",
+         "1 2 3 4\x1a"
+         "5 6 7 8",
+         {{{1, 2, 3, 4}}}},
         {"26 ends the data inside the skipped rest", "1 2 3 4 5\x1a\r\n6 7 8 9", {{{1, 2, 3, 4}}}},
         {"26 after the last line end", "1 2 3 4\r\n\x1a", {{{1, 2, 3, 4}}}},
-        {"26 first: nothing to read", "\x1a" "1 2 3 4\r\n", {}},
+        {"26 first: nothing to read",
+         "\x1a"
+         "1 2 3 4\r\n",
+         {}},
         {"a number of exactly 64 characters", digits64 + " 2 3 4\r\n", {{{1e63, 2, 3, 4}}}},
         {"a 65-character number is cut after 64", digits64 + "5 2 3\r\n", {{{1e63, 5, 2, 3}}}},
         {"a 10000-character number is cut into numbers of 64",
          std::string(10000, '7') + "\r\n1 2 3 4\r\n",
          {{{Leading64('7'), Leading64('7'), Leading64('7'), Leading64('7')}, {1, 2, 3, 4}}}},
-        {"a 64 KB line of digits", std::string(65536, '3') + "\r\n1 2 3 4",
+        {"a 64 KB line of digits",
+         std::string(65536, '3') + "\r\n1 2 3 4",
          {{{Leading64('3'), Leading64('3'), Leading64('3'), Leading64('3')}, {1, 2, 3, 4}}}},
         {"a cut that leaves an invalid rest", std::string(64, '1') + "e 2 3\r\n", {{}, 106}},
         {"comma as decimal separator", "1,5 2 3 4\r\n", {{}, 106}},
         {"header words", "time unused az el\r\n1 2 3 4\r\n", {{}, 106}},
         {"exponent without digits", "1e 2 3 4\r\n", {{}, 106}},
         {"exponent beyond the double range", "1e999 2 3 4\r\n", {{}, 106}},
-        {"bytes above 127", "1 2 3 \xb0" "4\r\n", {{}, 106}},
-        {"a bad second number after good records", "1 2 3 4\r\n5 x 7 8\r\n9 9 9 9\r\n",
+        {"bytes above 127",
+         "1 2 3 \xb0"
+         "4\r\n",
+         {{}, 106}},
+        {"a bad second number after good records",
+         "1 2 3 4\r\n5 x 7 8\r\n9 9 9 9\r\n",
          {{{1, 2, 3, 4}}, 106}},
     };
     return cases;
@@ -182,9 +213,9 @@ TEST_P(TextFileReadTest, ReadsTheRecords)
     const TReadCase& c = GetParam();
     const std::string path = Write(c.Bytes);
     // Small blocks put every number and line end across a block boundary somewhere.
-    for (const std::size_t bufferSize : {std::size_t(1), std::size_t(2), std::size_t(3),
-                                         std::size_t(63), std::size_t(64), std::size_t(65),
-                                         TTextFile::kDefaultBufferSize}) {
+    for (const std::size_t bufferSize :
+         {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(63), std::size_t(64),
+          std::size_t(65), TTextFile::kDefaultBufferSize}) {
         SCOPED_TRACE("buffer size " + std::to_string(bufferSize));
         EXPECT_EQ(ReadAll(path, bufferSize), c.Expected);
     }
@@ -203,7 +234,7 @@ TEST_F(TextFileTest, EofDoesNotSkipBlanks)
     TTextFile file(Write("5 \r\n"));
     EXPECT_FALSE(file.Eof());
     EXPECT_EQ(file.ReadNumber(), 5);
-    EXPECT_FALSE(file.Eof());   // " \r\n" is left
+    EXPECT_FALSE(file.Eof());  // " \r\n" is left
     file.SkipLine();
     EXPECT_TRUE(file.Eof());
     EXPECT_EQ(file.ReadNumber(), 0);
@@ -223,9 +254,11 @@ TEST_F(TextFileTest, BlockBoundariesDoNotChangeTheOutcome)
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
         const int n = length(random);
-        for (int i = 0; i < n; ++i) bytes += kAlphabet[pick(random)];
+        for (int i = 0; i < n; ++i)
+            bytes += kAlphabet[pick(random)];
         // Long digit runs too, so the cut after 64 meets block ends.
-        if (round % 3 == 0) bytes.insert(bytes.size() / 2, std::string(64 + round % 70, '9'));
+        if (round % 3 == 0)
+            bytes.insert(bytes.size() / 2, std::string(64 + round % 70, '9'));
         const std::string path = Write(bytes);
         const TOutcome reference = ReadAll(path, TTextFile::kDefaultBufferSize);
         withRecords += !reference.Records.empty();
@@ -245,7 +278,8 @@ TEST_F(TextFileTest, RandomBytesEndWithInvalidNumericInput)
 {
     std::mt19937 random(38515);
     std::string bytes(200000, '\0');
-    for (char& c : bytes) c = char(random());
+    for (char& c : bytes)
+        c = char(random());
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
     const TOutcome outcome = ReadAll(Write(bytes), TTextFile::kDefaultBufferSize);
     EXPECT_EQ(outcome.Error, 106);
@@ -259,9 +293,9 @@ TEST_F(TextFileTest, OpenErrorsCarryTheirCodes)
 
     EXPECT_EQ(OpenErrorOf((FDir / "missing.CRD").string()), EInOutError::kFileNotFound);
     EXPECT_EQ(OpenErrorOf((FDir / "no-dir" / "x.CRD").string()), EInOutError::kPathNotFound);
-    EXPECT_EQ(OpenErrorOf(file + "/x.CRD"), EInOutError::kPathNotFound);   // a file as directory
-    EXPECT_EQ(OpenErrorOf(FDir.string()), EInOutError::kAccessDenied);      // a directory
-    EXPECT_EQ(OpenErrorOf(loop), ELOOP);                                   // any other: its own
+    EXPECT_EQ(OpenErrorOf(file + "/x.CRD"), EInOutError::kPathNotFound);  // a file as directory
+    EXPECT_EQ(OpenErrorOf(FDir.string()), EInOutError::kAccessDenied);    // a directory
+    EXPECT_EQ(OpenErrorOf(loop), ELOOP);                                  // any other: its own
     EXPECT_EQ(EInOutError(ELOOP).what(), "I/O error " + std::to_string(ELOOP));
 }
 
@@ -270,7 +304,8 @@ TEST_F(TextFileTest, ErrorTexts)
     const auto textOf = [](const std::string& path) -> std::string {
         try {
             TTextFile file(path);
-            while (!file.Eof()) file.ReadNumber();
+            while (!file.Eof())
+                file.ReadNumber();
         } catch (const EInOutError& error) {
             return error.what();
         }
@@ -285,7 +320,8 @@ TEST_F(TextFileTest, ErrorTexts)
 TEST_F(TextFileTest, UnreadableFileIsAccessDenied)
 {
     // Root reads any file whatever its mode, so there is nothing to check then.
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a mode of 000 does not stop reading";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: a mode of 000 does not stop reading";
     const std::string path = Write("1 2 3 4\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     EXPECT_EQ(OpenErrorOf(path), EInOutError::kAccessDenied);
@@ -302,9 +338,11 @@ TEST_F(TextFileTest, TooManyOpenFiles)
     rlimit low = saved;
     low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd; (fd = ::dup(first)) >= 0;) held.push_back(fd);
+    for (int fd; (fd = ::dup(first)) >= 0;)
+        held.push_back(fd);
     const int code = OpenErrorOf(path);
-    for (const int fd : held) ::close(fd);
+    for (const int fd : held)
+        ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, EInOutError::kTooManyOpenFiles);
 }
@@ -312,7 +350,7 @@ TEST_F(TextFileTest, TooManyOpenFiles)
 TEST_F(TextFileTest, ClosesTheFileOnEveryPath)
 {
     const int before = OpenDescriptorCount();
-    OpenErrorOf(FDir.string());   // opened, then refused as a directory
+    OpenErrorOf(FDir.string());  // opened, then refused as a directory
     ReadAll(Write("1 2 3 4\r\n5 x"), TTextFile::kDefaultBufferSize);
     ReadAll(Write("1 2 3 4\r\n"), TTextFile::kDefaultBufferSize);
     EXPECT_EQ(OpenDescriptorCount(), before);

@@ -41,7 +41,7 @@ struct TStation {
     double Lat, Long, Height;
     int Zone;
 };
-constexpr TStation kMoscow{55.75, 37.62, 150, 5};        // zone 5: not the default 3
+constexpr TStation kMoscow{55.75, 37.62, 150, 5};  // zone 5: not the default 3
 constexpr TStation kCapeTown{-33.92, 18.42, 10, 2};
 
 std::string Shortest(double value)
@@ -67,12 +67,13 @@ void ChartSun(const TStation& station, TDateTime start, double seconds, double& 
     double azimuth, elevation;
     SunPos::SunAzEl(start + seconds / 86400.0 - station.Zone / 24.0, azimuth, elevation);
     az = azimuth * kRadToDeg;
-    if (station.Lat < 0 && az > 180) az -= 360;
+    if (station.Lat < 0 && az > 180)
+        az -= 360;
     el = elevation * kRadToDeg;
 }
 
 struct TRecord {
-    double Seconds, Azimuth, Elevation;   // radians, as the file holds them
+    double Seconds, Azimuth, Elevation;  // radians, as the file holds them
 };
 
 std::string FileText(const std::vector<TRecord>& records)
@@ -88,10 +89,12 @@ std::string FileText(const std::vector<TRecord>& records)
 std::string Row(const TRecord& r, const TStation& station, TDateTime start)
 {
     double az = r.Azimuth * kRadToDeg;
-    if (station.Lat < 0 && az > 180) az -= 360;
+    if (station.Lat < 0 && az > 180)
+        az -= 360;
     std::string row =
         Shortest(r.Seconds) + "," + Shortest(az) + "," + Shortest(r.Elevation * kRadToDeg);
-    if (start == 0) return row + ",,\n";
+    if (start == 0)
+        return row + ",,\n";
     double sunAz, sunEl;
     ChartSun(station, start, r.Seconds, sunAz, sunEl);
     return row + "," + Shortest(sunAz) + "," + Shortest(sunEl) + "\n";
@@ -102,7 +105,8 @@ std::vector<std::string> Split(const std::string& text, char delimiter)
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
-    while (std::getline(in, part, delimiter)) parts.push_back(part);
+    while (std::getline(in, part, delimiter))
+        parts.push_back(part);
     return parts;
 }
 
@@ -160,12 +164,14 @@ protected:
     TRun Run(const std::vector<std::string>& args, std::string program = {},
              const std::string& cwd = {})
     {
-        if (program.empty()) program = FProgram;
+        if (program.empty())
+            program = FProgram;
         const std::string outPath = (FDir / "run" / "stdout").string();
         const std::string errPath = (FDir / "run" / "stderr").string();
         std::vector<char*> argv{program.data()};
         std::vector<std::string> copies(args);
-        for (std::string& arg : copies) argv.push_back(arg.data());
+        for (std::string& arg : copies)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -173,14 +179,16 @@ protected:
         constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), kCreate, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
-        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        if (!cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         pid_t pid = 0;
         const int error =
             posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         TRun run;
         EXPECT_EQ(error, 0) << "cannot start " << program;
-        if (error != 0) return run;
+        if (error != 0)
+            return run;
         int status = 0;
         EXPECT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status)) << "varn-track did not exit normally";
@@ -220,7 +228,8 @@ TEST_P(NameFormTest, StartFromTheNameAndBothTracksAsTheChartPlotsThem)
     const TRun run = Run({"--ini", FIni, path});
     const TDateTime start = LocalTime(2005, 6, 12, 10, 30);
     std::string expected = Section(path, "2005-06-12 10:30");
-    for (const TRecord& r : kRecords) expected += Row(r, kMoscow, start);
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kMoscow, start);
     EXPECT_EQ(run.Out, expected);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
@@ -246,7 +255,8 @@ TEST_F(VarnTrackTest, SouthernStationPlotsAzimuthsAbove180Minus360)
 
     const TDateTime start = LocalTime(2005, 6, 12, 12, 30);
     std::string expected = Section(path, "2005-06-12 12:30");
-    for (const TRecord& r : records) expected += Row(r, kCapeTown, start);
+    for (const TRecord& r : records)
+        expected += Row(r, kCapeTown, start);
     EXPECT_EQ(run.Out, expected);
     EXPECT_EQ(run.Status, 0);
 
@@ -255,8 +265,8 @@ TEST_F(VarnTrackTest, SouthernStationPlotsAzimuthsAbove180Minus360)
     const std::vector<std::string> first = Split(lines[2], ',');
     const std::vector<std::string> last = Split(lines[4], ',');
     EXPECT_NEAR(std::stod(first[1]), -90.0, 1e-12);
-    EXPECT_GT(std::stod(first[3]), 0.0);   // the Sun still east of north
-    EXPECT_LT(std::stod(last[3]), 0.0);    // and past it: minus 360
+    EXPECT_GT(std::stod(first[3]), 0.0);  // the Sun still east of north
+    EXPECT_LT(std::stod(last[3]), 0.0);   // and past it: minus 360
     EXPECT_GT(std::stod(last[3]), -90.0);
 }
 
@@ -290,8 +300,8 @@ TEST_F(VarnTrackTest, GoesOnAfterAFileThatFails)
 
     EXPECT_EQ(run.Out, Section(first, "2005-06-12 10:30") +
                            Row(kRecords[0], kMoscow, LocalTime(2005, 6, 12, 10, 30)) +
-                           Section(missing, "2005-06-13 10:30") +
-                           Section(bad, "2005-06-14 10:30") + Section(last, "2005-06-15 10:30") +
+                           Section(missing, "2005-06-13 10:30") + Section(bad, "2005-06-14 10:30") +
+                           Section(last, "2005-06-15 10:30") +
                            Row(kRecords[1], kMoscow, LocalTime(2005, 6, 15, 10, 30)));
     EXPECT_EQ(run.Err, missing + ": Ошибка!\n" + missing + ": File not found.\n" + bad +
                            ": Ошибка!\n" + bad + ": Invalid numeric input.\n");
@@ -307,7 +317,10 @@ struct TNoSunCase {
     std::vector<std::string> Messages;
 };
 
-void PrintTo(const TNoSunCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TNoSunCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class NoSunTest : public VarnTrackTest, public ::testing::WithParamInterface<TNoSunCase> {};
 
@@ -317,10 +330,12 @@ TEST_P(NoSunTest, AntennaTrackOnlyWithTheMessages)
     const std::string path = Write(c.Name, FileText(kRecords));
     const TRun run = Run({"--ini", c.SettingsExist ? FIni : Missing("none.INI"), path});
     std::string expected = Section(path, c.Start);
-    for (const TRecord& r : kRecords) expected += Row(r, kMoscow, 0);
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kMoscow, 0);
     EXPECT_EQ(run.Out, expected);
     std::string messages;
-    for (const std::string& line : c.Messages) messages += path + ": " + line + "\n";
+    for (const std::string& line : c.Messages)
+        messages += path + ": " + line + "\n";
     EXPECT_EQ(run.Err, messages);
     EXPECT_EQ(run.Status, 0);
 }
@@ -329,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoSunTest,
     ::testing::Values(
         TNoSunCase{"track.CRD", true, "none", {kNoStartTime1, kNoSun2}},
-        TNoSunCase{"20051301-1030.CRD", true, "none", {kNoStartTime1, kNoSun2}},   // month 13
+        TNoSunCase{"20051301-1030.CRD", true, "none", {kNoStartTime1, kNoSun2}},  // month 13
         // A start before 1899-12-30 is below 0: no Sun, yet no message; one exactly at it is 0.
         TNoSunCase{"29.12.1899-12.00.CRD", true, "1899-12-29 12:00", {}},
         TNoSunCase{"30.12.1899-0.0.CRD", true, "none", {kNoStartTime1, kNoSun2}},
@@ -382,7 +397,8 @@ struct TUsageCase {
 
 void PrintTo(const TUsageCase& c, std::ostream* out)
 {
-    for (const std::string& arg : c.Args) *out << '[' << arg << ']';
+    for (const std::string& arg : c.Args)
+        *out << '[' << arg << ']';
 }
 
 class UsageErrorTest : public VarnTrackTest, public ::testing::WithParamInterface<TUsageCase> {};
@@ -399,8 +415,7 @@ TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    ::testing::Values(TUsageCase{{}, "no FILE given"},
-                      TUsageCase{{"--summary"}, "no FILE given"},
+    ::testing::Values(TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
                       TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
                       TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
                       TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
@@ -481,11 +496,11 @@ TEST_F(VarnTrackTest, SummaryOfATrackOffsetFromTheSunByKnownAmounts)
     EXPECT_EQ(fields[0], path);
     EXPECT_EQ(fields[1], "60");
     EXPECT_EQ(fields[2], "2005-06-12 02:00");
-    EXPECT_NEAR(std::stod(fields[3]), 0.2, 1e-9);                 // el_mean
-    EXPECT_NEAR(std::stod(fields[4]), std::sqrt(0.05), 1e-9);     // el_rms
-    EXPECT_NEAR(std::stod(fields[5]), -0.1, 1e-9);                // az_mean
-    EXPECT_NEAR(std::stod(fields[6]), std::sqrt(0.1), 1e-9);      // az_rms
-    EXPECT_NEAR(std::stod(fields[7]), maxSeparation, 1e-9);       // max_sep
+    EXPECT_NEAR(std::stod(fields[3]), 0.2, 1e-9);              // el_mean
+    EXPECT_NEAR(std::stod(fields[4]), std::sqrt(0.05), 1e-9);  // el_rms
+    EXPECT_NEAR(std::stod(fields[5]), -0.1, 1e-9);             // az_mean
+    EXPECT_NEAR(std::stod(fields[6]), std::sqrt(0.1), 1e-9);   // az_rms
+    EXPECT_NEAR(std::stod(fields[7]), maxSeparation, 1e-9);    // max_sep
     EXPECT_GT(maxSeparation, 0.4);
 
     // A comma in the name quotes the field; the figures are the same.
@@ -498,7 +513,7 @@ TEST_F(VarnTrackTest, SummaryOfLargeSeparationsUpToTheOppositeDirection)
 {
     // The antenna far from the Sun (parked, say), and in one file pointing exactly away.
     struct TOffset {
-        double El, Az;   // degrees; Az 180 with El the Sun's own negated: the opposite point
+        double El, Az;  // degrees; Az 180 with El the Sun's own negated: the opposite point
         bool Opposite;
     };
     const TDateTime start = LocalTime(2005, 6, 12, 10, 30);
@@ -538,8 +553,8 @@ TEST_F(VarnTrackTest, SummaryOfFilesThatDoNotLoad)
     const std::string empty = Write("20050613-1030.CRD", "");
     const TRun run = Run({"--summary", "--ini", FIni, bad, empty});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, bad + ": Ошибка!\n" + bad + ": Invalid numeric input.\n" + empty +
-                           ": Ошибка!\n");
+    EXPECT_EQ(run.Err,
+              bad + ": Ошибка!\n" + bad + ": Invalid numeric input.\n" + empty + ": Ошибка!\n");
     const std::vector<std::string> lines = Split(run.Out, '\n');
     ASSERT_EQ(lines.size(), 3u) << run.Out;
     // The record before the bad number counts, as the window keeps its points.

@@ -7,9 +7,9 @@
 namespace AxisTicks {
 
 namespace {
-constexpr double kFinestStep = 0.001;        // three decimals
-constexpr double kEndTolerance = 1e-9;       // of a step
-constexpr std::size_t kMaximumTicks = 10000; // a guard against a step far below the range
+constexpr double kFinestStep = 0.001;         // three decimals
+constexpr double kEndTolerance = 1e-9;        // of a step
+constexpr std::size_t kMaximumTicks = 10000;  // a guard against a step far below the range
 }  // namespace
 
 std::string FormatAxisLabel(double value)

@@ -166,12 +166,12 @@ QCPRange TChart::DrawnRange(const TAxisLink& link) const
         int reach = 0;
         for (const auto& series : FSeries) {
             if (series->Active() && series->Pointer.InflateMargins && series->Count() > 0)
-                reach = std::max(reach, (horizontal ? series->Pointer.HorizSize
-                                                    : series->Pointer.VertSize) +
-                                            series->Pointer.PenWidth);
+                reach = std::max(
+                    reach, (horizontal ? series->Pointer.HorizSize : series->Pointer.VertSize) +
+                               series->Pointer.PenWidth);
         }
-        const int length = horizontal ? link.View->axisRect()->width()
-                                      : link.View->axisRect()->height();
+        const int length =
+            horizontal ? link.View->axisRect()->width() : link.View->axisRect()->height();
         if (reach > 0 && length > 4 * reach) {
             double margin = reach * (maximum - minimum) / (length - 2 * reach);
             minimum -= margin;
@@ -228,11 +228,11 @@ QRect TChart::ClickStrip(const TAxisLink& link) const
     const QCPAxis* view = link.View;
     const QRect plot = view->axisRect()->rect();
     QFontMetrics metrics(view->tickLabelFont());
-    int labels = 0;   // the labels' extent away from the line
+    int labels = 0;  // the labels' extent away from the line
     for (const QString& label : view->tickVectorLabels()) {
         QRect bounds = metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, label);
-        labels = std::max(labels, view->orientation() == Qt::Horizontal ? bounds.height()
-                                                                        : bounds.width());
+        labels = std::max(labels,
+                          view->orientation() == Qt::Horizontal ? bounds.height() : bounds.width());
     }
     const int outside = std::max({0, view->tickLengthOut(), view->subTickLengthOut()}) +
                         (labels > 0 ? view->tickLabelPadding() + labels : 0);
@@ -323,7 +323,7 @@ void TChart::paintEvent(QPaintEvent* event)
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     if (FDrag)
-        return;   // another button holds a drag
+        return;  // another button holds a drag
     const QPoint position = event->position().toPoint();
     if (TChartAxis* axis = AxisAt(position)) {
         emit OnClickAxis(axis, event->button(), event->modifiers(), position);

@@ -25,8 +25,8 @@ public:
 
     TChartAxis& LeftAxis() { return FLeftAxis; }
     TChartAxis& BottomAxis() { return FBottomAxis; }
-    TChartAxis& TopAxis() { return FTopAxis; }       // hidden
-    TChartAxis& RightAxis() { return FRightAxis; }   // hidden
+    TChartAxis& TopAxis() { return FTopAxis; }      // hidden
+    TChartAxis& RightAxis() { return FRightAxis; }  // hidden
 
     // Series drawn against the bottom and left axes, in the order added (series 0, 1, ...).
     TPointSeries* AddSeries(const std::string& title);
@@ -39,7 +39,7 @@ public:
     bool Zoomed() const { return FSavedAxes.has_value(); }
 
     // Appearance.
-    void SetGradient(const QColor& start, const QColor& end);   // horizontal, left to right
+    void SetGradient(const QColor& start, const QColor& end);  // horizontal, left to right
 
     // Computes automatic ranges and synchronises the drawing with the models now; a repaint
     // does the same. Tests without a display call it directly.
@@ -84,9 +84,9 @@ private:
     void ScrollBy(const QPoint& from, const QPoint& to);
 
     TChartAxis FLeftAxis, FBottomAxis, FTopAxis, FRightAxis;
-    std::vector<TAxisLink> FAxisLinks;   // left, bottom, top, right
+    std::vector<TAxisLink> FAxisLinks;  // left, bottom, top, right
     std::vector<std::unique_ptr<TPointSeries>> FSeries;
-    std::vector<TSeriesPlottable*> FPlottables;   // owned by QCustomPlot
+    std::vector<TSeriesPlottable*> FPlottables;  // owned by QCustomPlot
     std::optional<std::vector<TChartAxis::TState>> FSavedAxes;
     std::unique_ptr<TDrag> FDrag;
 };

@@ -34,8 +34,8 @@ void TChartAxis::SetInverted(bool inverted)
 void TChartAxis::SetLogarithmic(bool logarithmic)
 {
     if (logarithmic) {
-        auto [minimum, maximum] = (FAutomatic && AutomaticRange) ? AutomaticRange()
-                                                                  : std::pair(FMinimum, FMaximum);
+        auto [minimum, maximum] =
+            (FAutomatic && AutomaticRange) ? AutomaticRange() : std::pair(FMinimum, FMaximum);
         if (minimum < 0 || maximum < 0)
             throw EChartError("Logarithmic Axis Min and Max values should be >= 0");
     }

@@ -8,7 +8,7 @@
 #include "platform/chart/ChartTypes.h"
 
 struct TAxisTitle {
-    std::string Caption;   // UTF-8
+    std::string Caption;  // UTF-8
     TColor FontColor = ChartColors::Black;
 };
 
@@ -56,10 +56,10 @@ public:
 
     // Appearance; the chart reads it at every repaint.
     TAxisTitle Title;
-    TAxisPen AxisPen;                       // the axis line
+    TAxisPen AxisPen;  // the axis line
     TColor TicksColor = ChartColors::Gray;
     TColor MinorTicksColor = ChartColors::Gray;
-    TColor GridColor = ChartColors::Gray;   // dotted lines at the labels
+    TColor GridColor = ChartColors::Gray;  // dotted lines at the labels
     TColor LabelsColor = ChartColors::Black;
 
     // Called after every change of a setting; the chart requests a repaint.

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int kMinorTicks = 3;            // between two labels
-constexpr int kMinimumMinorSpacing = 4;   // pixels between minor ticks, or none are drawn
-constexpr int kLabelGap = 8;              // pixels between two horizontal labels
+constexpr int kMinorTicks = 3;           // between two labels
+constexpr int kMinimumMinorSpacing = 4;  // pixels between minor ticks, or none are drawn
+constexpr int kLabelGap = 8;             // pixels between two horizontal labels
 
 QString LabelText(double value)
 {
@@ -55,9 +55,9 @@ void TChartTicker::generate(const QCPRange& range, const QLocale& locale, QChar 
         tickLabels->clear();
     // First guess from whole-number labels at the range's ends, then widen until the real
     // labels fit (decimals make labels wider).
-    double step = AxisTicks::LabelStep(
-        FIncrement, MinimumStep(range, {LabelText(std::round(range.lower)),
-                                        LabelText(std::round(range.upper))}));
+    double step =
+        AxisTicks::LabelStep(FIncrement, MinimumStep(range, {LabelText(std::round(range.lower)),
+                                                             LabelText(std::round(range.upper))}));
     std::vector<double> values;
     QVector<QString> labels;
     for (int attempt = 0; attempt < 6; ++attempt) {

@@ -17,7 +17,10 @@ bool XLess(double a, double b)
 
 TChartValueList::TChartValueList(const TPointSeries& owner, bool isX, std::string name,
                                  TValueListOrder order)
-    : FOwner(owner), FIsX(isX), FName(std::move(name)), FOrder(order)
+    : FOwner(owner),
+      FIsX(isX),
+      FName(std::move(name)),
+      FOrder(order)
 {
 }
 

@@ -17,9 +17,9 @@ class TPointSeries;
 class TChartValueList {
 public:
     int Count() const;
-    double operator[](int index) const;   // the coordinate of the index-th point in X order
-    double MinValue() const;              // 0 for an empty series
-    double MaxValue() const;              // 0 for an empty series
+    double operator[](int index) const;  // the coordinate of the index-th point in X order
+    double MinValue() const;             // 0 for an empty series
+    double MaxValue() const;             // 0 for an empty series
     // Whether any point has a finite coordinate here, so that MinValue and MaxValue hold one.
     bool HasValues() const;
     const std::string& Name() const { return FName; }
@@ -36,7 +36,7 @@ private:
 
 struct TSeriesPointer {
     TSeriesPointerStyle Style = TSeriesPointerStyle::psRectangle;
-    int HorizSize = 4;   // the shape reaches this many pixels to each side of the point
+    int HorizSize = 4;  // the shape reaches this many pixels to each side of the point
     int VertSize = 4;
     TColor BrushColor = ChartColors::Red;
     TColor PenColor = ChartColors::Black;

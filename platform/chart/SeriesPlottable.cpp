@@ -24,8 +24,8 @@ struct TLinearMap {
 
     double operator()(double value) const
     {
-        const double along = Reversed ? (Upper - value) / Size * Length
-                                      : (value - Lower) / Size * Length;
+        const double along =
+            Reversed ? (Upper - value) / Size * Length : (value - Lower) / Size * Length;
         return Horizontal ? along + Base : Base - along;
     }
 };
@@ -46,9 +46,9 @@ TLinearMap LinearMapOf(const QCPAxis* axis)
 
 }  // namespace
 
-TSeriesPlottable::TSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis,
-                                   const TPointSeries& series)
-    : QCPAbstractPlottable(keyAxis, valueAxis), FSeries(series)
+TSeriesPlottable::TSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const TPointSeries& series)
+    : QCPAbstractPlottable(keyAxis, valueAxis),
+      FSeries(series)
 {
     setAntialiased(false);
     setAntialiasedFill(false);

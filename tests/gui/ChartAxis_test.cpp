@@ -141,7 +141,7 @@ TEST(ChartAxis, LogarithmicOnAnAutomaticAxisChecksTheRangeTheSeriesGiveNow)
     series->AddXY(40, 20);
     TChartAxis& bottom = chart.BottomAxis();
     bottom.SetMinMax(90, 270);
-    bottom.SetAutomatic(true);   // no repaint yet: Minimum still reads 90
+    bottom.SetAutomatic(true);  // no repaint yet: Minimum still reads 90
     EXPECT_EQ(ChartErrorOf([&] { bottom.SetLogarithmic(true); }), kLogarithmicRefused);
     EXPECT_FALSE(bottom.Logarithmic());
     // And the other way round: a negative range from before, positive points now.
@@ -210,7 +210,7 @@ TEST(AxisLabelStep, WidensATooSmallIncrementToAMultipleThatFits)
     const double increment = 0.000694444444444444;
     const double step = AxisTicks::LabelStep(increment, 8.2);
     EXPECT_GE(step, 8.2);
-    EXPECT_NEAR(step, 10, 1e-9);   // the multiple nearest a round step
+    EXPECT_NEAR(step, 10, 1e-9);  // the multiple nearest a round step
     const double multiple = step / increment;
     EXPECT_NEAR(multiple, std::round(multiple), 1e-6);
     EXPECT_EQ(AxisTicks::LabelStep(7, 10), 14);
@@ -227,7 +227,7 @@ TEST(AxisLabelStep, WithoutIncrementTakesTheRoundStepThatFits)
 
 TEST(AxisTickValues, LabelTheEndsOfARangeDespiteAnInexactStep)
 {
-    const double step = 14400 * 0.000694444444444444;   // a hair below 10
+    const double step = 14400 * 0.000694444444444444;  // a hair below 10
     const std::vector<double> ticks = AxisTicks::TickValues(90, 270, step);
     ASSERT_EQ(ticks.size(), 19u);
     EXPECT_EQ(AxisTicks::FormatAxisLabel(ticks.front()), "90");

@@ -52,8 +52,8 @@ protected:
         FChart.replot();
     }
 
-    void Send(QEvent::Type type, QPoint position, Qt::MouseButton button,
-              Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {})
+    void Send(QEvent::Type type, QPoint position, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = {})
     {
         QMouseEvent event(type, QPointF(position), FChart.mapToGlobal(QPointF(position)), button,
                           buttons, modifiers);
@@ -63,10 +63,7 @@ protected:
     {
         Send(QEvent::MouseButtonPress, at, button, button, modifiers);
     }
-    void Move(QPoint to, Qt::MouseButton held)
-    {
-        Send(QEvent::MouseMove, to, Qt::NoButton, held);
-    }
+    void Move(QPoint to, Qt::MouseButton held) { Send(QEvent::MouseMove, to, Qt::NoButton, held); }
     void Release(QPoint at, Qt::MouseButton button)
     {
         Send(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
@@ -155,8 +152,8 @@ struct TThresholdCase {
     bool Zooms;
 };
 
-class ChartZoomThreshold : public ChartTest, public ::testing::WithParamInterface<TThresholdCase> {
-};
+class ChartZoomThreshold : public ChartTest,
+                           public ::testing::WithParamInterface<TThresholdCase> {};
 
 TEST_P(ChartZoomThreshold, ZoomsOnlyBeyondSixteenPixelsBothWays)
 {
@@ -177,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, ChartZoomThreshold,
 TEST_F(ChartTest, ALeftDragToTheLeftUndoesTheZoom)
 {
     Drag(InPlot(50, 50), InPlot(200, 200), Qt::LeftButton);
-    Drag(InPlot(100, 100), InPlot(150, 150), Qt::LeftButton);   // a second zoom records nothing
+    Drag(InPlot(100, 100), InPlot(150, 150), Qt::LeftButton);  // a second zoom records nothing
     ASSERT_TRUE(FChart.Zoomed());
-    Drag(InPlot(300, 100), InPlot(284, 200), Qt::LeftButton);   // 16 across: not yet
+    Drag(InPlot(300, 100), InPlot(284, 200), Qt::LeftButton);  // 16 across: not yet
     EXPECT_TRUE(FChart.Zoomed());
     Drag(InPlot(300, 100), InPlot(283, 83), Qt::LeftButton);
     EXPECT_FALSE(FChart.Zoomed());
@@ -250,8 +247,19 @@ TEST_F(ChartTest, ARightClickWithoutMovingScrollsNothing)
 
 // --- axis clicks -------------------------------------------------------------------------
 
-enum class TPlace { BottomLabels, BottomLine, BottomInside3, BottomInside6, BottomTitle,
-                    LeftLabels, LeftInside3, LeftTitle, PlotArea, HiddenTop, HiddenRight };
+enum class TPlace {
+    BottomLabels,
+    BottomLine,
+    BottomInside3,
+    BottomInside6,
+    BottomTitle,
+    LeftLabels,
+    LeftInside3,
+    LeftTitle,
+    PlotArea,
+    HiddenTop,
+    HiddenRight
+};
 
 struct TClickCase {
     const char* Name;
@@ -278,7 +286,7 @@ protected:
         case TPlace::BottomTitle:
             return {midX, FChart.height() - FChart.xAxis->padding() - titles.height() / 2};
         case TPlace::LeftLabels: return {plot.left() - belowLine - 6, midY};
-        case TPlace::LeftInside3: return {plot.left() + 4, midY};   // line 2 px wide
+        case TPlace::LeftInside3: return {plot.left() + 4, midY};  // line 2 px wide
         case TPlace::LeftTitle: return {FChart.yAxis->padding() + titles.height() / 2, midY};
         case TPlace::PlotArea: return plot.center();
         case TPlace::HiddenTop: return {midX, plot.top() - 2};
@@ -351,7 +359,7 @@ TEST_F(ChartTest, ChangesRequestOneRepaintUntilItRuns)
     EXPECT_EQ(repaints, 0);
     QApplication::processEvents();
     EXPECT_EQ(repaints, 1);
-    FChart.UndoZoom();   // nothing recorded: it repaints all the same
+    FChart.UndoZoom();  // nothing recorded: it repaints all the same
     QApplication::processEvents();
     EXPECT_EQ(repaints, 2);
     FSeries->Clear();
@@ -374,10 +382,11 @@ TEST_F(ChartTest, ATinyIncrementGivesAReadableRowOfLabels)
     // No two labels overlap.
     const QFontMetrics metrics(FChart.xAxis->tickLabelFont());
     for (int i = 1; i < ticks.size(); ++i) {
-        const double gap = FChart.xAxis->coordToPixel(ticks[i]) -
-                           FChart.xAxis->coordToPixel(ticks[i - 1]);
+        const double gap =
+            FChart.xAxis->coordToPixel(ticks[i]) - FChart.xAxis->coordToPixel(ticks[i - 1]);
         const int halves = (metrics.boundingRect(labels[i]).width() +
-                            metrics.boundingRect(labels[i - 1]).width()) / 2;
+                            metrics.boundingRect(labels[i - 1]).width()) /
+                           2;
         EXPECT_GT(gap, halves) << labels[i - 1].toStdString() << " " << labels[i].toStdString();
     }
 }
@@ -416,7 +425,7 @@ TEST_F(ChartDrawing, TheBackgroundIsAHorizontalGradientOverTheWholeChart)
     FChart.SetGradient(QColor(128, 255, 255), QColor(223, 255, 255));
     Settle();
     const QImage image = Image();
-    const int row = 1;   // above the plot area
+    const int row = 1;  // above the plot area
     const QColor leftEdge = image.pixelColor(0, row);
     const QColor rightEdge = image.pixelColor(image.width() - 1, row);
     const QColor middle = image.pixelColor(image.width() / 2, image.height() - 1);
@@ -431,8 +440,8 @@ TEST_F(ChartDrawing, ASquarePointerIsAFilledSquareWithItsOutline)
 {
     FSeries->Clear();
     FSeries->AddXY(180, 45);
-    FSeries->Pointer = {TSeriesPointerStyle::psRectangle, 2, 2, ChartColors::Blue,
-                        ChartColors::Navy, 1, true};
+    FSeries->Pointer = {
+        TSeriesPointerStyle::psRectangle, 2, 2, ChartColors::Blue, ChartColors::Navy, 1, true};
     Settle();
     const QImage image = Image();
     const QPoint centre = PixelOf(180, 45);
@@ -448,14 +457,14 @@ TEST_F(ChartDrawing, ADiagonalCrossIsDrawnAndAnInactiveSeriesIsNot)
 {
     FSeries->Clear();
     FSeries->AddXY(180, 45);
-    FSeries->Pointer = {TSeriesPointerStyle::psDiagCross, 4, 4, ChartColors::Red,
-                        ChartColors::Red, 2, true};
+    FSeries->Pointer = {
+        TSeriesPointerStyle::psDiagCross, 4, 4, ChartColors::Red, ChartColors::Red, 2, true};
     Settle();
     const QPoint centre = PixelOf(180, 45);
     QImage image = Image();
     EXPECT_EQ(image.pixelColor(centre), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(centre + QPoint(3, 3)), QColor(Qt::red));
-    EXPECT_NE(image.pixelColor(centre + QPoint(3, 0)), QColor(Qt::red));   // between the arms
+    EXPECT_NE(image.pixelColor(centre + QPoint(3, 0)), QColor(Qt::red));  // between the arms
     FSeries->SetActive(false);
     Settle();
     image = Image();
@@ -469,7 +478,7 @@ TEST_F(ChartDrawing, PointsOnAPixelAlreadyDrawnAreSkipped)
     for (int i = 0; i < 10000; ++i)
         FSeries->AddXY(180 + i * 1e-9, 45);
     FSeries->AddXY(100, 45);
-    FSeries->AddXY(1000, 45);   // outside the range
+    FSeries->AddXY(1000, 45);  // outside the range
     Settle();
     Image();
     auto* plottable = dynamic_cast<TSeriesPlottable*>(FChart.plottable(0));
@@ -508,7 +517,7 @@ TEST_F(ChartDrawing, ALogarithmicAxisFromZeroDrawsWhatItCan)
 {
     FSeries->AddXY(180, 0);
     FSeries->AddXY(181, -5);
-    FChart.LeftAxis().SetLogarithmic(true);   // over 0 to 90
+    FChart.LeftAxis().SetLogarithmic(true);  // over 0 to 90
     Settle();
     const QImage image = Image();
     EXPECT_FALSE(image.isNull());

@@ -19,7 +19,8 @@ TDialogRecorder::TDialogRecorder()
     Dialogs::SetBeepHook([this] { ++Beeps; });
     Dialogs::SetOpenDialogHook([this](const Dialogs::TOpenDialog& dialog) {
         OpenDialogsShown.push_back(dialog);
-        if (OpenDialogAnswers.empty()) return std::optional<QString>();
+        if (OpenDialogAnswers.empty())
+            return std::optional<QString>();
         std::optional<QString> answer = OpenDialogAnswers.front();
         OpenDialogAnswers.pop_front();
         return answer;
@@ -69,9 +70,8 @@ void TProgramTest::WriteSettings(const std::string& bytes)
 void TProgramTest::WriteStation(double latitude, double longitude, double height, int zone)
 {
     WriteSettings("[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\nStLat=" + std::to_string(latitude) +
-                  "\r\nStLong=" + std::to_string(longitude) +
-                  "\r\nStHeight=" + std::to_string(height) +
-                  "\r\nZone=" + std::to_string(zone) + "\r\n");
+                  "\r\nStLong=" + std::to_string(longitude) + "\r\nStHeight=" +
+                  std::to_string(height) + "\r\nZone=" + std::to_string(zone) + "\r\n");
 }
 
 void TProgramTest::RemoveSettings()
@@ -103,5 +103,6 @@ void WhenModalOpens(std::function<void(QWidget*)> action)
 
 void ProcessEvents()
 {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
 }

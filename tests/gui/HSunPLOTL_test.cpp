@@ -83,14 +83,15 @@ TEST_P(PlotWindowSeries, AreTheChartsSeriesInOrderWithTheirSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Series, PlotWindowSeries,
-    ::testing::Values(
-        TSeriesCase{"psrAVK", &THSunPlotFormL::psrAVK, 0, TSeriesPointerStyle::psRectangle, 2,
-                    ChartColors::Blue, ChartColors::Navy, 1, true},
-        TSeriesCase{"psrSun", &THSunPlotFormL::psrSun, 1, TSeriesPointerStyle::psRectangle, 1,
-                    ChartColors::Red, TColor{255, 128, 64}, 1, true},
-        TSeriesCase{"psrAVKCross", &THSunPlotFormL::psrAVKCross, 2,
-                    TSeriesPointerStyle::psDiagCross, 4, ChartColors::Red, ChartColors::Red, 2,
-                    false}),
+    ::testing::Values(TSeriesCase{"psrAVK", &THSunPlotFormL::psrAVK, 0,
+                                  TSeriesPointerStyle::psRectangle, 2, ChartColors::Blue,
+                                  ChartColors::Navy, 1, true},
+                      TSeriesCase{"psrSun", &THSunPlotFormL::psrSun, 1,
+                                  TSeriesPointerStyle::psRectangle, 1, ChartColors::Red,
+                                  TColor{255, 128, 64}, 1, true},
+                      TSeriesCase{"psrAVKCross", &THSunPlotFormL::psrAVKCross, 2,
+                                  TSeriesPointerStyle::psDiagCross, 4, ChartColors::Red,
+                                  ChartColors::Red, 2, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PlotWindowTest, StartsWithTheCrossMarkerPointAndEmptyTracks)

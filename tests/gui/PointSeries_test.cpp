@@ -47,7 +47,7 @@ TEST(PointSeries, EqualAzimuthsKeepTheirArrivalOrderAndTheirElevations)
 struct TOrderCase {
     const char* Name;
     int Count;
-    int ReadEvery;   // 0: read only at the end
+    int ReadEvery;  // 0: read only at the end
     std::vector<double> (*MakeX)(int count);
 };
 
@@ -88,7 +88,7 @@ std::vector<double> Cloud(int count)
     std::uniform_real_distribution<double> azimuth(90, 270);
     std::vector<double> xs(count);
     for (double& x : xs)
-        x = std::round(azimuth(random) * 4) / 4;   // many equal azimuths
+        x = std::round(azimuth(random) * 4) / 4;  // many equal azimuths
     return xs;
 }
 
@@ -112,16 +112,16 @@ TEST_P(PointSeriesOrder, HoldsThePointsInXOrderWithTheTieRule)
     EXPECT_EQ(StoredPoints(series), Expected(added));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, PointSeriesOrder,
-    ::testing::Values(TOrderCase{"Ascending", 1000, 0, Ascending},
-                      TOrderCase{"Descending", 1000, 0, Descending},
-                      TOrderCase{"DescendingReadOften", 300, 7, Descending},
-                      TOrderCase{"DescendingInPairs", 1000, 0, DescendingInPairs},
-                      TOrderCase{"FewDistinct", 2000, 0, FewDistinct},
-                      TOrderCase{"FewDistinctReadOften", 500, 13, FewDistinct},
-                      TOrderCase{"CloudReadOften", 3000, 101, Cloud}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Orders, PointSeriesOrder,
+                         ::testing::Values(TOrderCase{"Ascending", 1000, 0, Ascending},
+                                           TOrderCase{"Descending", 1000, 0, Descending},
+                                           TOrderCase{"DescendingReadOften", 300, 7, Descending},
+                                           TOrderCase{"DescendingInPairs", 1000, 0,
+                                                      DescendingInPairs},
+                                           TOrderCase{"FewDistinct", 2000, 0, FewDistinct},
+                                           TOrderCase{"FewDistinctReadOften", 500, 13, FewDistinct},
+                                           TOrderCase{"CloudReadOften", 3000, 101, Cloud}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PointSeries, SortedArraysPairEachYWithItsX)
 {
@@ -172,7 +172,7 @@ TEST(PointSeries, NotANumberGoesLastAndCountsForNoExtreme)
     EXPECT_EQ(series.XValues()[2], 200);
     EXPECT_TRUE(std::isnan(series.XValues()[3]));
     EXPECT_TRUE(std::isnan(series.XValues()[4]));
-    EXPECT_EQ(series.YValues()[3], 2);   // arrival order among them
+    EXPECT_EQ(series.YValues()[3], 2);  // arrival order among them
     EXPECT_EQ(series.YValues()[4], 3);
     EXPECT_TRUE(std::isnan(series.YValues()[0]));
     EXPECT_EQ(series.XValues().MinValue(), 100);

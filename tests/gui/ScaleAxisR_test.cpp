@@ -19,10 +19,18 @@ TEST(FormatScaleValueTest, TwoDecimalsWithoutLeadingZero)
     const struct {
         double Value;
         const char* Text;
-    } cases[] = {{270, "270.00"}, {-90, "-90.00"}, {0.5, ".50"},      {0, ".00"},
-                 {0.000694444444444444, ".00"}, {0.125, ".13"},       {-0.5, "-.50"},
-                 {1234567.891, "1234567.89"},   {-0.004, ".00"},      {99.995, "100.00"}};
-    for (const auto& c : cases) EXPECT_EQ(ScaleAxisR::FormatScaleValue(c.Value), c.Text) << c.Value;
+    } cases[] = {{270, "270.00"},
+                 {-90, "-90.00"},
+                 {0.5, ".50"},
+                 {0, ".00"},
+                 {0.000694444444444444, ".00"},
+                 {0.125, ".13"},
+                 {-0.5, "-.50"},
+                 {1234567.891, "1234567.89"},
+                 {-0.004, ".00"},
+                 {99.995, "100.00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ScaleAxisR::FormatScaleValue(c.Value), c.Text) << c.Value;
 }
 
 // What the dialog showed when it opened.
@@ -45,11 +53,16 @@ protected:
         WhenModalOpens([&](QWidget* widget) {
             auto* dialog = qobject_cast<TScaleAxisFormR*>(widget);
             ASSERT_NE(dialog, nullptr);
-            shown = {dialog->windowTitle(),          dialog->edtMin->text(),
-                     dialog->edtMax->text(),         dialog->edtIncrement->text(),
-                     dialog->edtMin->isEnabled(),    dialog->edtMax->isEnabled(),
-                     dialog->edtIncrement->isEnabled(), dialog->cbxAuto->isChecked(),
-                     dialog->cbxLog->isChecked(),    dialog->cbxInverse->isChecked()};
+            shown = {dialog->windowTitle(),
+                     dialog->edtMin->text(),
+                     dialog->edtMax->text(),
+                     dialog->edtIncrement->text(),
+                     dialog->edtMin->isEnabled(),
+                     dialog->edtMax->isEnabled(),
+                     dialog->edtIncrement->isEnabled(),
+                     dialog->cbxAuto->isChecked(),
+                     dialog->cbxLog->isChecked(),
+                     dialog->cbxInverse->isChecked()};
             drive(*dialog);
         });
         Dialogs::RunHandler([&] { Plot->chtClickAxis(&axis, Qt::LeftButton, {}, {}); });
@@ -74,7 +87,8 @@ TEST_F(AxisDialogTest, ShowsTheDefaultBottomAxisAndKeepsItOnOK)
 {
     ApplyNorthernDefault();
     ASSERT_EQ(Bottom().Increment(), 0.000694444444444444);
-    const TShown shown = Edit(Bottom(), [](TScaleAxisFormR& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); });
+    const TShown shown =
+        Edit(Bottom(), [](TScaleAxisFormR& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); });
     EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Азимут, °"));
     EXPECT_EQ(shown.Min, "90.00");
     EXPECT_EQ(shown.Max, "270.00");
@@ -97,7 +111,7 @@ TEST_F(AxisDialogTest, AnAutomaticAxisShowsItsComputedRangeAndStaysAutomatic)
     Plot->chtElAz->UpdateFromModel();
     const double min = Left().Minimum(), max = Left().Maximum();
     const TShown shown = Edit(Left(), [](TScaleAxisFormR& d) {
-        d.edtMin->setText("abc");   // not read while "Автоподбор" is ticked
+        d.edtMin->setText("abc");  // not read while "Автоподбор" is ticked
         QTest::mouseClick(d.btnOK, Qt::LeftButton);
     });
     EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Угол места, °"));
@@ -139,22 +153,19 @@ TEST_P(RejectedEntryTest, BeepsKeepsTheDialogOpenAndChangesNothing)
     EXPECT_EQ(Bottom().Increment(), 0.000694444444444444);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, RejectedEntryTest,
-                         ::testing::Values(TRejectedCase{"10", "10", "0"},
-                                           TRejectedCase{"80", "10", "0"},
-                                           TRejectedCase{"abc", "100", "0"},
-                                           TRejectedCase{"10", "100", "-1"},
-                                           TRejectedCase{"12,5", "100", "0"},
-                                           TRejectedCase{"10", "12,5", "0"},
-                                           TRejectedCase{"10", "100", "12,5"},
-                                           TRejectedCase{"10 ", "100", "0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RejectedEntryTest,
+    ::testing::Values(TRejectedCase{"10", "10", "0"}, TRejectedCase{"80", "10", "0"},
+                      TRejectedCase{"abc", "100", "0"}, TRejectedCase{"10", "100", "-1"},
+                      TRejectedCase{"12,5", "100", "0"}, TRejectedCase{"10", "12,5", "0"},
+                      TRejectedCase{"10", "100", "12,5"}, TRejectedCase{"10 ", "100", "0"}));
 
 TEST_F(AxisDialogTest, AcceptsPlainNumbersOfEveryForm)
 {
     ApplyNorthernDefault();
     Edit(Left(), [](TScaleAxisFormR& d) {
         Type(d, ".5", "1e2", "10");
-        QTest::keyClick(d.edtIncrement, Qt::Key_Return);   // Enter works as "O&K"
+        QTest::keyClick(d.edtIncrement, Qt::Key_Return);  // Enter works as "O&K"
     });
     EXPECT_EQ(Left().Minimum(), 0.5);
     EXPECT_EQ(Left().Maximum(), 100);
@@ -215,12 +226,12 @@ TEST_F(AxisDialogTest, CancelAfterEditingLeavesTheAxisAlone)
 TEST_F(AxisDialogTest, LogarithmicRefusalKeepsTheRangeAndDropsTheRest)
 {
     SunPos::StationLat = -33.9;
-    Panel->mniScaleDefault->trigger();   // bottom axis -90..90, inverted
+    Panel->mniScaleDefault->trigger();  // bottom axis -90..90, inverted
     ASSERT_TRUE(Bottom().Inverted());
     Edit(Bottom(), [](TScaleAxisFormR& d) {
         Type(d, "-80", "80", "15");
         QTest::mouseClick(d.cbxLog, Qt::LeftButton);
-        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);   // would make it not inverted
+        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);  // would make it not inverted
         QTest::mouseClick(d.btnOK, Qt::LeftButton);
     });
     ASSERT_EQ(Boxes->Errors.size(), 1u);
@@ -230,7 +241,7 @@ TEST_F(AxisDialogTest, LogarithmicRefusalKeepsTheRangeAndDropsTheRest)
     EXPECT_FALSE(Bottom().Logarithmic());
     EXPECT_TRUE(Bottom().Inverted());
     EXPECT_EQ(Bottom().Increment(), 0.000694444444444444);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);   // the dialog is gone
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the dialog is gone
 }
 
 TEST_F(AxisDialogTest, AnyMouseButtonOnAnAxisOpensIt)

@@ -27,7 +27,8 @@ std::string RandomBytes(size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
     std::string bytes(count, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
     return bytes;
 }
 
@@ -36,7 +37,8 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
 {
     std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream contents;
         contents << in.rdbuf();
@@ -48,8 +50,8 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
 struct TBadFileCase {
     const char* Name;
     std::string Bytes;
-    int AntennaPoints;     // points plotted afterwards
-    const char* Error;     // the error display's text, "" for none
+    int AntennaPoints;  // points plotted afterwards
+    const char* Error;  // the error display's text, "" for none
     bool Loaded;
 };
 
@@ -79,7 +81,7 @@ TEST_P(BadInputTest, EndsAsItsRulesGiveIt)
         EXPECT_TRUE(Boxes->Errors.empty());
     EXPECT_EQ(Boxes->Messages.empty(), c.Loaded);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(Snapshot(Directory.path().toStdString()), before);   // nothing written
+    EXPECT_EQ(Snapshot(Directory.path().toStdString()), before);  // nothing written
     // The chart can still draw whatever the file held.
     Plot->chtElAz->UpdateFromModel();
     Plot->chtElAz->replot();
@@ -104,12 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Radians that are numbers but whose degrees are beyond the double range.
         TBadFileCase{"azimuthOverflowsInDegrees", "0 0 3.0 0.8\r\n60 0 1e307 0.8\r\n", 1,
                      "Floating point overflow.", false},
-        TBadFileCase{"endOfFileCharacterFirst", "\x1A" "0 0 3.0 0.8\r\n", 0, "", false}),
-    [](const ::testing::TestParamInfo<TBadFileCase>& info) { return std::string(info.param.Name); });
+        TBadFileCase{"endOfFileCharacterFirst",
+                     "\x1A"
+                     "0 0 3.0 0.8\r\n",
+                     0, "", false}),
+    [](const ::testing::TestParamInfo<TBadFileCase>& info) {
+        return std::string(info.param.Name);
+    });
 
 TEST_F(BadInputTest, AnUnreadableFileIsAccessDenied)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
     const QString path = WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n");
     fs::permissions(path.toStdString(), fs::perms::none);
     Boxes->OpenDialogAnswers.push_back(path);

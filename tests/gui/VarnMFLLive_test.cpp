@@ -86,7 +86,7 @@ TEST_F(LiveModeTest, SwitchingOffHidesTheDisplayAndThePlotWindow)
     EXPECT_FALSE(Plot->isVisible());
     EXPECT_TRUE(Panel->mniLoad->isEnabled());
     EXPECT_FALSE(Panel->mniScaleTracking->isEnabled());
-    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());   // keeps its mark while disabled
+    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());  // keeps its mark while disabled
     EXPECT_FALSE(Panel->mniScaleSun->isEnabled());
     EXPECT_TRUE(Panel->lblSun->text().isEmpty());
     EXPECT_EQ(Plot->psrSun->Count(), 1);
@@ -188,7 +188,7 @@ TEST_F(LiveModeTest, TicksGoOnWhileAMessageBoxIsOpen)
     WriteStation(55.75, 37.62, 150, 3);
     SwitchOn();
     SetClockForTesting([] { return 38524.5; });
-    Boxes.reset();   // a real box
+    Boxes.reset();  // a real box
     int countWhileOpen = 0;
     WhenModalOpens([&](QWidget* box) {
         QElapsedTimer waited;
@@ -209,7 +209,7 @@ protected:
     {
         LiveModeTest::SetUp();
         SunPos::StationLat = 55.75;
-        Panel->mniScaleDefault->trigger();   // elevation 10..80, azimuth 90..270
+        Panel->mniScaleDefault->trigger();  // elevation 10..80, azimuth 90..270
     }
     TChartAxis& Left() { return Plot->chtElAz->LeftAxis(); }
     TChartAxis& Bottom() { return Plot->chtElAz->BottomAxis(); }
@@ -223,13 +223,13 @@ struct TTrackStep {
 TEST_F(TrackScaleTest, ElevationAxisFollowsOutsideTheMiddleBand)
 {
     const TTrackStep steps[] = {
-        {30, 25, 35},            // 50 below the maximum 80: centred on the point
-        {32.5, 25, 35},          // exactly a quarter below: stays
-        {27.5, 25, 35},          // exactly three quarters below: stays
-        {32.51, 27.51, 37.51},   // less than a quarter below: centred
-        {42.51, 27.51, 37.51},   // half the tolerance above the maximum: stays
-        {45.02, 40.02, 50.02},   // more than three quarters above: centred
-        {0, 40.02, 50.02},       // at or below the horizon: never followed
+        {30, 25, 35},           // 50 below the maximum 80: centred on the point
+        {32.5, 25, 35},         // exactly a quarter below: stays
+        {27.5, 25, 35},         // exactly three quarters below: stays
+        {32.51, 27.51, 37.51},  // less than a quarter below: centred
+        {42.51, 27.51, 37.51},  // half the tolerance above the maximum: stays
+        {45.02, 40.02, 50.02},  // more than three quarters above: centred
+        {0, 40.02, 50.02},      // at or below the horizon: never followed
         {-5, 40.02, 50.02},
     };
     for (const TTrackStep& step : steps) {
@@ -244,11 +244,9 @@ TEST_F(TrackScaleTest, ElevationAxisFollowsOutsideTheMiddleBand)
 TEST_F(TrackScaleTest, AzimuthAxisFollowsBelow270)
 {
     const TTrackStep steps[] = {
-        {200, 190, 210},
-        {205, 190, 210},          // exactly a quarter of 20 below the maximum
-        {195, 190, 210},          // exactly three quarters below
-        {205.5, 195.5, 215.5},
-        {270, 195.5, 215.5},      // 270 and above: never followed
+        {200, 190, 210},       {205, 190, 210},      // exactly a quarter of 20 below the maximum
+        {195, 190, 210},                             // exactly three quarters below
+        {205.5, 195.5, 215.5}, {270, 195.5, 215.5},  // 270 and above: never followed
         {300, 195.5, 215.5},
     };
     for (const TTrackStep& step : steps) {
@@ -264,7 +262,7 @@ TEST_F(TrackScaleTest, TicksFollowWhileFollowingIsChecked)
     WriteStation(55.75, 37.62, 150, 3);
     SwitchOn();
     TickAt(LocalTime(2005, 6, 21, 15, 0, 0));
-    EXPECT_EQ(Left().Maximum(), 80);   // not following yet
+    EXPECT_EQ(Left().Maximum(), 80);  // not following yet
     Panel->mniScaleTracking->trigger();
     EXPECT_TRUE(Panel->mniScaleTracking->isChecked());
     TickAt(LocalTime(2005, 6, 21, 15, 0, 1));

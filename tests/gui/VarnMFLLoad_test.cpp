@@ -76,7 +76,8 @@ TEST_F(LoadTest, LoadsBothTracksAndShowsTheFile)
     SunPos::SunAzEl(day + 8.5 / 24, azimuth, elevation);
     bool found = false;
     for (int i = 0; i < Sun().Count(); ++i)
-        found |= Sun().XValues()[i] == azimuth * kDegrees && Sun().YValues()[i] == elevation * kDegrees;
+        found |=
+            Sun().XValues()[i] == azimuth * kDegrees && Sun().YValues()[i] == elevation * kDegrees;
     EXPECT_TRUE(found);
 }
 
@@ -84,7 +85,7 @@ TEST_F(LoadTest, TheOpenDialogIsSetUpAndOpensOnTheLastFile)
 {
     const QString path = WriteFile("20050612-1030.CRD", kThreeRecords);
     Load(path);
-    Panel->mniLoad->trigger();   // cancelled this time
+    Panel->mniLoad->trigger();  // cancelled this time
     ASSERT_EQ(Boxes->OpenDialogsShown.size(), 2u);
     const Dialogs::TOpenDialog& first = Boxes->OpenDialogsShown[0];
     EXPECT_EQ(first.Title, QStringLiteral("Выберите файл для загрузки"));
@@ -140,7 +141,7 @@ TEST_F(LoadTest, BothFailuresGiveBothMessagesInOrder)
 
 TEST_F(LoadTest, AnEmptyFileIsNotLoaded)
 {
-    Plot->psrSun->AddXY(100, 10);   // a live point: the load clears it
+    Plot->psrSun->AddXY(100, 10);  // a live point: the load clears it
     Plot->hide();
     Panel->mniScaleSun->setEnabled(true);
     const QString path = WriteFile("20050612-1030.CRD", "");
@@ -151,7 +152,7 @@ TEST_F(LoadTest, AnEmptyFileIsNotLoaded)
     EXPECT_EQ(Sun().Count(), 0);
     EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
     EXPECT_FALSE(Panel->FFileData);
-    EXPECT_TRUE(Panel->mniScaleSun->isEnabled());   // unchanged
+    EXPECT_TRUE(Panel->mniScaleSun->isEnabled());  // unchanged
     EXPECT_FALSE(Plot->isVisible());
     EXPECT_EQ(Panel->FFileName, path);
 }

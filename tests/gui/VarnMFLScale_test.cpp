@@ -74,7 +74,7 @@ TEST_F(ScalingTest, AutomaticScaleHandsBothAxesToTheChart)
     Panel->mniScaleAuto->trigger();
     EXPECT_TRUE(Left().Automatic());
     EXPECT_TRUE(Bottom().Automatic());
-    EXPECT_TRUE(Bottom().Inverted());   // keeps its inversion
+    EXPECT_TRUE(Bottom().Inverted());  // keeps its inversion
     EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
     Chart().UpdateFromModel();
     EXPECT_LE(Left().Minimum(), 20);
@@ -174,7 +174,7 @@ protected:
     struct TOutcome {
         bool Result = false;
         QStringList Messages;
-        QString FocusAfterOK;   // "El", "Az" or ""
+        QString FocusAfterOK;  // "El", "Az" or ""
         bool OpenAfterOK = false;
     };
     TOutcome Enter(const QString& elevation, const QString& azimuth)
@@ -185,15 +185,19 @@ protected:
             ASSERT_NE(dialog, nullptr);
             dialog->edtEl->setText(elevation);
             dialog->edtAz->setText(azimuth);
-            QTest::keyClick(dialog->edtAz, Qt::Key_Return);   // the default button
+            QTest::keyClick(dialog->edtAz, Qt::Key_Return);  // the default button
             outcome.OpenAfterOK = dialog->isVisible();
             QWidget* focus = dialog->focusWidget();
-            outcome.FocusAfterOK = focus == dialog->edtEl ? "El" : focus == dialog->edtAz ? "Az" : "";
-            if (outcome.OpenAfterOK) QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+            outcome.FocusAfterOK = focus == dialog->edtEl   ? "El"
+                                   : focus == dialog->edtAz ? "Az"
+                                                            : "";
+            if (outcome.OpenAfterOK)
+                QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         });
-        outcome.Result = ScaleSunL::EditFitTolerances(Panel.get(), Panel->FElTolerance,
-                                                      Panel->FAzTolerance);
-        for (const QString& m : Boxes->Messages) outcome.Messages << m;
+        outcome.Result =
+            ScaleSunL::EditFitTolerances(Panel.get(), Panel->FElTolerance, Panel->FAzTolerance);
+        for (const QString& m : Boxes->Messages)
+            outcome.Messages << m;
         Boxes->Messages.clear();
         return outcome;
     }
@@ -226,8 +230,8 @@ TEST_F(ToleranceDialogTest, OpensWithTheTolerancesAndFocusOnElevation)
 struct TToleranceCase {
     const char *Elevation, *Azimuth;
     bool Accepted;
-    const char* Focus;   // where a rejection leaves the focus
-    int32_t El, Az;      // the tolerances afterwards
+    const char* Focus;  // where a rejection leaves the focus
+    int32_t El, Az;     // the tolerances afterwards
 };
 
 class ToleranceEntryTest : public ToleranceDialogTest,
@@ -249,20 +253,19 @@ TEST_P(ToleranceEntryTest, ChecksElevationFirstThenAzimuth)
     EXPECT_EQ(Panel->FAzTolerance, c.Az);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, ToleranceEntryTest,
-    ::testing::Values(TToleranceCase{"1", "3", true, "", 1, 3},
-                      TToleranceCase{"45", "90", true, "", 45, 90},
-                      TToleranceCase{" 12", "$A", true, "", 12, 10},
-                      TToleranceCase{"0", "20", false, "El", 10, 20},
-                      TToleranceCase{"46", "20", false, "El", 10, 20},
-                      TToleranceCase{"12 ", "20", false, "El", 10, 20},
-                      TToleranceCase{"2.5", "20", false, "El", 10, 20},
-                      TToleranceCase{"", "20", false, "El", 10, 20},
-                      TToleranceCase{"10", "2", false, "Az", 10, 20},
-                      TToleranceCase{"10", "91", false, "Az", 10, 20},
-                      TToleranceCase{"10", "2.5", false, "Az", 10, 20},
-                      TToleranceCase{"0", "0", false, "El", 10, 20}));
+INSTANTIATE_TEST_SUITE_P(Entries, ToleranceEntryTest,
+                         ::testing::Values(TToleranceCase{"1", "3", true, "", 1, 3},
+                                           TToleranceCase{"45", "90", true, "", 45, 90},
+                                           TToleranceCase{" 12", "$A", true, "", 12, 10},
+                                           TToleranceCase{"0", "20", false, "El", 10, 20},
+                                           TToleranceCase{"46", "20", false, "El", 10, 20},
+                                           TToleranceCase{"12 ", "20", false, "El", 10, 20},
+                                           TToleranceCase{"2.5", "20", false, "El", 10, 20},
+                                           TToleranceCase{"", "20", false, "El", 10, 20},
+                                           TToleranceCase{"10", "2", false, "Az", 10, 20},
+                                           TToleranceCase{"10", "91", false, "Az", 10, 20},
+                                           TToleranceCase{"10", "2.5", false, "Az", 10, 20},
+                                           TToleranceCase{"0", "0", false, "El", 10, 20}));
 
 TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
 {

@@ -100,9 +100,9 @@ TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)
     EXPECT_EQ(Panel->mniData->actions(),
               (QList<QAction*>{Panel->mniStartStop, Panel->mniRecord, Panel->mniLoad,
                                Panel->mniCoordsInfo, Panel->N1, Panel->mniExit}));
-    EXPECT_EQ(Panel->mniSettings->actions(),
-              (QList<QAction*>{Panel->mniFile, Panel->mniPlot, Panel->N2->menuAction(),
-                               Panel->mniInfo}));
+    EXPECT_EQ(
+        Panel->mniSettings->actions(),
+        (QList<QAction*>{Panel->mniFile, Panel->mniPlot, Panel->N2->menuAction(), Panel->mniInfo}));
     EXPECT_EQ(Panel->N2->actions(),
               (QList<QAction*>{Panel->mniScaleDefault, Panel->mniScaleAuto, Panel->mniScaleSun,
                                Panel->mniScaleTracking, Panel->N3, Panel->mniScales}));
@@ -154,7 +154,7 @@ TEST_F(ControlPanelTest, F6SwitchesBetweenTheWindowsBothWays)
 
 TEST_F(ControlPanelTest, PlotCommandShowsAHiddenOrMinimizedPlotWindow)
 {
-    Plot->close();   // closing only hides it
+    Plot->close();  // closing only hides it
     ProcessEvents();
     EXPECT_FALSE(Plot->isVisible());
     Activate(Panel.get());

@@ -20,11 +20,11 @@ namespace {
 constexpr double kLatitude = 55.75, kLongitude = 37.62, kHeight = 150;
 constexpr int kZone = 3;
 constexpr int kRunSeconds = 2 * 3600;
-constexpr double kLagSeconds = 2.0;              // the mount's servo trails the Sun
-constexpr double kNoiseDegrees = 0.015;          // pointing jitter, one sigma
-constexpr double kWanderDegrees = 0.04;          // slow wander of the mount
+constexpr double kLagSeconds = 2.0;      // the mount's servo trails the Sun
+constexpr double kNoiseDegrees = 0.015;  // pointing jitter, one sigma
+constexpr double kWanderDegrees = 0.04;  // slow wander of the mount
 constexpr double kWanderPeriodSeconds = 900.0;
-constexpr double kBeamWidthDegrees = 0.5;        // the receiver's level falls off with error
+constexpr double kBeamWidthDegrees = 0.5;  // the receiver's level falls off with error
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // A normal deviate from the portable engine (the standard distributions differ between
@@ -68,15 +68,16 @@ int main(int argc, char** argv)
 
         const double phase = 2.0 * std::numbers::pi * t / kWanderPeriodSeconds;
         const double errorEl = kWanderDegrees * std::sin(phase) + kNoiseDegrees * Gaussian(engine);
-        const double errorAz = kWanderDegrees * std::cos(0.7 * phase) + kNoiseDegrees * Gaussian(engine);
+        const double errorAz =
+            kWanderDegrees * std::cos(0.7 * phase) + kNoiseDegrees * Gaussian(engine);
         const double antennaEl = aimEl + errorEl * kDegToRad;
         const double antennaAz = aimAz + errorAz * kDegToRad / std::cos(aimEl);
 
         // The received level: the Sun in the beam, reduced by the pointing error.
         const double offEl = (antennaEl - sunEl) / kDegToRad;
         const double offAz = (antennaAz - sunAz) / kDegToRad * std::cos(sunEl);
-        const double level = std::exp(-(offEl * offEl + offAz * offAz) /
-                                      (kBeamWidthDegrees * kBeamWidthDegrees));
+        const double level =
+            std::exp(-(offEl * offEl + offAz * offAz) / (kBeamWidthDegrees * kBeamWidthDegrees));
         std::fprintf(out, "%d %.4f %.6f %.6f\r\n", t, level, antennaAz, antennaEl);
     }
     if (std::fclose(out) != 0) {

@@ -48,7 +48,8 @@ public:
     void Add(const CoordFile::TTrackPoint& point)
     {
         ++FRecords;
-        if (!point.HasSun) return;
+        if (!point.HasSun)
+            return;
         const SunPos::TAngle sunEl = SunPos::SinCos(point.SunEl * kDegToRad);
         const double elError = point.AntennaEl - point.SunEl;
         const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);

@@ -29,7 +29,8 @@ bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t&
 {
     TDateTime start = CoordFile::StartTimeFromName(path);
     events.Start(start);
-    if (start == 0) events.Message(Messages::kNoStartTime);
+    if (start == 0)
+        events.Message(Messages::kNoStartTime);
     if (!Station::LoadStation(settingsPath, zone)) {
         events.Message(Messages::kNoSettings);
         start = 0;
@@ -39,17 +40,18 @@ bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t&
     bool failed = false;
     std::string errorText;
     try {
-        records = CoordFile::ReadTrack(path, start, zone, [&](const CoordFile::TTrackPoint& point) {
-            events.Point(point);
-        });
+        records = CoordFile::ReadTrack(
+            path, start, zone, [&](const CoordFile::TTrackPoint& point) { events.Point(point); });
     } catch (const std::exception& error) {
         // The window's top-level error display shows any error that ends the reading.
         failed = true;
         errorText = error.what();
     }
     const bool loaded = !failed && records > 0;
-    if (!loaded) events.Message(Messages::kNotLoaded);
-    if (failed) events.Message(ErrorDisplayText(errorText));
+    if (!loaded)
+        events.Message(Messages::kNotLoaded);
+    if (failed)
+        events.Message(ErrorDisplayText(errorText));
     return loaded;
 }
 

@@ -24,7 +24,7 @@ inline constexpr const char* kUsage =
     "Exit status: 0 every FILE loaded, 1 a FILE did not load, 2 usage error.\n";
 
 struct TTrackOptions {
-    std::string SettingsPath;   // empty: VARNL.INI beside the executable
+    std::string SettingsPath;  // empty: VARNL.INI beside the executable
     bool Summary = false;
     bool Help = false;
     std::vector<std::string> Files;

@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     explicit TOutput(std::FILE* stream)
-        : FStream(stream), FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
+        : FStream(stream),
+          FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
     {
     }
     TOutput(const TOutput&) = delete;
@@ -47,9 +48,11 @@ public:
     // appears after it.
     void Flush()
     {
-        if (FCount > 0) WriteThrough(FBuffer.get(), FCount);
+        if (FCount > 0)
+            WriteThrough(FBuffer.get(), FCount);
         FCount = 0;
-        if (std::fflush(FStream) != 0) FFailed = true;
+        if (std::fflush(FStream) != 0)
+            FFailed = true;
     }
 
     // False once a write has failed (a full disk, a closed pipe).
@@ -58,7 +61,8 @@ public:
 private:
     void WriteThrough(const char* data, std::size_t size)
     {
-        if (std::fwrite(data, 1, size, FStream) != size) FFailed = true;
+        if (std::fwrite(data, 1, size, FStream) != size)
+            FFailed = true;
     }
 
     std::FILE* FStream;
@@ -87,7 +91,8 @@ inline std::string NumberText(double value)
 // plus the time of day as a positive fraction, so the day is the floor of the value.
 inline std::string StartText(TDateTime start)
 {
-    if (start == 0) return "none";
+    if (start == 0)
+        return "none";
     const double day = std::floor(start);
     uint16_t year, month, dayOfMonth, hour, minute, second, millisecond;
     DecodeDate(day, year, month, dayOfMonth);
@@ -109,10 +114,12 @@ inline std::string DisplayText(const std::string& name)
 // holds a comma, a quote or a line end.
 inline std::string CsvField(const std::string& text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
     std::string field = "\"";
     for (const char c : text) {
-        if (c == '"') field += '"';
+        if (c == '"')
+            field += '"';
         field += c;
     }
     return field + '"';

@@ -28,7 +28,8 @@ public:
             const std::size_t lineEnd = message.find("\r\n");
             const std::string line = prefix + std::string(message.substr(0, lineEnd)) + '\n';
             std::fputs(line.c_str(), FErrors);
-            if (lineEnd == std::string_view::npos) break;
+            if (lineEnd == std::string_view::npos)
+                break;
             message.remove_prefix(lineEnd + 2);
         }
         std::fflush(FErrors);
@@ -47,7 +48,9 @@ inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_
 class TRowPrinter {
 public:
     TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
-        : FFileName(fileName), FOut(out), FMessages(messages)
+        : FFileName(fileName),
+          FOut(out),
+          FMessages(messages)
     {
     }
 
@@ -68,9 +71,11 @@ public:
         *at++ = ',';
         at = PutNumber(at, point.AntennaEl);
         *at++ = ',';
-        if (point.HasSun) at = PutNumber(at, point.SunAz);
+        if (point.HasSun)
+            at = PutNumber(at, point.SunAz);
         *at++ = ',';
-        if (point.HasSun) at = PutNumber(at, point.SunEl);
+        if (point.HasSun)
+            at = PutNumber(at, point.SunEl);
         *at++ = '\n';
         FOut.Write(std::string_view(row, std::size_t(at - row)));
     }
@@ -89,7 +94,9 @@ inline constexpr const char* kSummaryHeader =
 class TSummaryPrinter {
 public:
     TSummaryPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
-        : FFileName(fileName), FOut(out), FMessages(messages)
+        : FFileName(fileName),
+          FOut(out),
+          FMessages(messages)
     {
     }
 

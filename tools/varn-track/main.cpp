@@ -30,15 +30,18 @@ int Run(const VarnTrack::TTrackOptions& options)
     // The time zone lives across the files, as the window's does across loads.
     int32_t zone = 0;
     bool allLoaded = true;
-    if (options.Summary) out.Write(kSummaryHeader);
+    if (options.Summary)
+        out.Write(kSummaryHeader);
     for (const std::string& file : options.Files) {
         if (options.Summary) {
             TSummaryPrinter printer(file, out, messages);
-            if (!LoadFile(file, settingsPath, zone, printer)) allLoaded = false;
+            if (!LoadFile(file, settingsPath, zone, printer))
+                allLoaded = false;
             printer.WriteRow();
         } else {
             TRowPrinter printer(file, out, messages);
-            if (!LoadFile(file, settingsPath, zone, printer)) allLoaded = false;
+            if (!LoadFile(file, settingsPath, zone, printer))
+                allLoaded = false;
         }
     }
     out.Flush();
