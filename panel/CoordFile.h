@@ -8,7 +8,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "platform/Errors.h"
+#include "platform/FloatCheck.h"
 #include "platform/TextFile.h"
 
 namespace CoordFile {
@@ -77,11 +77,11 @@ inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, i
         point.HasSun = true;
         point.SunAz = PlotAzimuth(azimuth, southern);
         point.SunEl = elevation * kRadToDeg;
-        CheckFinite(point.SunAz);
-        CheckFinite(point.SunEl);
+        ThrowIfNotFinite(point.SunAz);
+        ThrowIfNotFinite(point.SunEl);
     }
-    CheckFinite(point.AntennaAz);
-    CheckFinite(point.AntennaEl);
+    ThrowIfNotFinite(point.AntennaAz);
+    ThrowIfNotFinite(point.AntennaEl);
     return point;
 }
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "platform/ErrorText.h"
 #include "platform/Errors.h"
 
 namespace Dialogs {
@@ -90,7 +91,7 @@ void ShowMessage(const QString& text)
 
 QString ErrorDisplayText(const QString& errorText)
 {
-    return QString::fromStdString(::ErrorDisplayText(errorText.toStdString()));
+    return QString::fromStdString(WithFinalPeriod(errorText.toStdString()));
 }
 
 void ShowError(const QString& errorText)

@@ -43,25 +43,6 @@ public:
     static EMathError InvalidOperation() { return EMathError("Invalid floating point operation"); }
 };
 
-// Throws EMathError when `value` is infinite or not a number.
-inline void CheckFinite(double value)
-{
-    if (value != value)
-        throw EMathError::InvalidOperation();
-    if (value - value != 0)
-        throw EMathError::Overflow();
-}
-
-// The text that the top-level error display shows for an error's text: a final "." is added
-// when the last character's code is above that of "." (a letter or a digit, say; in UTF-8 the
-// last byte of any letter beyond ASCII is above it too).
-inline std::string ErrorDisplayText(const std::string& errorText)
-{
-    if (!errorText.empty() && static_cast<unsigned char>(errorText.back()) > '.')
-        return errorText + '.';
-    return errorText;
-}
-
 // A chart setting that the chart refuses, such as a logarithmic axis over negative values.
 class EChartError : public std::runtime_error {
 public:

@@ -11,6 +11,7 @@
 #include "panel/CoordFile.h"
 #include "panel/Messages.h"
 #include "panel/Station.h"
+#include "platform/ErrorText.h"
 #include "platform/Errors.h"
 
 namespace VarnTrack {
@@ -51,7 +52,7 @@ bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t&
     if (!loaded)
         events.Message(Messages::kNotLoaded);
     if (failed)
-        events.Message(ErrorDisplayText(errorText));
+        events.Message(WithFinalPeriod(errorText));
     return loaded;
 }
 
