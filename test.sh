@@ -7,7 +7,9 @@ tools/install-deps
 tools/check-format
 
 build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARN_SANITIZE=ON -DVARN_BUILD_BENCH=OFF
+# Warnings are errors, and the benchmarks are built (not run) too, so that they cannot rot unseen.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARN_SANITIZE=ON -DVARN_WERROR=ON \
+  -DVARN_BUILD_BENCH=ON
 cmake --build "$build" --parallel
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
