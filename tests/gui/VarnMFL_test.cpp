@@ -239,6 +239,17 @@ TEST_F(ControlPanelTest, ClearDataKeepsLiveSunPointsWithoutFileData)
     EXPECT_EQ(Plot->CrossMarker().Count(), 1);
 }
 
+TEST_F(ControlPanelTest, BothWindowsAreProgramWideUntilTheyGo)
+{
+    EXPECT_EQ(frmVarnL, Panel);
+    EXPECT_EQ(HSunPlotFormL, Plot);
+    Panel = nullptr;
+    Plot = nullptr;
+    Windows.reset();
+    EXPECT_EQ(frmVarnL, nullptr);
+    EXPECT_EQ(HSunPlotFormL, nullptr);
+}
+
 TEST_F(ControlPanelTest, StationSummaryUsesTheRegionalDecimalSeparator)
 {
     Panel->InfoItem()->trigger();
