@@ -87,13 +87,13 @@ BENCHMARK(BM_AddMillion)
 void DrawMillion(benchmark::State& state, void (*fill)(TPointSeries&, int))
 {
     THSunPlotFormL form;
-    fill(*form.psrSun, kMillion);
-    form.chtElAz->BottomAxis().SetMinMax(50, 310);
-    form.chtElAz->UpdateFromModel();
-    form.chtElAz->toPixmap(647, 499);  // the merge and the layout, once
+    fill(form.SunTrack(), kMillion);
+    form.Chart().BottomAxis().SetMinMax(50, 310);
+    form.Chart().UpdateFromModel();
+    form.Chart().toPixmap(647, 499);  // the merge and the layout, once
     for (auto _ : state) {
-        form.chtElAz->UpdateFromModel();
-        QPixmap image = form.chtElAz->toPixmap(647, 499);
+        form.Chart().UpdateFromModel();
+        QPixmap image = form.Chart().toPixmap(647, 499);
         benchmark::DoNotOptimize(image);
     }
 }
@@ -116,16 +116,16 @@ void BM_MemoryPerPoint(benchmark::State& state)
 {
     const std::vector<double> xs = Azimuths(kMillion, static_cast<TOrder>(state.range(0)));
     THSunPlotFormL form;
-    form.chtElAz->toPixmap(647, 499);
+    form.Chart().toPixmap(647, 499);
     double bytesPerPoint = 0;
     for (auto _ : state) {
         const size_t before = HeapInUse();
         for (int i = 0; i < kMillion; ++i)
-            form.psrAVK->AddXY(xs[i], 45 * (1 + std::sin(i * 1e-4)));
-        form.chtElAz->UpdateFromModel();
-        QPixmap image = form.chtElAz->toPixmap(647, 499);
+            form.AntennaTrack().AddXY(xs[i], 45 * (1 + std::sin(i * 1e-4)));
+        form.Chart().UpdateFromModel();
+        QPixmap image = form.Chart().toPixmap(647, 499);
         bytesPerPoint = static_cast<double>(HeapInUse() - before) / kMillion;
-        form.psrAVK->Clear();
+        form.AntennaTrack().Clear();
     }
     state.counters["bytes/point"] = bytesPerPoint;
 }
@@ -147,14 +147,14 @@ void BM_LiveDayOfTicks(benchmark::State& state)
     const bool southern = state.range(0) != 0;  // azimuth falling through the day
     double worst = 0, total = 0;
     for (auto _ : state) {
-        form.psrSun->Clear();
+        form.SunTrack().Clear();
         QApplication::processEvents();
         worst = total = 0;
         for (int i = 0; i < kDayOfSeconds; ++i) {
             const double azimuth =
                 southern ? 300 - 240.0 * i / kDayOfSeconds : 60 + 240.0 * i / kDayOfSeconds;
             const auto start = std::chrono::steady_clock::now();
-            form.psrSun->AddXY(azimuth, 58 * std::sin(std::numbers::pi * i / kDayOfSeconds));
+            form.SunTrack().AddXY(azimuth, 58 * std::sin(std::numbers::pi * i / kDayOfSeconds));
             const std::chrono::duration<double, std::micro> took =
                 std::chrono::steady_clock::now() - start;
             worst = std::max(worst, took.count());
@@ -180,16 +180,16 @@ void BM_LiveTickAndRepaint(benchmark::State& state)
     const bool southern = state.range(0) != 0;
     for (int i = 0; i < kDayOfSeconds; ++i) {
         const double t = static_cast<double>(i) / kDayOfSeconds;
-        form.psrSun->AddXY(southern ? 300 - 240 * t : 60 + 240 * t,
-                           58 * std::sin(std::numbers::pi * t));
+        form.SunTrack().AddXY(southern ? 300 - 240 * t : 60 + 240 * t,
+                              58 * std::sin(std::numbers::pi * t));
     }
-    form.chtElAz->BottomAxis().SetMinMax(50, 310);
+    form.Chart().BottomAxis().SetMinMax(50, 310);
     QApplication::processEvents();
     double azimuth = southern ? 60 : 300;
     for (auto _ : state) {
         azimuth += southern ? -1e-6 : 1e-6;
-        form.psrSun->AddXY(azimuth, 1);
-        form.chtElAz->replot();
+        form.SunTrack().AddXY(azimuth, 1);
+        form.Chart().replot();
     }
 }
 BENCHMARK(BM_LiveTickAndRepaint)
@@ -202,11 +202,11 @@ BENCHMARK(BM_LiveTickAndRepaint)
 void BM_RepaintDay(benchmark::State& state)
 {
     THSunPlotFormL form;
-    FillSunTrack(*form.psrSun, kDayOfSeconds);
-    form.chtElAz->BottomAxis().SetMinMax(50, 310);
+    FillSunTrack(form.SunTrack(), kDayOfSeconds);
+    form.Chart().BottomAxis().SetMinMax(50, 310);
     QApplication::processEvents();
     for (auto _ : state) {
-        form.chtElAz->replot();
+        form.Chart().replot();
     }
 }
 BENCHMARK(BM_RepaintDay)->Unit(benchmark::kMillisecond);

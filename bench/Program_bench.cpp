@@ -15,6 +15,7 @@
 #include <QPixmap>
 
 #include "bench/BenchSupport.h"
+#include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
 #include "platform/Dialogs.h"
@@ -43,17 +44,13 @@ public:
         Dialogs::SetErrorHook([](const QString& text) {
             std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
         });
-        Panel = std::make_unique<TfrmVarnL>();
-        frmVarnL = Panel.get();
-        Plot = std::make_unique<THSunPlotFormL>();
-        HSunPlotFormL = Plot.get();
-        Panel->show();
+        Windows = std::make_unique<TProgramWindows>();
+        Panel = &Windows->ControlPanel();
+        Plot = &Windows->PlotWindow();
         QApplication::processEvents();
     }
     ~TProgram()
     {
-        HSunPlotFormL = nullptr;
-        frmVarnL = nullptr;
         Dialogs::SetOpenDialogHook({});
         Dialogs::SetMessageHook({});
         Dialogs::SetErrorHook({});
@@ -65,10 +62,11 @@ public:
         Dialogs::SetOpenDialogHook([path](const Dialogs::TOpenDialog&) {
             return std::optional<QString>(QString::fromStdString(path));
         });
-        Panel->mniLoad->trigger();
+        Panel->LoadItem()->trigger();
     }
-    std::unique_ptr<TfrmVarnL> Panel;
-    std::unique_ptr<THSunPlotFormL> Plot;
+    std::unique_ptr<TProgramWindows> Windows;
+    TfrmVarnL* Panel = nullptr;
+    THSunPlotFormL* Plot = nullptr;
 };
 
 void BM_SunAzEl_Bare(benchmark::State& state)
@@ -82,13 +80,14 @@ void LoadThroughThePanel(benchmark::State& state, const TStation& station, const
     TProgram program(station);
     double total = 0;
     for (auto _ : state) {
-        program.Plot->psrAVK->Clear();  // outside the timing: the load clears them too
-        program.Plot->psrSun->Clear();
+        program.Plot->AntennaTrack().Clear();  // outside the timing: the load clears them too
+        program.Plot->SunTrack().Clear();
         const double begin = Seconds();
         program.Load(path);
         total += Seconds() - begin;
     }
-    if (program.Plot->psrAVK->Count() != kRecords || program.Plot->psrSun->Count() != kRecords)
+    if (program.Plot->AntennaTrack().Count() != kRecords ||
+        program.Plot->SunTrack().Count() != kRecords)
         state.SkipWithError("the load did not plot every record");
     Remember(state, label, total);
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -106,8 +105,8 @@ void MeasureLoadMemory()
     const long peakBefore = PeakRssKb();
     program.Load(path);
     const long peakAfter = PeakRssKb();
-    std::printf("load memory: %d records; peak RSS grew by %.1f MB", program.Plot->psrAVK->Count(),
-                (peakAfter - peakBefore) / 1e3);
+    std::printf("load memory: %d records; peak RSS grew by %.1f MB",
+                program.Plot->AntennaTrack().Count(), (peakAfter - peakBefore) / 1e3);
 #if defined(__GLIBC__)
     const double seriesMb = double(HeapInUse() - heapBefore) / 1e6;
     std::printf(", the series hold %.1f MB, so the load took %.1f MB beyond its points", seriesMb,
@@ -129,14 +128,14 @@ void BM_LiveDay(benchmark::State& state)
 {
     constexpr int kTicks = 86'400;
     TProgram program(kNorth);
-    program.Panel->mniCoordsInfo->trigger();  // live mode on, the settings read
-    program.Panel->tmr1000->stop();           // the test clock drives the ticks
-    program.Panel->mniScaleTracking->trigger();
+    program.Panel->CoordsInfoItem()->trigger();  // live mode on, the settings read
+    program.Panel->LiveTimer()->stop();          // the test clock drives the ticks
+    program.Panel->ScaleTrackingItem()->trigger();
     TDateTime start = 0;
     TryEncodeDate(2005, 6, 21, start);
     double worstTick = 0, meanTick = 0, repaint = 0, bytesPerPoint = 0;
     for (auto _ : state) {
-        program.Plot->psrSun->Clear();
+        program.Plot->SunTrack().Clear();
         QApplication::processEvents();
 #if defined(__GLIBC__)
         const size_t heapBefore = HeapInUse();
@@ -156,13 +155,13 @@ void BM_LiveDay(benchmark::State& state)
         bytesPerPoint = double(HeapInUse() - heapBefore) / kTicks;
 #endif
         // The day's track drawn into the plot window's chart.
-        TChart& chart = *program.Plot->chtElAz;
+        TChart& chart = program.Plot->Chart();
         const double begin = Seconds();
         const QPixmap image = chart.toPixmap(chart.width(), chart.height());
         repaint = Seconds() - begin;
         benchmark::DoNotOptimize(image.cacheKey());
     }
-    if (program.Plot->psrSun->Count() != kTicks)
+    if (program.Plot->SunTrack().Count() != kTicks)
         state.SkipWithError("a tick added no point");
     state.counters["mean_tick_us"] = meanTick * 1e6;
     state.counters["worst_tick_us"] = worstTick * 1e6;

@@ -10,23 +10,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TScaleSunFormL : public QDialog {
-    Q_OBJECT
-public:
-    explicit TScaleSunFormL(QWidget* owner);
-
-    QLabel* lblEl;
-    QLineEdit* edtEl;
-    QLabel* lblAz;
-    QLineEdit* edtAz;
-    QPushButton* btnOK;
-    QPushButton* btnCancel;
-
-public slots:
-    // Accepts the entries when both are valid; otherwise says so and keeps the dialog open.
-    void btnOKClick();
-};
-
 namespace ScaleSunL {
 
 inline constexpr int32_t kMinElTolerance = 1, kMaxElTolerance = 45;
@@ -38,3 +21,30 @@ inline constexpr int32_t kMaxAzTolerance = 90;
 bool EditFitTolerances(QWidget* owner, int32_t& elTolerance, int32_t& azTolerance);
 
 }  // namespace ScaleSunL
+
+class TScaleSunFormL : public QDialog {
+    Q_OBJECT
+public:
+    explicit TScaleSunFormL(QWidget* owner);
+
+    QLineEdit* ElEdit() const { return edtEl; }
+    QLineEdit* AzEdit() const { return edtAz; }
+    QPushButton* OKButton() const { return btnOK; }
+    QPushButton* CancelButton() const { return btnCancel; }
+
+private slots:
+    // Accepts the entries when both are valid; otherwise says so and keeps the dialog open.
+    void btnOKClick();
+
+private:
+    // The unit's dialog function fills the dialog and reads what it was accepted with.
+    friend bool ScaleSunL::EditFitTolerances(QWidget* owner, int32_t& elTolerance,
+                                             int32_t& azTolerance);
+
+    QLabel* lblEl;
+    QLineEdit* edtEl;
+    QLabel* lblAz;
+    QLineEdit* edtAz;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+};

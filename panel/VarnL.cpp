@@ -1,9 +1,9 @@
 // Varn: the Sun's track beside the antenna's, for a station that tracks the Sun.
 #include <QApplication>
 
+#include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
 #include "platform/Dialogs.h"
-#include "plot/HSunPLOTL.h"
 
 int main(int argc, char** argv)
 {
@@ -12,16 +12,8 @@ int main(int argc, char** argv)
     // The program ends when the control panel closes, whatever the plot window does.
     application.setQuitOnLastWindowClosed(false);
 
-    TfrmVarnL controlPanel;
-    frmVarnL = &controlPanel;
-    QObject::connect(&controlPanel, &TfrmVarnL::Closed, &application, &QApplication::quit);
-
-    THSunPlotFormL plotWindow;  // shows itself as soon as it exists
-    HSunPlotFormL = &plotWindow;
-
-    controlPanel.show();
-    const int status = application.exec();
-    HSunPlotFormL = nullptr;
-    frmVarnL = nullptr;
-    return status;
+    TProgramWindows windows;
+    QObject::connect(&windows.ControlPanel(), &TfrmVarnL::Closed, &application,
+                     &QApplication::quit);
+    return application.exec();
 }

@@ -39,10 +39,10 @@ const QString kNotLoadedMessage = QString::fromUtf8(Messages::kNotLoaded);
 const QColor kNavy(0, 0, 128);
 const QColor kOrange(255, 128, 0);
 
-// A label that keeps its designed place and colour; `autoSize` ones fit their text.
-QLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColor& colour)
+// A label that keeps its designed place and colour.
+TPanelLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColor& colour)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TPanelLabel(parent);
     label->move(left, top);
     label->setFont(Dialogs::FormFont(pixelSize, true));
     QPalette palette = label->palette();
@@ -52,10 +52,10 @@ QLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColo
 }
 
 // Sets a label's text; a label sized to its text follows it.
-void SetCaption(QLabel* label, const QString& text)
+void SetCaption(TPanelLabel* label, const QString& text)
 {
     label->setText(text);
-    if (label->property("autoSize").toBool())
+    if (label->AutoSize)
         label->adjustSize();
 }
 
@@ -73,15 +73,11 @@ char TimeSeparator()
     return ':';
 }
 
-// The control panel exists before the plot window and may outlive it.
-bool PlotWindowExists()
-{
-    return HSunPlotFormL != nullptr;
-}
-
 }  // namespace
 
-TfrmVarnL::TfrmVarnL(QWidget* parent) : QMainWindow(parent)
+TfrmVarnL::TfrmVarnL(THSunPlotFormL& plotWindow, QWidget* parent)
+    : QMainWindow(parent),
+      FPlotWindow(plotWindow)
 {
     setWindowTitle(QStringLiteral("Varn - Панель управления"));
     setWindowIcon(PanelIcon());
@@ -126,7 +122,7 @@ void TfrmVarnL::createComponents()
     gbxTime->setEnabled(false);  // it takes no input
     gbxTime->hide();
     lblRLSt = MakeLabel(gbxTime, 9, 19, 19, kNavy);
-    lblRLSt->setProperty("autoSize", true);
+    lblRLSt->AutoSize = true;
 
     gbxData = new QGroupBox(QStringLiteral("Данные"), client);
     gbxData->setObjectName(QStringLiteral("gbxData"));
@@ -134,9 +130,9 @@ void TfrmVarnL::createComponents()
     gbxData->setAutoFillBackground(true);
     gbxData->hide();
     lblAVK = MakeLabel(gbxData, 13, 19, 19, kNavy);
-    lblAVK->setProperty("autoSize", true);
+    lblAVK->AutoSize = true;
     lblSun = MakeLabel(gbxData, 157, 19, 19, kOrange);
-    lblSun->setProperty("autoSize", true);
+    lblSun->AutoSize = true;
     // Keep the disabled group box's time in its own colours.
     QPalette timePalette = lblRLSt->palette();
     timePalette.setColor(QPalette::Disabled, QPalette::WindowText, kNavy);
@@ -273,32 +269,28 @@ void TfrmVarnL::mniExitClick()
 
 void TfrmVarnL::mniPlotClick()
 {
-    if (!PlotWindowExists())
-        return;
-    if (HSunPlotFormL->isActiveWindow()) {
+    if (FPlotWindow.isActiveWindow()) {
         if (isMinimized() || isMaximized())
             showNormal();
         raise();
         activateWindow();
     } else {
-        HSunPlotFormL->show();
-        if (HSunPlotFormL->isMinimized())
-            HSunPlotFormL->showNormal();
-        HSunPlotFormL->raise();
-        HSunPlotFormL->activateWindow();
+        FPlotWindow.show();
+        if (FPlotWindow.isMinimized())
+            FPlotWindow.showNormal();
+        FPlotWindow.raise();
+        FPlotWindow.activateWindow();
     }
 }
 
 void TfrmVarnL::ClearData()
 {
-    for (QLabel* label : {lblRLSt, lblAVK, lblSun, lblLogInName})
+    for (TPanelLabel* label : {lblRLSt, lblAVK, lblSun, lblLogInName})
         SetCaption(label, QString());
-    if (!PlotWindowExists())
-        return;
-    HSunPlotFormL->chtElAz->UndoZoom();
-    HSunPlotFormL->psrAVK->Clear();
+    FPlotWindow.Chart().UndoZoom();
+    FPlotWindow.AntennaTrack().Clear();
     if (FFileData)
-        HSunPlotFormL->psrSun->Clear();
+        FPlotWindow.SunTrack().Clear();
     FFileData = false;
 }
 
@@ -336,8 +328,8 @@ void TfrmVarnL::mniLoadClick()
     mniScaleDefaultClick();
     ClearData();
 
-    TPointSeries& sun = *HSunPlotFormL->psrSun;
-    TPointSeries& antenna = *HSunPlotFormL->psrAVK;
+    TPointSeries& sun = FPlotWindow.SunTrack();
+    TPointSeries& antenna = FPlotWindow.AntennaTrack();
     std::exception_ptr readError;
     {
         Dialogs::TWaitCursor waitCursor;
@@ -371,8 +363,7 @@ void TfrmVarnL::mniCoordsInfoClick()
     if (mniCoordsInfo->isChecked()) {
         gbxData->hide();
         gbxTime->hide();
-        if (PlotWindowExists())
-            HSunPlotFormL->hide();
+        FPlotWindow.hide();
         mniCoordsInfo->setChecked(false);
         mniScaleTracking->setEnabled(false);
         mniLoad->setEnabled(true);
@@ -407,15 +398,14 @@ void TfrmVarnL::tmr1000Timer()
     SetCaption(lblRLSt, QString::fromStdString(FormatTimeOfDay(localTime, timeSeparator)));
     SetCaption(lblSun, QString::fromStdString(TextUtil::FloatToFixed(elevation, 6, 1) +
                                               TextUtil::FloatToFixed(azimuth, 7, 1)));
-    if (PlotWindowExists())
-        HSunPlotFormL->psrSun->AddXY(azimuth, elevation);
+    FPlotWindow.SunTrack().AddXY(azimuth, elevation);
     if (mniScaleTracking->isChecked())
         TrackScale(elevation, azimuth);
 }
 
 void TfrmVarnL::mniScaleDefaultClick()
 {
-    TChart& chart = *HSunPlotFormL->chtElAz;
+    TChart& chart = FPlotWindow.Chart();
     chart.LeftAxis().SetMinMax(10, 80);
     if (SunPos::StationLat > 0) {
         chart.BottomAxis().SetInverted(false);
@@ -430,7 +420,7 @@ void TfrmVarnL::mniScaleDefaultClick()
 
 void TfrmVarnL::mniScaleAutoClick()
 {
-    TChart& chart = *HSunPlotFormL->chtElAz;
+    TChart& chart = FPlotWindow.Chart();
     chart.LeftAxis().SetAutomatic(true);
     chart.BottomAxis().SetAutomatic(true);
     CheckScaleItem(mniScaleAuto);
@@ -438,10 +428,10 @@ void TfrmVarnL::mniScaleAutoClick()
 
 void TfrmVarnL::mniScaleSunClick()
 {
-    const TPointSeries& sun = *HSunPlotFormL->psrSun;
+    const TPointSeries& sun = FPlotWindow.SunTrack();
     if (sun.Count() < 2)
         return;
-    TChart& chart = *HSunPlotFormL->chtElAz;
+    TChart& chart = FPlotWindow.Chart();
     if (SunPos::StationLat > 0) {
         chart.LeftAxis().SetMinMax(sun.YValues().MinValue() - FElTolerance / 2.0,
                                    sun.YValues().MaxValue() + FElTolerance / 2.0);
@@ -459,7 +449,7 @@ void TfrmVarnL::mniScaleTrackingClick()
 
 void TfrmVarnL::TrackScale(double elevation, double azimuth)
 {
-    TChart& chart = *HSunPlotFormL->chtElAz;
+    TChart& chart = FPlotWindow.Chart();
     // An axis stays put while the point lies between a quarter and three quarters of the
     // tolerance below its maximum; otherwise it is centred on the point.
     const auto follow = [&chart](TChartAxis& axis, double value, int32_t tolerance) {
@@ -473,6 +463,12 @@ void TfrmVarnL::TrackScale(double elevation, double azimuth)
         follow(chart.LeftAxis(), elevation, FElTolerance);
     if (azimuth < 270)
         follow(chart.BottomAxis(), azimuth, FAzTolerance);
+}
+
+void TfrmVarnL::SetFitTolerances(int32_t elTolerance, int32_t azTolerance)
+{
+    FElTolerance = elTolerance;
+    FAzTolerance = azTolerance;
 }
 
 void TfrmVarnL::mniScalesClick()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include <QLabel>
 #include <QMainWindow>
 
 #include "platform/Dialogs.h"
@@ -11,22 +12,99 @@
 class QAction;
 class QActionGroup;
 class QGroupBox;
-class QLabel;
 class QMenu;
 class QTimer;
+class THSunPlotFormL;
+
+// A label of the control panel; one that is sized to its text follows each new caption.
+class TPanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool AutoSize = false;
+};
 
 class TfrmVarnL : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmVarnL(QWidget* parent = nullptr);
+    // The panel shows its tracks in `plotWindow`, which outlives it.
+    explicit TfrmVarnL(THSunPlotFormL& plotWindow, QWidget* parent = nullptr);
 
+    // Reads the station settings into the ephemeris's station and FZone.
+    bool LoadStation();
+    // Empties the labels and the antenna track, and the Sun track when it is a file's.
+    void ClearData();
+    // Re-centres an axis that the newest live point (degrees) is leaving.
+    void TrackScale(double elevation, double azimuth);
+    // The one-second tick of live mode.
+    void tmr1000Timer();
+
+    // The components.
+    QLabel* FileNameLabel() const { return lblLogInName; }
+    QGroupBox* TimeBox() const { return gbxTime; }
+    QLabel* TimeLabel() const { return lblRLSt; }
+    QGroupBox* DataBox() const { return gbxData; }
+    QLabel* AntennaLabel() const { return lblAVK; }
+    QLabel* SunLabel() const { return lblSun; }
+    QTimer* LiveTimer() const { return tmr1000; }
+
+    // The menu.
+    QMenu* DataMenu() const { return mniData; }
+    QAction* StartStopItem() const { return mniStartStop; }
+    QAction* RecordItem() const { return mniRecord; }
+    QAction* LoadItem() const { return mniLoad; }
+    QAction* CoordsInfoItem() const { return mniCoordsInfo; }
+    QAction* DataSeparator() const { return N1; }
+    QAction* ExitItem() const { return mniExit; }
+    QAction* EditItem() const { return mniEdit; }
+    QMenu* SettingsMenu() const { return mniSettings; }
+    QAction* FileItem() const { return mniFile; }
+    QAction* PlotItem() const { return mniPlot; }
+    QMenu* ScalingMenu() const { return N2; }
+    QAction* ScaleDefaultItem() const { return mniScaleDefault; }
+    QAction* ScaleAutoItem() const { return mniScaleAuto; }
+    QAction* ScaleSunItem() const { return mniScaleSun; }
+    QAction* ScaleTrackingItem() const { return mniScaleTracking; }
+    QAction* ScalingSeparator() const { return N3; }
+    QAction* ScalesItem() const { return mniScales; }
+    QAction* InfoItem() const { return mniInfo; }
+
+    // The fields.
+    int32_t Zone() const { return FZone; }
+    int32_t ElTolerance() const { return FElTolerance; }
+    int32_t AzTolerance() const { return FAzTolerance; }
+    const QString& FileName() const { return FFileName; }
+    bool FileData() const { return FFileData; }
+    // For tests that start from a given state.
+    void SetFitTolerances(int32_t elTolerance, int32_t azTolerance);
+    void SetFileData(bool fileData) { FFileData = fileData; }
+
+signals:
+    // The panel was closed: the program ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void mniExitClick();
+    void mniPlotClick();
+    void mniLoadClick();
+    void mniCoordsInfoClick();
+    void mniScaleDefaultClick();
+    void mniScaleAutoClick();
+    void mniScaleSunClick();
+    void mniScaleTrackingClick();
+    void mniScalesClick();
+    void mniInfoClick();
+
+private:
     // Components.
-    QLabel* lblLogInName;
+    TPanelLabel* lblLogInName;
     QGroupBox* gbxTime;
-    QLabel* lblRLSt;
+    TPanelLabel* lblRLSt;
     QGroupBox* gbxData;
-    QLabel* lblAVK;
-    QLabel* lblSun;
+    TPanelLabel* lblAVK;
+    TPanelLabel* lblSun;
     QTimer* tmr1000;
     Dialogs::TOpenDialog odgLogIn;
 
@@ -58,35 +136,8 @@ public:
     QString FFileName;       // the coordinate file last chosen
     bool FFileData = false;  // the plot holds the tracks of a loaded file
 
-    // Reads the station settings into the ephemeris's station and FZone.
-    bool LoadStation();
-    // Empties the labels and the antenna track, and the Sun track when it is a file's.
-    void ClearData();
-    // Re-centres an axis that the newest live point (degrees) is leaving.
-    void TrackScale(double elevation, double azimuth);
-
-signals:
-    // The panel was closed: the program ends.
-    void Closed();
-
-public slots:
+    // The creation event.
     void FormCreate();
-    void mniExitClick();
-    void mniPlotClick();
-    void mniLoadClick();
-    void mniCoordsInfoClick();
-    void tmr1000Timer();
-    void mniScaleDefaultClick();
-    void mniScaleAutoClick();
-    void mniScaleSunClick();
-    void mniScaleTrackingClick();
-    void mniScalesClick();
-    void mniInfoClick();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void createComponents();
     void createActions();
     void createMenus();
@@ -94,6 +145,7 @@ private:
     // Checks one scaling item; the others of the radio group lose their mark.
     void CheckScaleItem(QAction* item);
 
+    THSunPlotFormL& FPlotWindow;
     QActionGroup* FScaleGroup;
     QAction* FCheckedScaleItem = nullptr;
 };

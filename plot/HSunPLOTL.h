@@ -16,22 +16,29 @@ public:
     // shows itself at once.
     explicit THSunPlotFormL();
 
-    // Components. The series are the chart's series 0, 1 and 2.
-    TChart* chtElAz;
-    TPointSeries* psrAVK;       // antenna track
-    TPointSeries* psrSun;       // Sun track
-    TPointSeries* psrAVKCross;  // cross marker, inactive
-
-public slots:
-    void FormCreate();
-    void chtClickAxis(TChartAxis* axis, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                      QPoint position);
+    // The chart and its series 0, 1 and 2.
+    TChart& Chart() const { return *chtElAz; }
+    TPointSeries& AntennaTrack() const { return *psrAVK; }
+    TPointSeries& SunTrack() const { return *psrSun; }
+    TPointSeries& CrossMarker() const { return *psrAVKCross; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+private slots:
+    void chtClickAxis(TChartAxis* axis, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                      QPoint position);
+
 private:
+    // Components.
+    TChart* chtElAz;
+    TPointSeries* psrAVK;       // antenna track
+    TPointSeries* psrSun;       // Sun track
+    TPointSeries* psrAVKCross;  // cross marker, inactive
+
+    // The creation event: the cross marker gets its one point.
+    void FormCreate();
     void createComponents();
     void setUpChart();
     void setUpSeries();

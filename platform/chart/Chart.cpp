@@ -315,11 +315,6 @@ void TChart::ScrollBy(const QPoint& from, const QPoint& to)
     FLeftAxis.SetMinMax(left.lower, left.upper);
 }
 
-void TChart::paintEvent(QPaintEvent* event)
-{
-    QCustomPlot::paintEvent(event);
-}
-
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     if (FDrag)

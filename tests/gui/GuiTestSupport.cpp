@@ -43,20 +43,17 @@ void TProgramTest::SetUp()
     // A fresh program: the station starts at zero.
     SunPos::StationLat = SunPos::StationLong = SunPos::StationHeight = 0;
     Boxes = std::make_unique<TDialogRecorder>();
-    Panel = std::make_unique<TfrmVarnL>();
-    frmVarnL = Panel.get();
-    Plot = std::make_unique<THSunPlotFormL>();
-    HSunPlotFormL = Plot.get();
-    Panel->show();
+    Windows = std::make_unique<TProgramWindows>();
+    Panel = &Windows->ControlPanel();
+    Plot = &Windows->PlotWindow();
     ProcessEvents();
 }
 
 void TProgramTest::TearDown()
 {
-    HSunPlotFormL = nullptr;
-    frmVarnL = nullptr;
-    Plot.reset();
-    Panel.reset();
+    Panel = nullptr;
+    Plot = nullptr;
+    Windows.reset();
     Boxes.reset();
     AppPaths::SetSettingsFilePathForTesting({});
     SetClockForTesting({});

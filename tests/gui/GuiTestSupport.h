@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "panel/ProgramWindows.h"
 #include "platform/Dialogs.h"
 
 class QWidget;
@@ -55,8 +56,9 @@ protected:
 
     QTemporaryDir Directory;
     std::unique_ptr<TDialogRecorder> Boxes;
-    std::unique_ptr<TfrmVarnL> Panel;
-    std::unique_ptr<THSunPlotFormL> Plot;
+    std::unique_ptr<TProgramWindows> Windows;
+    TfrmVarnL* Panel = nullptr;
+    THSunPlotFormL* Plot = nullptr;
 };
 
 // Runs `action` on the modal dialog once it is open (from a queued call), then stops waiting.

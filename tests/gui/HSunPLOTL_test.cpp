@@ -43,13 +43,13 @@ TEST_F(PlotWindowTest, TakesItsDesignedPlaceAndOuterSizeAndTheChartFillsIt)
 {
     Settle();
     EXPECT_EQ(FForm.frameGeometry(), QRect(308, 116, 647, 499));
-    EXPECT_EQ(FForm.chtElAz->geometry(), FForm.rect());
-    EXPECT_GE(FForm.chtElAz->minimumHeight(), 100);
+    EXPECT_EQ(FForm.Chart().geometry(), FForm.rect());
+    EXPECT_GE(FForm.Chart().minimumHeight(), 100);
 }
 
 struct TSeriesCase {
     const char* Name;
-    TPointSeries* THSunPlotFormL::*Series;
+    TPointSeries& (THSunPlotFormL::*Series)() const;
     int Index;
     TSeriesPointerStyle Style;
     int Size;
@@ -64,9 +64,9 @@ class PlotWindowSeries : public PlotWindowTest,
 TEST_P(PlotWindowSeries, AreTheChartsSeriesInOrderWithTheirSettings)
 {
     const TSeriesCase& expected = GetParam();
-    TPointSeries* series = FForm.*expected.Series;
-    ASSERT_EQ(FForm.chtElAz->SeriesCount(), 3);
-    EXPECT_EQ(&FForm.chtElAz->Series(expected.Index), series);
+    TPointSeries* series = &(FForm.*expected.Series)();
+    ASSERT_EQ(FForm.Chart().SeriesCount(), 3);
+    EXPECT_EQ(&FForm.Chart().Series(expected.Index), series);
     EXPECT_EQ(series->Pointer.Style, expected.Style);
     EXPECT_EQ(series->Pointer.HorizSize, expected.Size);
     EXPECT_EQ(series->Pointer.VertSize, expected.Size);
@@ -83,31 +83,31 @@ TEST_P(PlotWindowSeries, AreTheChartsSeriesInOrderWithTheirSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Series, PlotWindowSeries,
-    ::testing::Values(TSeriesCase{"psrAVK", &THSunPlotFormL::psrAVK, 0,
+    ::testing::Values(TSeriesCase{"psrAVK", &THSunPlotFormL::AntennaTrack, 0,
                                   TSeriesPointerStyle::psRectangle, 2, ChartColors::Blue,
                                   ChartColors::Navy, 1, true},
-                      TSeriesCase{"psrSun", &THSunPlotFormL::psrSun, 1,
+                      TSeriesCase{"psrSun", &THSunPlotFormL::SunTrack, 1,
                                   TSeriesPointerStyle::psRectangle, 1, ChartColors::Red,
                                   TColor{255, 128, 64}, 1, true},
-                      TSeriesCase{"psrAVKCross", &THSunPlotFormL::psrAVKCross, 2,
+                      TSeriesCase{"psrAVKCross", &THSunPlotFormL::CrossMarker, 2,
                                   TSeriesPointerStyle::psDiagCross, 4, ChartColors::Red,
                                   ChartColors::Red, 2, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PlotWindowTest, StartsWithTheCrossMarkerPointAndEmptyTracks)
 {
-    EXPECT_EQ(FForm.psrAVK->Count(), 0);
-    EXPECT_EQ(FForm.psrSun->Count(), 0);
-    ASSERT_EQ(FForm.psrAVKCross->Count(), 1);
-    EXPECT_EQ(FForm.psrAVKCross->XValues()[0], 180);
-    EXPECT_EQ(FForm.psrAVKCross->YValues()[0], 45);
-    EXPECT_EQ(FForm.psrSun->SeriesColor, ChartColors::Red);
-    EXPECT_EQ(FForm.psrAVKCross->SeriesColor, ChartColors::Red);
+    EXPECT_EQ(FForm.AntennaTrack().Count(), 0);
+    EXPECT_EQ(FForm.SunTrack().Count(), 0);
+    ASSERT_EQ(FForm.CrossMarker().Count(), 1);
+    EXPECT_EQ(FForm.CrossMarker().XValues()[0], 180);
+    EXPECT_EQ(FForm.CrossMarker().YValues()[0], 45);
+    EXPECT_EQ(FForm.SunTrack().SeriesColor, ChartColors::Red);
+    EXPECT_EQ(FForm.CrossMarker().SeriesColor, ChartColors::Red);
 }
 
 TEST_F(PlotWindowTest, AxesHaveTheirDesignedRangesTitlesAndColours)
 {
-    const TChartAxis& bottom = FForm.chtElAz->BottomAxis();
+    const TChartAxis& bottom = FForm.Chart().BottomAxis();
     EXPECT_EQ(bottom.Title.Caption, "Азимут, °");
     EXPECT_EQ(bottom.Minimum(), 90);
     EXPECT_EQ(bottom.Maximum(), 270);
@@ -117,7 +117,7 @@ TEST_F(PlotWindowTest, AxesHaveTheirDesignedRangesTitlesAndColours)
     EXPECT_FALSE(bottom.Inverted());
     EXPECT_FALSE(bottom.Logarithmic());
 
-    const TChartAxis& left = FForm.chtElAz->LeftAxis();
+    const TChartAxis& left = FForm.Chart().LeftAxis();
     EXPECT_EQ(left.Title.Caption, "Угол места, °");
     EXPECT_EQ(left.Title.FontColor, ChartColors::Navy);
     EXPECT_EQ(left.Minimum(), 0);
@@ -131,14 +131,14 @@ TEST_F(PlotWindowTest, AxesHaveTheirDesignedRangesTitlesAndColours)
     EXPECT_EQ(left.GridColor, ChartColors::Blue);
     EXPECT_EQ(left.LabelsColor, ChartColors::Navy);
 
-    EXPECT_FALSE(FForm.chtElAz->TopAxis().Visible());
-    EXPECT_FALSE(FForm.chtElAz->RightAxis().Visible());
+    EXPECT_FALSE(FForm.Chart().TopAxis().Visible());
+    EXPECT_FALSE(FForm.Chart().RightAxis().Visible());
 }
 
 TEST_F(PlotWindowTest, TheChartIsFlatWithAGradientAndNoLegendAndTheCrossIsNeverDrawn)
 {
     Settle();
-    TChart& chart = *FForm.chtElAz;
+    TChart& chart = FForm.Chart();
     chart.replot();
     EXPECT_FALSE(chart.legend->visible());
     const QImage image = chart.toPixmap().toImage();
@@ -152,15 +152,15 @@ TEST_F(PlotWindowTest, TheChartIsFlatWithAGradientAndNoLegendAndTheCrossIsNeverD
 
 TEST_F(PlotWindowTest, ClosingOnlyHidesTheWindowWithAllItsPoints)
 {
-    FForm.psrAVK->AddXY(170, 40);
-    FForm.psrSun->AddXY(171, 41);
+    FForm.AntennaTrack().AddXY(170, 40);
+    FForm.SunTrack().AddXY(171, 41);
     EXPECT_FALSE(FForm.close());
     EXPECT_FALSE(FForm.isVisible());
-    EXPECT_EQ(FForm.psrAVK->Count(), 1);
-    EXPECT_EQ(FForm.psrSun->Count(), 1);
+    EXPECT_EQ(FForm.AntennaTrack().Count(), 1);
+    EXPECT_EQ(FForm.SunTrack().Count(), 1);
     FForm.show();
     EXPECT_TRUE(FForm.isVisible());
-    EXPECT_EQ(FForm.psrAVK->XValues()[0], 170);
+    EXPECT_EQ(FForm.AntennaTrack().XValues()[0], 170);
 }
 
 }  // namespace

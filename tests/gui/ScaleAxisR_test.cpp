@@ -42,8 +42,8 @@ struct TShown {
 
 class AxisDialogTest : public TProgramTest {
 protected:
-    TChartAxis& Bottom() { return Plot->chtElAz->BottomAxis(); }
-    TChartAxis& Left() { return Plot->chtElAz->LeftAxis(); }
+    TChartAxis& Bottom() { return Plot->Chart().BottomAxis(); }
+    TChartAxis& Left() { return Plot->Chart().LeftAxis(); }
 
     // Opens the dialog for `axis`, records what it shows, then lets `drive` act on it.
     // `drive` must end the dialog.
@@ -54,32 +54,32 @@ protected:
             auto* dialog = qobject_cast<TScaleAxisFormR*>(widget);
             ASSERT_NE(dialog, nullptr);
             shown = {dialog->windowTitle(),
-                     dialog->edtMin->text(),
-                     dialog->edtMax->text(),
-                     dialog->edtIncrement->text(),
-                     dialog->edtMin->isEnabled(),
-                     dialog->edtMax->isEnabled(),
-                     dialog->edtIncrement->isEnabled(),
-                     dialog->cbxAuto->isChecked(),
-                     dialog->cbxLog->isChecked(),
-                     dialog->cbxInverse->isChecked()};
+                     dialog->MinEdit()->text(),
+                     dialog->MaxEdit()->text(),
+                     dialog->IncrementEdit()->text(),
+                     dialog->MinEdit()->isEnabled(),
+                     dialog->MaxEdit()->isEnabled(),
+                     dialog->IncrementEdit()->isEnabled(),
+                     dialog->AutoBox()->isChecked(),
+                     dialog->LogBox()->isChecked(),
+                     dialog->InverseBox()->isChecked()};
             drive(*dialog);
         });
-        Dialogs::RunHandler([&] { Plot->chtClickAxis(&axis, Qt::LeftButton, {}, {}); });
+        emit Plot->Chart().OnClickAxis(&axis, Qt::LeftButton, {}, {});
         return shown;
     }
 
     static void Type(TScaleAxisFormR& dialog, const char* min, const char* max, const char* step)
     {
-        dialog.edtMin->setText(QString::fromUtf8(min));
-        dialog.edtMax->setText(QString::fromUtf8(max));
-        dialog.edtIncrement->setText(QString::fromUtf8(step));
+        dialog.MinEdit()->setText(QString::fromUtf8(min));
+        dialog.MaxEdit()->setText(QString::fromUtf8(max));
+        dialog.IncrementEdit()->setText(QString::fromUtf8(step));
     }
 
     void ApplyNorthernDefault()
     {
         SunPos::StationLat = 55.75;
-        Panel->mniScaleDefault->trigger();
+        Panel->ScaleDefaultItem()->trigger();
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(AxisDialogTest, ShowsTheDefaultBottomAxisAndKeepsItOnOK)
     ApplyNorthernDefault();
     ASSERT_EQ(Bottom().Increment(), 0.000694444444444444);
     const TShown shown =
-        Edit(Bottom(), [](TScaleAxisFormR& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); });
+        Edit(Bottom(), [](TScaleAxisFormR& d) { QTest::mouseClick(d.OKButton(), Qt::LeftButton); });
     EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Азимут, °"));
     EXPECT_EQ(shown.Min, "90.00");
     EXPECT_EQ(shown.Max, "270.00");
@@ -105,14 +105,14 @@ TEST_F(AxisDialogTest, ShowsTheDefaultBottomAxisAndKeepsItOnOK)
 
 TEST_F(AxisDialogTest, AnAutomaticAxisShowsItsComputedRangeAndStaysAutomatic)
 {
-    Plot->psrSun->AddXY(120, 12.5);
-    Plot->psrSun->AddXY(200, 40);
-    Panel->mniScaleAuto->trigger();
-    Plot->chtElAz->UpdateFromModel();
+    Plot->SunTrack().AddXY(120, 12.5);
+    Plot->SunTrack().AddXY(200, 40);
+    Panel->ScaleAutoItem()->trigger();
+    Plot->Chart().UpdateFromModel();
     const double min = Left().Minimum(), max = Left().Maximum();
     const TShown shown = Edit(Left(), [](TScaleAxisFormR& d) {
-        d.edtMin->setText("abc");  // not read while "Автоподбор" is ticked
-        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        d.MinEdit()->setText("abc");  // not read while "Автоподбор" is ticked
+        QTest::mouseClick(d.OKButton(), Qt::LeftButton);
     });
     EXPECT_EQ(shown.Caption, QStringLiteral("Шкала:Угол места, °"));
     EXPECT_EQ(shown.Min, QString::fromStdString(ScaleAxisR::FormatScaleValue(min)));
@@ -139,10 +139,10 @@ TEST_P(RejectedEntryTest, BeepsKeepsTheDialogOpenAndChangesNothing)
     QString minAfter;
     Edit(Bottom(), [&](TScaleAxisFormR& d) {
         Type(d, c.Min, c.Max, c.Increment);
-        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        QTest::mouseClick(d.OKButton(), Qt::LeftButton);
         openAfterOK = d.isVisible();
-        minAfter = d.edtMin->text();
-        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        minAfter = d.MinEdit()->text();
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     EXPECT_TRUE(openAfterOK);
     EXPECT_EQ(minAfter, QString::fromUtf8(c.Min));
@@ -165,7 +165,7 @@ TEST_F(AxisDialogTest, AcceptsPlainNumbersOfEveryForm)
     ApplyNorthernDefault();
     Edit(Left(), [](TScaleAxisFormR& d) {
         Type(d, ".5", "1e2", "10");
-        QTest::keyClick(d.edtIncrement, Qt::Key_Return);  // Enter works as "O&K"
+        QTest::keyClick(d.IncrementEdit(), Qt::Key_Return);  // Enter works as "O&K"
     });
     EXPECT_EQ(Left().Minimum(), 0.5);
     EXPECT_EQ(Left().Maximum(), 100);
@@ -179,9 +179,9 @@ TEST_F(AxisDialogTest, ARejectedIncrementIsKeptWhenAutomaticIsTickedAfterwards)
     ApplyNorthernDefault();
     Edit(Bottom(), [](TScaleAxisFormR& d) {
         Type(d, "abc", "100", "7");
-        QTest::mouseClick(d.btnOK, Qt::LeftButton);
-        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
-        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        QTest::mouseClick(d.OKButton(), Qt::LeftButton);
+        QTest::mouseClick(d.AutoBox(), Qt::LeftButton);
+        QTest::mouseClick(d.OKButton(), Qt::LeftButton);
     });
     EXPECT_EQ(Boxes->Beeps, 1);
     EXPECT_TRUE(Bottom().Automatic());
@@ -193,14 +193,16 @@ TEST_F(AxisDialogTest, OnlyAutomaticDecidesWhetherTheBoxesTakeInput)
     ApplyNorthernDefault();
     bool afterAuto = true, afterLog = true, afterInverse = true, afterUntick = false;
     Edit(Bottom(), [&](TScaleAxisFormR& d) {
-        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
-        afterAuto = d.edtMin->isEnabled() || d.edtMax->isEnabled() || d.edtIncrement->isEnabled();
-        QTest::mouseClick(d.cbxLog, Qt::LeftButton);
-        afterLog = d.edtIncrement->isEnabled();
-        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);
-        afterInverse = d.edtIncrement->isEnabled();
-        QTest::mouseClick(d.cbxAuto, Qt::LeftButton);
-        afterUntick = d.edtMin->isEnabled() && d.edtMax->isEnabled() && d.edtIncrement->isEnabled();
+        QTest::mouseClick(d.AutoBox(), Qt::LeftButton);
+        afterAuto =
+            d.MinEdit()->isEnabled() || d.MaxEdit()->isEnabled() || d.IncrementEdit()->isEnabled();
+        QTest::mouseClick(d.LogBox(), Qt::LeftButton);
+        afterLog = d.IncrementEdit()->isEnabled();
+        QTest::mouseClick(d.InverseBox(), Qt::LeftButton);
+        afterInverse = d.IncrementEdit()->isEnabled();
+        QTest::mouseClick(d.AutoBox(), Qt::LeftButton);
+        afterUntick =
+            d.MinEdit()->isEnabled() && d.MaxEdit()->isEnabled() && d.IncrementEdit()->isEnabled();
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_FALSE(afterAuto);
@@ -214,8 +216,8 @@ TEST_F(AxisDialogTest, CancelAfterEditingLeavesTheAxisAlone)
     ApplyNorthernDefault();
     Edit(Bottom(), [](TScaleAxisFormR& d) {
         Type(d, "0", "360", "30");
-        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);
-        QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        QTest::mouseClick(d.InverseBox(), Qt::LeftButton);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     EXPECT_EQ(Bottom().Minimum(), 90);
     EXPECT_EQ(Bottom().Maximum(), 270);
@@ -226,13 +228,13 @@ TEST_F(AxisDialogTest, CancelAfterEditingLeavesTheAxisAlone)
 TEST_F(AxisDialogTest, LogarithmicRefusalKeepsTheRangeAndDropsTheRest)
 {
     SunPos::StationLat = -33.9;
-    Panel->mniScaleDefault->trigger();  // bottom axis -90..90, inverted
+    Panel->ScaleDefaultItem()->trigger();  // bottom axis -90..90, inverted
     ASSERT_TRUE(Bottom().Inverted());
     Edit(Bottom(), [](TScaleAxisFormR& d) {
         Type(d, "-80", "80", "15");
-        QTest::mouseClick(d.cbxLog, Qt::LeftButton);
-        QTest::mouseClick(d.cbxInverse, Qt::LeftButton);  // would make it not inverted
-        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+        QTest::mouseClick(d.LogBox(), Qt::LeftButton);
+        QTest::mouseClick(d.InverseBox(), Qt::LeftButton);  // would make it not inverted
+        QTest::mouseClick(d.OKButton(), Qt::LeftButton);
     });
     ASSERT_EQ(Boxes->Errors.size(), 1u);
     EXPECT_EQ(Boxes->Errors[0], "Logarithmic Axis Min and Max values should be >= 0.");
@@ -247,7 +249,7 @@ TEST_F(AxisDialogTest, LogarithmicRefusalKeepsTheRangeAndDropsTheRest)
 TEST_F(AxisDialogTest, AnyMouseButtonOnAnAxisOpensIt)
 {
     ApplyNorthernDefault();
-    TChart& chart = *Plot->chtElAz;
+    TChart& chart = Plot->Chart();
     chart.replot();
     const QRect plotArea = chart.axisRect()->rect();
     const QPoint onBottomAxis(plotArea.center().x(), plotArea.bottom() + 6);

@@ -71,10 +71,10 @@ TEST_P(BadInputTest, EndsAsItsRulesGiveIt)
     const auto before = Snapshot(Directory.path().toStdString());
 
     Boxes->OpenDialogAnswers.push_back(path);
-    Panel->mniLoad->trigger();
+    Panel->LoadItem()->trigger();
 
-    EXPECT_EQ(Plot->psrAVK->Count(), c.AntennaPoints);
-    EXPECT_EQ(Panel->FFileData, c.Loaded);
+    EXPECT_EQ(Plot->AntennaTrack().Count(), c.AntennaPoints);
+    EXPECT_EQ(Panel->FileData(), c.Loaded);
     if (*c.Error)
         EXPECT_EQ(Boxes->Errors, std::vector<QString>{QString::fromUtf8(c.Error)});
     else
@@ -83,8 +83,8 @@ TEST_P(BadInputTest, EndsAsItsRulesGiveIt)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Snapshot(Directory.path().toStdString()), before);  // nothing written
     // The chart can still draw whatever the file held.
-    Plot->chtElAz->UpdateFromModel();
-    Plot->chtElAz->replot();
+    Plot->Chart().UpdateFromModel();
+    Plot->Chart().replot();
 }
 
 const std::string kDigits64k(65536, '7');
@@ -121,10 +121,10 @@ TEST_F(BadInputTest, AnUnreadableFileIsAccessDenied)
     const QString path = WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n");
     fs::permissions(path.toStdString(), fs::perms::none);
     Boxes->OpenDialogAnswers.push_back(path);
-    Panel->mniLoad->trigger();
+    Panel->LoadItem()->trigger();
     fs::permissions(path.toStdString(), fs::perms::owner_all);
     EXPECT_EQ(Boxes->Errors, std::vector<QString>{"File access denied."});
-    EXPECT_EQ(Plot->psrAVK->Count(), 0);
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -132,15 +132,15 @@ TEST_F(BadInputTest, AFileRemovedAfterTheDialogKeepsTheEarlierTrackCleared)
 {
     // The previous file's tracks go before the reading starts, as for any load.
     Boxes->OpenDialogAnswers.push_back(WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n"));
-    Panel->mniLoad->trigger();
-    ASSERT_EQ(Plot->psrAVK->Count(), 1);
+    Panel->LoadItem()->trigger();
+    ASSERT_EQ(Plot->AntennaTrack().Count(), 1);
     const QString removed = Directory.filePath("20050612-1100.CRD");
     Boxes->OpenDialogAnswers.push_back(removed);
-    Panel->mniLoad->trigger();
+    Panel->LoadItem()->trigger();
     EXPECT_EQ(Boxes->Errors, std::vector<QString>{"File not found."});
-    EXPECT_EQ(Plot->psrAVK->Count(), 0);
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_EQ(Panel->FFileName, removed);
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_EQ(Panel->FileName(), removed);
     EXPECT_FALSE(fs::exists(removed.toStdString()));
 }
 

@@ -34,8 +34,8 @@ class LiveModeTest : public TProgramTest {
 protected:
     void SwitchOn()
     {
-        Panel->mniCoordsInfo->trigger();
-        ASSERT_TRUE(Panel->mniCoordsInfo->isChecked());
+        Panel->CoordsInfoItem()->trigger();
+        ASSERT_TRUE(Panel->CoordsInfoItem()->isChecked());
     }
     // One tick at the given local clock time.
     void TickAt(TDateTime local)
@@ -55,18 +55,18 @@ TEST_F(LiveModeTest, SwitchingOnShowsTheDisplayAndStartsTheTimer)
 {
     WriteStation(55.75, 37.62, 150, 3);
     SwitchOn();
-    EXPECT_TRUE(Panel->gbxTime->isVisible());
-    EXPECT_TRUE(Panel->gbxData->isVisible());
-    EXPECT_TRUE(Panel->tmr1000->isActive());
-    EXPECT_FALSE(Panel->mniLoad->isEnabled());
-    EXPECT_TRUE(Panel->mniScaleTracking->isEnabled());
-    EXPECT_FALSE(Panel->mniScaleSun->isEnabled());
-    EXPECT_EQ(Panel->FZone, 3);
+    EXPECT_TRUE(Panel->TimeBox()->isVisible());
+    EXPECT_TRUE(Panel->DataBox()->isVisible());
+    EXPECT_TRUE(Panel->LiveTimer()->isActive());
+    EXPECT_FALSE(Panel->LoadItem()->isEnabled());
+    EXPECT_TRUE(Panel->ScaleTrackingItem()->isEnabled());
+    EXPECT_FALSE(Panel->ScaleSunItem()->isEnabled());
+    EXPECT_EQ(Panel->Zone(), 3);
     EXPECT_EQ(SunPos::StationLat, 55.75);
     // The first second shows empty labels; the radio mark stays where it was.
-    EXPECT_TRUE(Panel->lblRLSt->text().isEmpty());
-    EXPECT_TRUE(Panel->lblSun->text().isEmpty());
-    EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
+    EXPECT_TRUE(Panel->TimeLabel()->text().isEmpty());
+    EXPECT_TRUE(Panel->SunLabel()->text().isEmpty());
+    EXPECT_TRUE(Panel->ScaleDefaultItem()->isChecked());
     EXPECT_TRUE(Boxes->Messages.empty());
 }
 
@@ -75,41 +75,41 @@ TEST_F(LiveModeTest, SwitchingOffHidesTheDisplayAndThePlotWindow)
     WriteStation(55.75, 37.62, 150, 3);
     SwitchOn();
     TickAt(LocalTime(2005, 6, 21, 15, 0, 0));
-    Panel->mniScaleTracking->trigger();
-    Panel->mniCoordsInfo->trigger();
+    Panel->ScaleTrackingItem()->trigger();
+    Panel->CoordsInfoItem()->trigger();
 
-    EXPECT_FALSE(Panel->mniCoordsInfo->isChecked());
-    EXPECT_FALSE(Panel->tmr1000->isActive());
-    EXPECT_FALSE(Panel->gbxTime->isVisible());
-    EXPECT_FALSE(Panel->gbxData->isVisible());
-    EXPECT_TRUE(Panel->lblLogInName->isVisible());
+    EXPECT_FALSE(Panel->CoordsInfoItem()->isChecked());
+    EXPECT_FALSE(Panel->LiveTimer()->isActive());
+    EXPECT_FALSE(Panel->TimeBox()->isVisible());
+    EXPECT_FALSE(Panel->DataBox()->isVisible());
+    EXPECT_TRUE(Panel->FileNameLabel()->isVisible());
     EXPECT_FALSE(Plot->isVisible());
-    EXPECT_TRUE(Panel->mniLoad->isEnabled());
-    EXPECT_FALSE(Panel->mniScaleTracking->isEnabled());
-    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());  // keeps its mark while disabled
-    EXPECT_FALSE(Panel->mniScaleSun->isEnabled());
-    EXPECT_TRUE(Panel->lblSun->text().isEmpty());
-    EXPECT_EQ(Plot->psrSun->Count(), 1);
+    EXPECT_TRUE(Panel->LoadItem()->isEnabled());
+    EXPECT_FALSE(Panel->ScaleTrackingItem()->isEnabled());
+    EXPECT_TRUE(Panel->ScaleTrackingItem()->isChecked());  // keeps its mark while disabled
+    EXPECT_FALSE(Panel->ScaleSunItem()->isEnabled());
+    EXPECT_TRUE(Panel->SunLabel()->text().isEmpty());
+    EXPECT_EQ(Plot->SunTrack().Count(), 1);
 
     // "График" brings the plot window back with the live points.
-    Panel->mniPlot->trigger();
+    Panel->PlotItem()->trigger();
     EXPECT_TRUE(Plot->isVisible());
-    EXPECT_EQ(Plot->psrSun->Count(), 1);
+    EXPECT_EQ(Plot->SunTrack().Count(), 1);
 }
 
 TEST_F(LiveModeTest, MissingSettingsLeaveLiveModeOff)
 {
     RemoveSettings();
-    Panel->mniCoordsInfo->trigger();
+    Panel->CoordsInfoItem()->trigger();
     ASSERT_EQ(Boxes->Messages.size(), 1u);
     EXPECT_EQ(Boxes->Messages[0],
               QStringLiteral("Ошибка загрузки INI-файла\r\nРасчет координат Солнца невозможен"));
-    EXPECT_FALSE(Panel->mniCoordsInfo->isChecked());
-    EXPECT_TRUE(Panel->mniLoad->isEnabled());
-    EXPECT_FALSE(Panel->gbxTime->isVisible());
-    EXPECT_FALSE(Panel->gbxData->isVisible());
-    EXPECT_FALSE(Panel->tmr1000->isActive());
-    EXPECT_FALSE(Panel->mniScaleTracking->isEnabled());
+    EXPECT_FALSE(Panel->CoordsInfoItem()->isChecked());
+    EXPECT_TRUE(Panel->LoadItem()->isEnabled());
+    EXPECT_FALSE(Panel->TimeBox()->isVisible());
+    EXPECT_FALSE(Panel->DataBox()->isVisible());
+    EXPECT_FALSE(Panel->LiveTimer()->isActive());
+    EXPECT_FALSE(Panel->ScaleTrackingItem()->isEnabled());
 }
 
 TEST_F(LiveModeTest, TickComputesTheSunForUniversalTimeAndShowsLocalTime)
@@ -120,15 +120,15 @@ TEST_F(LiveModeTest, TickComputesTheSunForUniversalTimeAndShowsLocalTime)
 
     double azimuth, elevation;
     SunAt(LocalTime(2005, 6, 21, 12, 0, 0), azimuth, elevation);
-    EXPECT_EQ(Panel->lblRLSt->text(), "15:00:00");
-    EXPECT_EQ(Panel->lblSun->text().toStdString(),
+    EXPECT_EQ(Panel->TimeLabel()->text(), "15:00:00");
+    EXPECT_EQ(Panel->SunLabel()->text().toStdString(),
               TextUtil::FloatToFixed(elevation, 6, 1) + TextUtil::FloatToFixed(azimuth, 7, 1));
     // Moscow at noon universal time in June: the Sun is high in the south-west.
     EXPECT_GT(elevation, 40);
     EXPECT_GT(azimuth, 200);
-    ASSERT_EQ(Plot->psrSun->Count(), 1);
-    EXPECT_EQ(Plot->psrSun->XValues()[0], azimuth);
-    EXPECT_EQ(Plot->psrSun->YValues()[0], elevation);
+    ASSERT_EQ(Plot->SunTrack().Count(), 1);
+    EXPECT_EQ(Plot->SunTrack().XValues()[0], azimuth);
+    EXPECT_EQ(Plot->SunTrack().YValues()[0], elevation);
 }
 
 TEST_F(LiveModeTest, PointsBelowTheHorizonAreShownWithTheirSignAndPlotted)
@@ -139,11 +139,11 @@ TEST_F(LiveModeTest, PointsBelowTheHorizonAreShownWithTheirSignAndPlotted)
     double azimuth, elevation;
     SunAt(LocalTime(2005, 12, 21, 0, 0, 0), azimuth, elevation);
     ASSERT_LT(elevation, -10);
-    EXPECT_EQ(Panel->lblSun->text().toStdString(),
+    EXPECT_EQ(Panel->SunLabel()->text().toStdString(),
               TextUtil::FloatToFixed(elevation, 6, 1) + TextUtil::FloatToFixed(azimuth, 7, 1));
-    EXPECT_TRUE(Panel->lblSun->text().startsWith(" -"));
-    EXPECT_EQ(Plot->psrSun->Count(), 1);
-    EXPECT_EQ(Plot->psrSun->YValues()[0], elevation);
+    EXPECT_TRUE(Panel->SunLabel()->text().startsWith(" -"));
+    EXPECT_EQ(Plot->SunTrack().Count(), 1);
+    EXPECT_EQ(Plot->SunTrack().YValues()[0], elevation);
 }
 
 TEST_F(LiveModeTest, SouthernAfternoonAzimuthsStayAbove180)
@@ -151,8 +151,8 @@ TEST_F(LiveModeTest, SouthernAfternoonAzimuthsStayAbove180)
     WriteStation(-33.9, 18.4, 0, 2);
     SwitchOn();
     TickAt(LocalTime(2005, 12, 21, 18, 0, 0));
-    ASSERT_EQ(Plot->psrSun->Count(), 1);
-    const double azimuth = Plot->psrSun->XValues()[0];
+    ASSERT_EQ(Plot->SunTrack().Count(), 1);
+    const double azimuth = Plot->SunTrack().XValues()[0];
     EXPECT_GT(azimuth, 240);
     EXPECT_LT(azimuth, 300);
 }
@@ -163,24 +163,24 @@ TEST_F(LiveModeTest, ASecondSwitchOnContinuesTheSameTrack)
     SwitchOn();
     TickAt(LocalTime(2005, 6, 21, 15, 0, 0));
     TickAt(LocalTime(2005, 6, 21, 15, 0, 1));
-    Panel->mniCoordsInfo->trigger();
+    Panel->CoordsInfoItem()->trigger();
     SwitchOn();
     TickAt(LocalTime(2005, 6, 21, 15, 0, 2));
-    EXPECT_EQ(Plot->psrSun->Count(), 3);
+    EXPECT_EQ(Plot->SunTrack().Count(), 3);
 }
 
 TEST_F(LiveModeTest, SwitchingOnOverLoadedFileDataClearsBothTracks)
 {
     WriteStation(55.75, 37.62, 150, 3);
-    Plot->psrAVK->AddXY(180, 50);
-    Plot->psrSun->AddXY(181, 51);
-    Panel->lblLogInName->setText("20050612-1030.CRD");
-    Panel->FFileData = true;
+    Plot->AntennaTrack().AddXY(180, 50);
+    Plot->SunTrack().AddXY(181, 51);
+    Panel->FileNameLabel()->setText("20050612-1030.CRD");
+    Panel->SetFileData(true);
     SwitchOn();
-    EXPECT_EQ(Plot->psrAVK->Count(), 0);
-    EXPECT_EQ(Plot->psrSun->Count(), 0);
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_FALSE(Panel->FFileData);
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    EXPECT_EQ(Plot->SunTrack().Count(), 0);
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_FALSE(Panel->FileData());
 }
 
 TEST_F(LiveModeTest, TicksGoOnWhileAMessageBoxIsOpen)
@@ -193,9 +193,9 @@ TEST_F(LiveModeTest, TicksGoOnWhileAMessageBoxIsOpen)
     WhenModalOpens([&](QWidget* box) {
         QElapsedTimer waited;
         waited.start();
-        while (Plot->psrSun->Count() < 2 && waited.elapsed() < 5000)
+        while (Plot->SunTrack().Count() < 2 && waited.elapsed() < 5000)
             QTest::qWait(50);
-        countWhileOpen = Plot->psrSun->Count();
+        countWhileOpen = Plot->SunTrack().Count();
         QTest::keyClick(box, Qt::Key_Return);
     });
     Dialogs::ShowMessage("...");
@@ -209,10 +209,10 @@ protected:
     {
         LiveModeTest::SetUp();
         SunPos::StationLat = 55.75;
-        Panel->mniScaleDefault->trigger();  // elevation 10..80, azimuth 90..270
+        Panel->ScaleDefaultItem()->trigger();  // elevation 10..80, azimuth 90..270
     }
-    TChartAxis& Left() { return Plot->chtElAz->LeftAxis(); }
-    TChartAxis& Bottom() { return Plot->chtElAz->BottomAxis(); }
+    TChartAxis& Left() { return Plot->Chart().LeftAxis(); }
+    TChartAxis& Bottom() { return Plot->Chart().BottomAxis(); }
 };
 
 struct TTrackStep {
@@ -263,10 +263,10 @@ TEST_F(TrackScaleTest, TicksFollowWhileFollowingIsChecked)
     SwitchOn();
     TickAt(LocalTime(2005, 6, 21, 15, 0, 0));
     EXPECT_EQ(Left().Maximum(), 80);  // not following yet
-    Panel->mniScaleTracking->trigger();
-    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());
+    Panel->ScaleTrackingItem()->trigger();
+    EXPECT_TRUE(Panel->ScaleTrackingItem()->isChecked());
     TickAt(LocalTime(2005, 6, 21, 15, 0, 1));
-    const double elevation = Plot->psrSun->YValues().MaxValue();
+    const double elevation = Plot->SunTrack().YValues().MaxValue();
     EXPECT_NEAR(Left().Maximum(), elevation + 5, 0.01);
     EXPECT_NEAR(Bottom().Maximum() - Bottom().Minimum(), 20, 1e-9);
 }

@@ -38,10 +38,10 @@ protected:
     void Load(const QString& path)
     {
         Boxes->OpenDialogAnswers.push_back(path);
-        Panel->mniLoad->trigger();
+        Panel->LoadItem()->trigger();
     }
-    TPointSeries& Antenna() { return *Plot->psrAVK; }
-    TPointSeries& Sun() { return *Plot->psrSun; }
+    TPointSeries& Antenna() { return Plot->AntennaTrack(); }
+    TPointSeries& Sun() { return Plot->SunTrack(); }
 };
 
 TEST_F(LoadTest, LoadsBothTracksAndShowsTheFile)
@@ -52,14 +52,14 @@ TEST_F(LoadTest, LoadsBothTracksAndShowsTheFile)
 
     EXPECT_TRUE(Boxes->Messages.empty());
     EXPECT_TRUE(Boxes->Errors.empty());
-    EXPECT_EQ(Panel->lblLogInName->text(), "20050612-1030.CRD");
-    EXPECT_EQ(Panel->FFileName, path);
-    EXPECT_TRUE(Panel->FFileData);
-    EXPECT_TRUE(Panel->mniScaleSun->isEnabled());
-    EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
+    EXPECT_EQ(Panel->FileNameLabel()->text(), "20050612-1030.CRD");
+    EXPECT_EQ(Panel->FileName(), path);
+    EXPECT_TRUE(Panel->FileData());
+    EXPECT_TRUE(Panel->ScaleSunItem()->isEnabled());
+    EXPECT_TRUE(Panel->ScaleDefaultItem()->isChecked());
     EXPECT_TRUE(Plot->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(Panel->FZone, 3);
+    EXPECT_EQ(Panel->Zone(), 3);
 
     ASSERT_EQ(Antenna().Count(), 3);
     ASSERT_EQ(Sun().Count(), 3);
@@ -85,7 +85,7 @@ TEST_F(LoadTest, TheOpenDialogIsSetUpAndOpensOnTheLastFile)
 {
     const QString path = WriteFile("20050612-1030.CRD", kThreeRecords);
     Load(path);
-    Panel->mniLoad->trigger();  // cancelled this time
+    Panel->LoadItem()->trigger();  // cancelled this time
     ASSERT_EQ(Boxes->OpenDialogsShown.size(), 2u);
     const Dialogs::TOpenDialog& first = Boxes->OpenDialogsShown[0];
     EXPECT_EQ(first.Title, QStringLiteral("Выберите файл для загрузки"));
@@ -97,17 +97,17 @@ TEST_F(LoadTest, TheOpenDialogIsSetUpAndOpensOnTheLastFile)
 
 TEST_F(LoadTest, ACancelledDialogChangesNothing)
 {
-    Plot->psrSun->AddXY(100, 10);
+    Plot->SunTrack().AddXY(100, 10);
     Plot->hide();
     Boxes->OpenDialogAnswers.push_back(std::nullopt);
-    Panel->mniScaleAuto->trigger();
-    Panel->mniLoad->trigger();
+    Panel->ScaleAutoItem()->trigger();
+    Panel->LoadItem()->trigger();
     EXPECT_TRUE(Boxes->Messages.empty());
     EXPECT_EQ(Sun().Count(), 1);
-    EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
+    EXPECT_TRUE(Panel->ScaleAutoItem()->isChecked());
     EXPECT_FALSE(Plot->isVisible());
-    EXPECT_TRUE(Panel->FFileName.isEmpty());
-    EXPECT_FALSE(Panel->FFileData);
+    EXPECT_TRUE(Panel->FileName().isEmpty());
+    EXPECT_FALSE(Panel->FileData());
 }
 
 TEST_F(LoadTest, WithoutAStartTimeOnlyTheAntennaTrackIsPlotted)
@@ -116,9 +116,9 @@ TEST_F(LoadTest, WithoutAStartTimeOnlyTheAntennaTrackIsPlotted)
     EXPECT_EQ(Boxes->Messages, std::vector<QString>{kNoStartTime});
     EXPECT_EQ(Antenna().Count(), 3);
     EXPECT_EQ(Sun().Count(), 0);
-    EXPECT_FALSE(Panel->mniScaleSun->isEnabled());
-    EXPECT_EQ(Panel->lblLogInName->text(), "track.CRD");
-    EXPECT_TRUE(Panel->FFileData);
+    EXPECT_FALSE(Panel->ScaleSunItem()->isEnabled());
+    EXPECT_EQ(Panel->FileNameLabel()->text(), "track.CRD");
+    EXPECT_TRUE(Panel->FileData());
 }
 
 TEST_F(LoadTest, WithoutSettingsOnlyTheAntennaTrackIsPlotted)
@@ -141,20 +141,20 @@ TEST_F(LoadTest, BothFailuresGiveBothMessagesInOrder)
 
 TEST_F(LoadTest, AnEmptyFileIsNotLoaded)
 {
-    Plot->psrSun->AddXY(100, 10);  // a live point: the load clears it
+    Plot->SunTrack().AddXY(100, 10);  // a live point: the load clears it
     Plot->hide();
-    Panel->mniScaleSun->setEnabled(true);
+    Panel->ScaleSunItem()->setEnabled(true);
     const QString path = WriteFile("20050612-1030.CRD", "");
     Load(path);
     EXPECT_EQ(Boxes->Messages, std::vector<QString>{kNotLoaded});
     EXPECT_TRUE(Boxes->Errors.empty());
     EXPECT_EQ(Antenna().Count(), 0);
     EXPECT_EQ(Sun().Count(), 0);
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_FALSE(Panel->FFileData);
-    EXPECT_TRUE(Panel->mniScaleSun->isEnabled());  // unchanged
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_FALSE(Panel->FileData());
+    EXPECT_TRUE(Panel->ScaleSunItem()->isEnabled());  // unchanged
     EXPECT_FALSE(Plot->isVisible());
-    EXPECT_EQ(Panel->FFileName, path);
+    EXPECT_EQ(Panel->FileName(), path);
 }
 
 TEST_F(LoadTest, ABadNumberKeepsTheEarlierPointsAndReachesTheErrorDisplay)
@@ -167,10 +167,10 @@ TEST_F(LoadTest, ABadNumberKeepsTheEarlierPointsAndReachesTheErrorDisplay)
     EXPECT_EQ(Boxes->Errors, std::vector<QString>{"Invalid numeric input."});
     EXPECT_EQ(Antenna().Count(), 2);
     EXPECT_EQ(Sun().Count(), 2);
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_FALSE(Panel->FFileData);
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_FALSE(Panel->FileData());
     EXPECT_FALSE(Plot->isVisible());
-    EXPECT_EQ(Panel->FFileName, path);
+    EXPECT_EQ(Panel->FileName(), path);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -194,7 +194,7 @@ TEST_F(LoadTest, FileFaultsEndWithTheirErrorText)
         EXPECT_EQ(Boxes->Messages, std::vector<QString>{kNotLoaded});
         EXPECT_EQ(Boxes->Errors, std::vector<QString>{c.Error});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(Panel->FFileData);
+        EXPECT_FALSE(Panel->FileData());
     }
     EXPECT_FALSE(std::filesystem::exists(Directory.filePath("gone").toStdString()));
 }
@@ -214,15 +214,15 @@ TEST_F(LoadTest, ASouthernStationPlotsAzimuthsAbove180Minus360)
         EXPECT_GT(Sun().XValues()[i], -180);
         EXPECT_LE(Sun().XValues()[i], 180);
     }
-    EXPECT_TRUE(Plot->chtElAz->BottomAxis().Inverted());
-    EXPECT_EQ(Plot->chtElAz->BottomAxis().Minimum(), -90);
+    EXPECT_TRUE(Plot->Chart().BottomAxis().Inverted());
+    EXPECT_EQ(Plot->Chart().BottomAxis().Minimum(), -90);
 }
 
 TEST_F(LoadTest, OneSunPointLeavesFittingToTheSunDisabled)
 {
     Load(WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n"));
     EXPECT_EQ(Sun().Count(), 1);
-    EXPECT_FALSE(Panel->mniScaleSun->isEnabled());
+    EXPECT_FALSE(Panel->ScaleSunItem()->isEnabled());
 }
 
 TEST_F(LoadTest, AFileOfOnlyALineEndLoadsOneRecordOfZeros)

@@ -17,16 +17,16 @@ namespace {
 
 class ScalingTest : public TProgramTest {
 protected:
-    TChart& Chart() { return *Plot->chtElAz; }
+    TChart& Chart() { return Plot->Chart(); }
     TChartAxis& Left() { return Chart().LeftAxis(); }
     TChartAxis& Bottom() { return Chart().BottomAxis(); }
 
     void AddSunTrack()
     {
         // Elevations 20..40, azimuths 150..210, out of order.
-        Plot->psrSun->AddXY(210, 30);
-        Plot->psrSun->AddXY(150, 20);
-        Plot->psrSun->AddXY(180, 40);
+        Plot->SunTrack().AddXY(210, 30);
+        Plot->SunTrack().AddXY(150, 20);
+        Plot->SunTrack().AddXY(180, 40);
     }
     // A left drag to the right over the plot area: a mouse zoom.
     void ZoomWithTheMouse()
@@ -52,8 +52,8 @@ TEST_F(ScalingTest, DefaultScaleDependsOnTheHemisphere)
     } cases[] = {{55, 90, 270, false}, {-30, -90, 90, true}, {0, -90, 90, true}};
     for (const auto& c : cases) {
         SunPos::StationLat = c.Latitude;
-        Panel->mniScaleAuto->trigger();
-        Panel->mniScaleDefault->trigger();
+        Panel->ScaleAutoItem()->trigger();
+        Panel->ScaleDefaultItem()->trigger();
         EXPECT_EQ(Left().Minimum(), 10);
         EXPECT_EQ(Left().Maximum(), 80);
         EXPECT_EQ(Bottom().Minimum(), c.BottomMin);
@@ -61,21 +61,21 @@ TEST_F(ScalingTest, DefaultScaleDependsOnTheHemisphere)
         EXPECT_EQ(Bottom().Inverted(), c.Inverted);
         EXPECT_FALSE(Left().Automatic());
         EXPECT_FALSE(Bottom().Automatic());
-        EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
-        EXPECT_FALSE(Panel->mniScaleAuto->isChecked());
+        EXPECT_TRUE(Panel->ScaleDefaultItem()->isChecked());
+        EXPECT_FALSE(Panel->ScaleAutoItem()->isChecked());
     }
 }
 
 TEST_F(ScalingTest, AutomaticScaleHandsBothAxesToTheChart)
 {
     SunPos::StationLat = -30;
-    Panel->mniScaleDefault->trigger();
+    Panel->ScaleDefaultItem()->trigger();
     AddSunTrack();
-    Panel->mniScaleAuto->trigger();
+    Panel->ScaleAutoItem()->trigger();
     EXPECT_TRUE(Left().Automatic());
     EXPECT_TRUE(Bottom().Automatic());
     EXPECT_TRUE(Bottom().Inverted());  // keeps its inversion
-    EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
+    EXPECT_TRUE(Panel->ScaleAutoItem()->isChecked());
     Chart().UpdateFromModel();
     EXPECT_LE(Left().Minimum(), 20);
     EXPECT_GE(Left().Maximum(), 40);
@@ -84,9 +84,9 @@ TEST_F(ScalingTest, AutomaticScaleHandsBothAxesToTheChart)
 TEST_F(ScalingTest, AutomaticScaleLeavesAMouseZoomAlone)
 {
     SunPos::StationLat = 55;
-    Panel->mniScaleDefault->trigger();
+    Panel->ScaleDefaultItem()->trigger();
     ZoomWithTheMouse();
-    Panel->mniScaleAuto->trigger();
+    Panel->ScaleAutoItem()->trigger();
     EXPECT_TRUE(Chart().Zoomed());
 }
 
@@ -94,18 +94,17 @@ TEST_F(ScalingTest, SunScaleFitsTheSunTrackWithHalfTolerances)
 {
     SunPos::StationLat = 55;
     AddSunTrack();
-    Panel->mniScaleSun->setEnabled(true);
-    Panel->mniScaleSun->trigger();
+    Panel->ScaleSunItem()->setEnabled(true);
+    Panel->ScaleSunItem()->trigger();
     EXPECT_EQ(Left().Minimum(), 15);
     EXPECT_EQ(Left().Maximum(), 45);
     EXPECT_EQ(Bottom().Minimum(), 140);
     EXPECT_EQ(Bottom().Maximum(), 220);
-    EXPECT_TRUE(Panel->mniScaleSun->isChecked());
+    EXPECT_TRUE(Panel->ScaleSunItem()->isChecked());
 
     // Odd tolerances give exact halves.
-    Panel->FElTolerance = 25;
-    Panel->FAzTolerance = 45;
-    Panel->mniScaleSun->trigger();
+    Panel->SetFitTolerances(25, 45);
+    Panel->ScaleSunItem()->trigger();
     EXPECT_EQ(Left().Minimum(), 7.5);
     EXPECT_EQ(Left().Maximum(), 52.5);
     EXPECT_EQ(Bottom().Minimum(), 127.5);
@@ -115,44 +114,44 @@ TEST_F(ScalingTest, SunScaleFitsTheSunTrackWithHalfTolerances)
 TEST_F(ScalingTest, SunScaleOnASouthernStationOnlyUndoesTheZoomAndMovesTheMark)
 {
     SunPos::StationLat = -30;
-    Panel->mniScaleDefault->trigger();
+    Panel->ScaleDefaultItem()->trigger();
     AddSunTrack();
     ZoomWithTheMouse();
-    Panel->mniScaleSun->setEnabled(true);
-    Panel->mniScaleSun->trigger();
+    Panel->ScaleSunItem()->setEnabled(true);
+    Panel->ScaleSunItem()->trigger();
     EXPECT_FALSE(Chart().Zoomed());
     EXPECT_EQ(Left().Minimum(), 10);
     EXPECT_EQ(Bottom().Minimum(), -90);
     EXPECT_EQ(Bottom().Maximum(), 90);
-    EXPECT_TRUE(Panel->mniScaleSun->isChecked());
+    EXPECT_TRUE(Panel->ScaleSunItem()->isChecked());
 }
 
 TEST_F(ScalingTest, SunScaleWithFewerThanTwoPointsDoesNothing)
 {
     SunPos::StationLat = 55;
-    Panel->mniScaleDefault->trigger();
-    Plot->psrSun->AddXY(200, 30);
-    Panel->mniScaleSun->setEnabled(true);
-    Panel->mniScaleSun->trigger();
+    Panel->ScaleDefaultItem()->trigger();
+    Plot->SunTrack().AddXY(200, 30);
+    Panel->ScaleSunItem()->setEnabled(true);
+    Panel->ScaleSunItem()->trigger();
     EXPECT_EQ(Left().Maximum(), 80);
-    EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
-    EXPECT_FALSE(Panel->mniScaleSun->isChecked());
+    EXPECT_TRUE(Panel->ScaleDefaultItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleSunItem()->isChecked());
 }
 
 TEST_F(ScalingTest, ARescaleAfterAMouseZoomPutsThePreZoomScaleBack)
 {
     SunPos::StationLat = 55;
-    Panel->mniScaleAuto->trigger();
+    Panel->ScaleAutoItem()->trigger();
     Left().SetMinMax(0, 90);
     Bottom().SetMinMax(0, 360);
     ZoomWithTheMouse();
-    Panel->mniScaleDefault->trigger();
+    Panel->ScaleDefaultItem()->trigger();
     EXPECT_EQ(Left().Minimum(), 0);
     EXPECT_EQ(Left().Maximum(), 90);
     EXPECT_EQ(Bottom().Minimum(), 0);
     EXPECT_EQ(Bottom().Maximum(), 360);
     // The same command again applies.
-    Panel->mniScaleDefault->trigger();
+    Panel->ScaleDefaultItem()->trigger();
     EXPECT_EQ(Left().Maximum(), 80);
     EXPECT_EQ(Bottom().Maximum(), 270);
 }
@@ -160,11 +159,11 @@ TEST_F(ScalingTest, ARescaleAfterAMouseZoomPutsThePreZoomScaleBack)
 TEST_F(ScalingTest, FollowingOnlyMovesTheMark)
 {
     SunPos::StationLat = 55;
-    Panel->mniScaleDefault->trigger();
-    Panel->mniScaleTracking->setEnabled(true);
-    Panel->mniScaleTracking->trigger();
-    EXPECT_TRUE(Panel->mniScaleTracking->isChecked());
-    EXPECT_FALSE(Panel->mniScaleDefault->isChecked());
+    Panel->ScaleDefaultItem()->trigger();
+    Panel->ScaleTrackingItem()->setEnabled(true);
+    Panel->ScaleTrackingItem()->trigger();
+    EXPECT_TRUE(Panel->ScaleTrackingItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleDefaultItem()->isChecked());
     EXPECT_EQ(Left().Maximum(), 80);
 }
 
@@ -183,19 +182,20 @@ protected:
         WhenModalOpens([&](QWidget* widget) {
             auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
             ASSERT_NE(dialog, nullptr);
-            dialog->edtEl->setText(elevation);
-            dialog->edtAz->setText(azimuth);
-            QTest::keyClick(dialog->edtAz, Qt::Key_Return);  // the default button
+            dialog->ElEdit()->setText(elevation);
+            dialog->AzEdit()->setText(azimuth);
+            QTest::keyClick(dialog->AzEdit(), Qt::Key_Return);  // the default button
             outcome.OpenAfterOK = dialog->isVisible();
             QWidget* focus = dialog->focusWidget();
-            outcome.FocusAfterOK = focus == dialog->edtEl   ? "El"
-                                   : focus == dialog->edtAz ? "Az"
-                                                            : "";
+            outcome.FocusAfterOK = focus == dialog->ElEdit()   ? "El"
+                                   : focus == dialog->AzEdit() ? "Az"
+                                                               : "";
             if (outcome.OpenAfterOK)
-                QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
         });
-        outcome.Result =
-            ScaleSunL::EditFitTolerances(Panel.get(), Panel->FElTolerance, Panel->FAzTolerance);
+        int32_t elTolerance = Panel->ElTolerance(), azTolerance = Panel->AzTolerance();
+        outcome.Result = ScaleSunL::EditFitTolerances(Panel, elTolerance, azTolerance);
+        Panel->SetFitTolerances(elTolerance, azTolerance);
         for (const QString& m : Boxes->Messages)
             outcome.Messages << m;
         Boxes->Messages.clear();
@@ -211,20 +211,20 @@ TEST_F(ToleranceDialogTest, OpensWithTheTolerancesAndFocusOnElevation)
         auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
         ASSERT_NE(dialog, nullptr);
         caption = dialog->windowTitle();
-        el = dialog->edtEl->text();
-        az = dialog->edtAz->text();
-        focus = dialog->focusWidget() == dialog->edtEl ? "El" : "other";
-        okDefault = dialog->btnOK->isDefault();
+        el = dialog->ElEdit()->text();
+        az = dialog->AzEdit()->text();
+        focus = dialog->focusWidget() == dialog->ElEdit() ? "El" : "other";
+        okDefault = dialog->OKButton()->isDefault();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    Panel->mniScales->trigger();
+    Panel->ScalesItem()->trigger();
     EXPECT_EQ(caption, QStringLiteral("Подгонка масштаба"));
     EXPECT_EQ(el, "10");
     EXPECT_EQ(az, "20");
     EXPECT_EQ(focus, "El");
     EXPECT_TRUE(okDefault);
-    EXPECT_EQ(Panel->FElTolerance, 10);
-    EXPECT_EQ(Panel->FAzTolerance, 20);
+    EXPECT_EQ(Panel->ElTolerance(), 10);
+    EXPECT_EQ(Panel->AzTolerance(), 20);
 }
 
 struct TToleranceCase {
@@ -249,8 +249,8 @@ TEST_P(ToleranceEntryTest, ChecksElevationFirstThenAzimuth)
         EXPECT_EQ(outcome.Messages, QStringList{QStringLiteral("Недопустимое значение")});
         EXPECT_EQ(outcome.FocusAfterOK, c.Focus);
     }
-    EXPECT_EQ(Panel->FElTolerance, c.El);
-    EXPECT_EQ(Panel->FAzTolerance, c.Az);
+    EXPECT_EQ(Panel->ElTolerance(), c.El);
+    EXPECT_EQ(Panel->AzTolerance(), c.Az);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ToleranceEntryTest,
@@ -272,27 +272,27 @@ TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
     WhenModalOpens([&](QWidget* widget) {
         auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
         ASSERT_NE(dialog, nullptr);
-        dialog->edtEl->setText("50");
-        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
-        dialog->edtEl->setText("15");
-        dialog->edtAz->setText("30");
-        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        dialog->ElEdit()->setText("50");
+        QTest::mouseClick(dialog->OKButton(), Qt::LeftButton);
+        dialog->ElEdit()->setText("15");
+        dialog->AzEdit()->setText("30");
+        QTest::mouseClick(dialog->OKButton(), Qt::LeftButton);
     });
-    Panel->mniScales->trigger();
+    Panel->ScalesItem()->trigger();
     EXPECT_EQ(Boxes->Messages.size(), 1u);
-    EXPECT_EQ(Panel->FElTolerance, 15);
-    EXPECT_EQ(Panel->FAzTolerance, 30);
+    EXPECT_EQ(Panel->ElTolerance(), 15);
+    EXPECT_EQ(Panel->AzTolerance(), 30);
 
     WhenModalOpens([&](QWidget* widget) {
         auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
         ASSERT_NE(dialog, nullptr);
-        dialog->edtEl->setText("5");
-        dialog->edtAz->setText("5");
-        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        dialog->ElEdit()->setText("5");
+        dialog->AzEdit()->setText("5");
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
     });
-    Panel->mniScales->trigger();
-    EXPECT_EQ(Panel->FElTolerance, 15);
-    EXPECT_EQ(Panel->FAzTolerance, 30);
+    Panel->ScalesItem()->trigger();
+    EXPECT_EQ(Panel->ElTolerance(), 15);
+    EXPECT_EQ(Panel->AzTolerance(), 30);
 }
 
 }  // namespace

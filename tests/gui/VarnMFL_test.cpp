@@ -40,24 +40,24 @@ TEST_F(ControlPanelTest, StartsWithBothWindowsAndTheDesignedState)
     EXPECT_TRUE(Plot->isVisible());
     EXPECT_EQ(Panel->windowTitle(), QStringLiteral("Varn - Панель управления"));
     EXPECT_EQ(Panel->centralWidget()->size(), QSize(468, 73));
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_TRUE(Panel->lblLogInName->isVisible());
-    EXPECT_FALSE(Panel->gbxTime->isVisible());
-    EXPECT_FALSE(Panel->gbxData->isVisible());
-    EXPECT_FALSE(Panel->gbxTime->isEnabled());
-    EXPECT_FALSE(Panel->tmr1000->isActive());
-    EXPECT_EQ(Panel->tmr1000->interval(), 1000);
-    EXPECT_EQ(Panel->FZone, 0);
-    EXPECT_EQ(Panel->FElTolerance, 10);
-    EXPECT_EQ(Panel->FAzTolerance, 20);
-    EXPECT_TRUE(Panel->FFileName.isEmpty());
-    EXPECT_FALSE(Panel->FFileData);
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_TRUE(Panel->FileNameLabel()->isVisible());
+    EXPECT_FALSE(Panel->TimeBox()->isVisible());
+    EXPECT_FALSE(Panel->DataBox()->isVisible());
+    EXPECT_FALSE(Panel->TimeBox()->isEnabled());
+    EXPECT_FALSE(Panel->LiveTimer()->isActive());
+    EXPECT_EQ(Panel->LiveTimer()->interval(), 1000);
+    EXPECT_EQ(Panel->Zone(), 0);
+    EXPECT_EQ(Panel->ElTolerance(), 10);
+    EXPECT_EQ(Panel->AzTolerance(), 20);
+    EXPECT_TRUE(Panel->FileName().isEmpty());
+    EXPECT_FALSE(Panel->FileData());
 
     // Only "По умолчанию" carries the radio mark.
-    EXPECT_TRUE(Panel->mniScaleDefault->isChecked());
-    EXPECT_FALSE(Panel->mniScaleAuto->isChecked());
-    EXPECT_FALSE(Panel->mniScaleSun->isChecked());
-    EXPECT_FALSE(Panel->mniScaleTracking->isChecked());
+    EXPECT_TRUE(Panel->ScaleDefaultItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleAutoItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleSunItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleTrackingItem()->isChecked());
 }
 
 TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)
@@ -69,23 +69,23 @@ TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)
         bool Enabled;
     };
     const TItem items[] = {
-        {Panel->mniData->menuAction(), "Данные", {}, true},
-        {Panel->mniStartStop, "Прием...", QKeySequence(Qt::Key_F9), false},
-        {Panel->mniRecord, "Запись", QKeySequence(Qt::Key_F2), false},
-        {Panel->mniLoad, "Загрузить", QKeySequence(Qt::Key_F3), true},
-        {Panel->mniCoordsInfo, "Координаты", QKeySequence(Qt::Key_F4), true},
-        {Panel->mniExit, "Выход", QKeySequence(Qt::ALT | Qt::Key_X), true},
-        {Panel->mniEdit, "Правка", {}, false},
-        {Panel->mniSettings->menuAction(), "Установки", {}, true},
-        {Panel->mniFile, "Файл протокола..", {}, false},
-        {Panel->mniPlot, "График", QKeySequence(Qt::Key_F6), true},
-        {Panel->N2->menuAction(), "Масштабирование", {}, true},
-        {Panel->mniScaleDefault, "По умолчанию", {}, true},
-        {Panel->mniScaleAuto, "Автоматическое", {}, true},
-        {Panel->mniScaleSun, "По Солнцу", {}, false},
-        {Panel->mniScaleTracking, "Следящее", {}, false},
-        {Panel->mniScales, "Допуски для подгонки...", {}, true},
-        {Panel->mniInfo, "Станция", {}, true},
+        {Panel->DataMenu()->menuAction(), "Данные", {}, true},
+        {Panel->StartStopItem(), "Прием...", QKeySequence(Qt::Key_F9), false},
+        {Panel->RecordItem(), "Запись", QKeySequence(Qt::Key_F2), false},
+        {Panel->LoadItem(), "Загрузить", QKeySequence(Qt::Key_F3), true},
+        {Panel->CoordsInfoItem(), "Координаты", QKeySequence(Qt::Key_F4), true},
+        {Panel->ExitItem(), "Выход", QKeySequence(Qt::ALT | Qt::Key_X), true},
+        {Panel->EditItem(), "Правка", {}, false},
+        {Panel->SettingsMenu()->menuAction(), "Установки", {}, true},
+        {Panel->FileItem(), "Файл протокола..", {}, false},
+        {Panel->PlotItem(), "График", QKeySequence(Qt::Key_F6), true},
+        {Panel->ScalingMenu()->menuAction(), "Масштабирование", {}, true},
+        {Panel->ScaleDefaultItem(), "По умолчанию", {}, true},
+        {Panel->ScaleAutoItem(), "Автоматическое", {}, true},
+        {Panel->ScaleSunItem(), "По Солнцу", {}, false},
+        {Panel->ScaleTrackingItem(), "Следящее", {}, false},
+        {Panel->ScalesItem(), "Допуски для подгонки...", {}, true},
+        {Panel->InfoItem(), "Станция", {}, true},
     };
     for (const TItem& item : items) {
         SCOPED_TRACE(item.Caption);
@@ -93,47 +93,49 @@ TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)
         EXPECT_EQ(item.Action->shortcut(), item.Shortcut);
         EXPECT_EQ(item.Action->isEnabled(), item.Enabled);
     }
-    EXPECT_FALSE(Panel->mniCoordsInfo->isChecked());
-    EXPECT_EQ(Panel->mniEdit->menu(), nullptr);
+    EXPECT_FALSE(Panel->CoordsInfoItem()->isChecked());
+    EXPECT_EQ(Panel->EditItem()->menu(), nullptr);
 
     // The menu's order: the drop-downs hold exactly their items, separators included.
-    EXPECT_EQ(Panel->mniData->actions(),
-              (QList<QAction*>{Panel->mniStartStop, Panel->mniRecord, Panel->mniLoad,
-                               Panel->mniCoordsInfo, Panel->N1, Panel->mniExit}));
     EXPECT_EQ(
-        Panel->mniSettings->actions(),
-        (QList<QAction*>{Panel->mniFile, Panel->mniPlot, Panel->N2->menuAction(), Panel->mniInfo}));
-    EXPECT_EQ(Panel->N2->actions(),
-              (QList<QAction*>{Panel->mniScaleDefault, Panel->mniScaleAuto, Panel->mniScaleSun,
-                               Panel->mniScaleTracking, Panel->N3, Panel->mniScales}));
+        Panel->DataMenu()->actions(),
+        (QList<QAction*>{Panel->StartStopItem(), Panel->RecordItem(), Panel->LoadItem(),
+                         Panel->CoordsInfoItem(), Panel->DataSeparator(), Panel->ExitItem()}));
+    EXPECT_EQ(Panel->SettingsMenu()->actions(),
+              (QList<QAction*>{Panel->FileItem(), Panel->PlotItem(),
+                               Panel->ScalingMenu()->menuAction(), Panel->InfoItem()}));
+    EXPECT_EQ(Panel->ScalingMenu()->actions(),
+              (QList<QAction*>{Panel->ScaleDefaultItem(), Panel->ScaleAutoItem(),
+                               Panel->ScaleSunItem(), Panel->ScaleTrackingItem(),
+                               Panel->ScalingSeparator(), Panel->ScalesItem()}));
     EXPECT_EQ(Panel->menuBar()->actions(),
-              (QList<QAction*>{Panel->mniData->menuAction(), Panel->mniEdit,
-                               Panel->mniSettings->menuAction()}));
-    EXPECT_TRUE(Panel->N1->isSeparator());
-    EXPECT_TRUE(Panel->N3->isSeparator());
-    EXPECT_FALSE(Panel->mniScales->isCheckable());
+              (QList<QAction*>{Panel->DataMenu()->menuAction(), Panel->EditItem(),
+                               Panel->SettingsMenu()->menuAction()}));
+    EXPECT_TRUE(Panel->DataSeparator()->isSeparator());
+    EXPECT_TRUE(Panel->ScalingSeparator()->isSeparator());
+    EXPECT_FALSE(Panel->ScalesItem()->isCheckable());
 }
 
 TEST_F(ControlPanelTest, RadioMarkMovesOnlyWhenACommandChecksItsItem)
 {
-    Panel->mniScaleAuto->trigger();
-    EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
-    EXPECT_FALSE(Panel->mniScaleDefault->isChecked());
+    Panel->ScaleAutoItem()->trigger();
+    EXPECT_TRUE(Panel->ScaleAutoItem()->isChecked());
+    EXPECT_FALSE(Panel->ScaleDefaultItem()->isChecked());
     // "По Солнцу" without Sun points does nothing, its click included.
-    Panel->mniScaleSun->setEnabled(true);
-    Panel->mniScaleSun->trigger();
-    EXPECT_FALSE(Panel->mniScaleSun->isChecked());
-    EXPECT_TRUE(Panel->mniScaleAuto->isChecked());
+    Panel->ScaleSunItem()->setEnabled(true);
+    Panel->ScaleSunItem()->trigger();
+    EXPECT_FALSE(Panel->ScaleSunItem()->isChecked());
+    EXPECT_TRUE(Panel->ScaleAutoItem()->isChecked());
 }
 
 TEST_F(ControlPanelTest, DisabledItemsIgnoreTheirShortcuts)
 {
-    Activate(Panel.get());
+    Activate(Panel);
     int triggered = 0;
-    for (QAction* idle : {Panel->mniStartStop, Panel->mniRecord})
+    for (QAction* idle : {Panel->StartStopItem(), Panel->RecordItem()})
         QObject::connect(idle, &QAction::triggered, [&] { ++triggered; });
-    QTest::keyClick(Panel.get(), Qt::Key_F9);
-    QTest::keyClick(Panel.get(), Qt::Key_F2);
+    QTest::keyClick(Panel, Qt::Key_F9);
+    QTest::keyClick(Panel, Qt::Key_F2);
     ProcessEvents();
     EXPECT_EQ(triggered, 0);
     EXPECT_TRUE(Boxes->Messages.empty());
@@ -142,12 +144,12 @@ TEST_F(ControlPanelTest, DisabledItemsIgnoreTheirShortcuts)
 
 TEST_F(ControlPanelTest, F6SwitchesBetweenTheWindowsBothWays)
 {
-    Activate(Panel.get());
-    QTest::keyClick(Panel.get(), Qt::Key_F6);
+    Activate(Panel);
+    QTest::keyClick(Panel, Qt::Key_F6);
     ProcessEvents();
     EXPECT_TRUE(Plot->isActiveWindow());
 
-    QTest::keyClick(Plot.get(), Qt::Key_F6);
+    QTest::keyClick(Plot, Qt::Key_F6);
     ProcessEvents();
     EXPECT_TRUE(Panel->isActiveWindow());
 }
@@ -157,15 +159,15 @@ TEST_F(ControlPanelTest, PlotCommandShowsAHiddenOrMinimizedPlotWindow)
     Plot->close();  // closing only hides it
     ProcessEvents();
     EXPECT_FALSE(Plot->isVisible());
-    Activate(Panel.get());
-    Panel->mniPlot->trigger();
+    Activate(Panel);
+    Panel->PlotItem()->trigger();
     ProcessEvents();
     EXPECT_TRUE(Plot->isVisible());
 
     Plot->showMinimized();
     ProcessEvents();
-    Activate(Panel.get());
-    Panel->mniPlot->trigger();
+    Activate(Panel);
+    Panel->PlotItem()->trigger();
     ProcessEvents();
     EXPECT_FALSE(Plot->isMinimized());
     EXPECT_TRUE(Plot->isVisible());
@@ -175,8 +177,8 @@ TEST_F(ControlPanelTest, PlotCommandFromThePlotWindowRestoresTheMinimizedPanel)
 {
     Panel->showMinimized();
     ProcessEvents();
-    Activate(Plot.get());
-    QTest::keyClick(Plot.get(), Qt::Key_F6);
+    Activate(Plot);
+    QTest::keyClick(Plot, Qt::Key_F6);
     ProcessEvents();
     EXPECT_FALSE(Panel->isMinimized());
     EXPECT_TRUE(Panel->isActiveWindow());
@@ -184,9 +186,9 @@ TEST_F(ControlPanelTest, PlotCommandFromThePlotWindowRestoresTheMinimizedPanel)
 
 TEST_F(ControlPanelTest, AltXClosesTheProgramFromEitherWindow)
 {
-    QSignalSpy closed(Panel.get(), &TfrmVarnL::Closed);
-    Activate(Plot.get());
-    QTest::keyClick(Plot.get(), Qt::Key_X, Qt::AltModifier);
+    QSignalSpy closed(Panel, &TfrmVarnL::Closed);
+    Activate(Plot);
+    QTest::keyClick(Plot, Qt::Key_X, Qt::AltModifier);
     ProcessEvents();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(Panel->isVisible());
@@ -196,11 +198,11 @@ TEST_F(ControlPanelTest, ShortcutsDoNothingWhileAMessageBoxIsOpen)
 {
     // A real box this time: the hooks stand aside.
     Boxes.reset();
-    Activate(Panel.get());
+    Activate(Panel);
     bool plotShown = false;
     Plot->hide();
     WhenModalOpens([&](QWidget* box) {
-        QTest::keyClick(Panel.get(), Qt::Key_F6);
+        QTest::keyClick(Panel, Qt::Key_F6);
         QTest::keyClick(box, Qt::Key_F6);
         ProcessEvents();
         plotShown = Plot->isVisible();
@@ -213,49 +215,50 @@ TEST_F(ControlPanelTest, ShortcutsDoNothingWhileAMessageBoxIsOpen)
 
 TEST_F(ControlPanelTest, ClearDataKeepsLiveSunPointsWithoutFileData)
 {
-    Plot->psrAVK->AddXY(100, 10);
-    Plot->psrSun->AddXY(120, 20);
-    Plot->psrSun->AddXY(130, 25);
-    Panel->lblLogInName->setText(QStringLiteral("x.CRD"));
-    Panel->lblSun->setText(QStringLiteral("1"));
-    Panel->lblRLSt->setText(QStringLiteral("2"));
-    Panel->lblAVK->setText(QStringLiteral("3"));
+    Plot->AntennaTrack().AddXY(100, 10);
+    Plot->SunTrack().AddXY(120, 20);
+    Plot->SunTrack().AddXY(130, 25);
+    Panel->FileNameLabel()->setText(QStringLiteral("x.CRD"));
+    Panel->SunLabel()->setText(QStringLiteral("1"));
+    Panel->TimeLabel()->setText(QStringLiteral("2"));
+    Panel->AntennaLabel()->setText(QStringLiteral("3"));
 
-    Panel->FFileData = false;
+    Panel->SetFileData(false);
     Panel->ClearData();
-    EXPECT_EQ(Plot->psrAVK->Count(), 0);
-    EXPECT_EQ(Plot->psrSun->Count(), 2);
-    for (QLabel* label : {Panel->lblLogInName, Panel->lblSun, Panel->lblRLSt, Panel->lblAVK})
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    EXPECT_EQ(Plot->SunTrack().Count(), 2);
+    for (QLabel* label :
+         {Panel->FileNameLabel(), Panel->SunLabel(), Panel->TimeLabel(), Panel->AntennaLabel()})
         EXPECT_TRUE(label->text().isEmpty());
-    EXPECT_EQ(Plot->psrAVKCross->Count(), 1);
+    EXPECT_EQ(Plot->CrossMarker().Count(), 1);
 
-    Panel->FFileData = true;
+    Panel->SetFileData(true);
     Panel->ClearData();
-    EXPECT_EQ(Plot->psrSun->Count(), 0);
-    EXPECT_FALSE(Panel->FFileData);
-    EXPECT_EQ(Plot->psrAVKCross->Count(), 1);
+    EXPECT_EQ(Plot->SunTrack().Count(), 0);
+    EXPECT_FALSE(Panel->FileData());
+    EXPECT_EQ(Plot->CrossMarker().Count(), 1);
 }
 
-TEST_F(ControlPanelTest, ClearDataWithoutAPlotWindowEmptiesTheLabelsOnly)
+TEST_F(ControlPanelTest, BothWindowsAreProgramWideUntilTheyGo)
 {
-    HSunPlotFormL = nullptr;
-    Panel->FFileData = true;
-    Panel->lblLogInName->setText(QStringLiteral("x.CRD"));
-    Panel->ClearData();
-    EXPECT_TRUE(Panel->lblLogInName->text().isEmpty());
-    EXPECT_TRUE(Panel->FFileData);
-    HSunPlotFormL = Plot.get();
+    EXPECT_EQ(frmVarnL, Panel);
+    EXPECT_EQ(HSunPlotFormL, Plot);
+    Panel = nullptr;
+    Plot = nullptr;
+    Windows.reset();
+    EXPECT_EQ(frmVarnL, nullptr);
+    EXPECT_EQ(HSunPlotFormL, nullptr);
 }
 
 TEST_F(ControlPanelTest, StationSummaryUsesTheRegionalDecimalSeparator)
 {
-    Panel->mniInfo->trigger();
+    Panel->InfoItem()->trigger();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     WriteStation(55.75, 37.62, 150, 3);
     ASSERT_TRUE(Panel->LoadStation());
-    Panel->mniInfo->trigger();
+    Panel->InfoItem()->trigger();
     QLocale::setDefault(QLocale::c());
-    Panel->mniInfo->trigger();
+    Panel->InfoItem()->trigger();
 
     ASSERT_EQ(Boxes->Messages.size(), 3u);
     EXPECT_EQ(Boxes->Messages[0], QStringLiteral("Lt: 0.00 Lg:  0.00 H:  0 Z: 0"));
@@ -265,15 +268,15 @@ TEST_F(ControlPanelTest, StationSummaryUsesTheRegionalDecimalSeparator)
 
 TEST_F(ControlPanelTest, AnErrorInAHandlerReachesTheDisplayAndTheProgramGoesOn)
 {
-    QAction failing(Panel.get());
-    Dialogs::ConnectHandler(&failing, &QAction::triggered, Panel.get(),
+    QAction failing(Panel);
+    Dialogs::ConnectHandler(&failing, &QAction::triggered, Panel,
                             [] { throw std::runtime_error("I/O error 32"); });
     failing.trigger();
     ASSERT_EQ(Boxes->Errors.size(), 1u);
     EXPECT_EQ(Boxes->Errors[0], QStringLiteral("I/O error 32."));
 
     // The next command runs as usual.
-    Panel->mniInfo->trigger();
+    Panel->InfoItem()->trigger();
     EXPECT_EQ(Boxes->Messages.size(), 1u);
 }
 
