@@ -181,7 +181,11 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
                 const std::vector<double>& values, QColor colour)
 {
-    painter.setPen(QPen(colour, 1.2));
+    // A one-pixel line: a wider one is stroked as an outline, which costs seconds for a noisy
+    // run of thousands of points.
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     QPolygonF line;
     const auto flush = [&] {
