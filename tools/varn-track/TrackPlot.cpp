@@ -236,6 +236,25 @@ void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPict
     }
 }
 
+// Keeps Qt's warnings of the offscreen platform (a missing runtime directory, font
+// substitutions) off standard error while a picture is drawn: the program writes nothing
+// else. Critical and fatal messages still reach the previous handler.
+class TQuietQt {
+public:
+    TQuietQt() { FPrevious = qInstallMessageHandler(&TQuietQt::Handle); }
+    ~TQuietQt() { qInstallMessageHandler(FPrevious); }
+    TQuietQt(const TQuietQt&) = delete;
+    TQuietQt& operator=(const TQuietQt&) = delete;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if ((type == QtCriticalMsg || type == QtFatalMsg) && FPrevious)
+            FPrevious(type, context, text);
+    }
+    static inline QtMessageHandler FPrevious = nullptr;
+};
+
 void EnsureGuiApplication()
 {
     if (QCoreApplication::instance())
@@ -371,6 +390,7 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         error = path + ": not a .png, .svg or .pdf file";
         return false;
     }
+    const TQuietQt quiet;
     EnsureGuiApplication();
     const QSizeF size(kPictureWidth, kPictureHeight);
     QByteArray bytes;
