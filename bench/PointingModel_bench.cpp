@@ -1,0 +1,124 @@
+// The pointing model's fit over 10 runs of 7,200 records (all seven terms, clipping at 4 rms)
+// against the summary statistics over the same points, and one run's picture in each format.
+//
+//   PointingModel_bench [--benchmark_repetitions=5]
+//
+// The records are made in memory: the compact theory's Sun through a mount with all seven
+// terms, with 1 arcsecond of noise; reading the files is the same for both and left out.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ephemeris/SunPos.h"
+#include "platform/DateTime.h"
+#include "tools/varn-track/PointingModel.h"
+#include "tools/varn-track/PointingStats.h"
+#include "tools/varn-track/TrackPlot.h"
+
+namespace {
+
+constexpr int kRuns = 10, kRunRecords = 7200;
+constexpr double kDeg = std::numbers::pi / 180.0, kArcsec = kDeg / 3600.0;
+
+// Ten two-hour runs, one a week from 1 March, from 10:00 UT at 40 N 0 E, one record a second.
+const std::vector<CoordFile::TTrackPoint>& Points()
+{
+    static const std::vector<CoordFile::TTrackPoint> points = [] {
+        SunPos::StationLat = 40;
+        SunPos::StationLong = 0;
+        SunPos::StationHeight = 0;
+        VarnTrack::TMountFaults faults{{123, -45, 17, -28, 12, -9, 35}};
+        for (double& term : faults.Terms)
+            term *= kArcsec;
+        std::mt19937 engine(1);
+        std::normal_distribution<double> noise(0.0, kArcsec);
+        std::vector<CoordFile::TTrackPoint> all;
+        for (int run = 0; run < kRuns; ++run) {
+            TDateTime start = 0;
+            TryEncodeDate(2024, 3, 1, start);
+            start += 7 * run + 10.0 / 24;
+            for (int t = 0; t < kRunRecords; ++t) {
+                double az, el;
+                SunPos::SunAzEl(start + t / 86400.0, az, el);
+                VarnTrack::TAzEl encoders = VarnTrack::EncoderReadings({az, el}, faults);
+                encoders.El += noise(engine);
+                encoders.Az += noise(engine) / std::cos(el);
+                all.push_back({double(t), encoders.Az / kDeg, encoders.El / kDeg, true, az / kDeg,
+                               el / kDeg});
+            }
+        }
+        return all;
+    }();
+    return points;
+}
+
+void BM_Summary_Statistics(benchmark::State& state)
+{
+    const auto& points = Points();
+    for (auto _ : state) {
+        VarnTrack::TPointingStats stats;
+        for (const CoordFile::TTrackPoint& point : points)
+            stats.Add(point);
+        benchmark::DoNotOptimize(stats.ElRms());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(points.size()));
+}
+BENCHMARK(BM_Summary_Statistics)->Unit(benchmark::kMillisecond);
+
+void BM_Fit_AllTerms(benchmark::State& state)
+{
+    const auto& points = Points();
+    const std::vector<VarnTrack::TTerm> terms(VarnTrack::kAllTerms.begin(),
+                                              VarnTrack::kAllTerms.end());
+    std::vector<VarnTrack::TOffsetRecord> records;
+    for (auto _ : state) {
+        records.clear();
+        for (const CoordFile::TTrackPoint& p : points)
+            records.push_back(
+                VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
+        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, terms, 4.0);
+        if (fit.Used < points.size() * 99 / 100)
+            state.SkipWithError("the fit dropped too many records");
+        benchmark::DoNotOptimize(fit.RmsAfter);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(points.size()));
+}
+BENCHMARK(BM_Fit_AllTerms)->Unit(benchmark::kMillisecond);
+
+// One run's picture with the model's panel, written to a scratch file.
+void BM_Plot(benchmark::State& state, const char* extension)
+{
+    const auto& all = Points();
+    const std::vector<CoordFile::TTrackPoint> run(all.begin(), all.begin() + kRunRecords);
+    std::vector<VarnTrack::TOffsetRecord> records;
+    for (const CoordFile::TTrackPoint& p : run)
+        records.push_back(
+            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(
+        records, {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()}, 4.0);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("PointingModel_bench_" + std::to_string(::getpid()) + extension))
+                                 .string();
+    std::string error;
+    for (auto _ : state) {
+        const VarnTrack::TTrackPicture picture = VarnTrack::MakeTrackPicture(
+            {"20240301-1000.CRD", "01.03.2024 10:00:00", "40 N 0 E"}, run, &fit);
+        if (!VarnTrack::WriteTrackPicture(picture, path, error))
+            state.SkipWithError(error.c_str());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(BM_Plot, png, ".png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plot, svg, ".svg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plot, pdf, ".pdf")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,104 @@
+// The mount's exact geometry: against the pointing model's small-term formulas, which pins
+// every term's sign and meaning, and its two directions against each other.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "tools/varn-track/MountGeometry.h"
+
+namespace {
+
+using VarnTrack::TAzEl;
+using VarnTrack::TMountFaults;
+using VarnTrack::TTerm;
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kArcsec = kDeg / 3600.0;
+
+// The small-term formulas, arcseconds, with A and E in radians and the terms in arcseconds.
+void FormulaOffsets(const TMountFaults& t, double a, double e, double& dA, double& dE)
+{
+    dA = t[TTerm::IA] + t[TTerm::CA] / std::cos(e) + t[TTerm::NPAE] * std::tan(e) +
+         (t[TTerm::AN] * std::sin(a) + t[TTerm::AW] * std::cos(a)) * std::tan(e);
+    dE = t[TTerm::IE] + t[TTerm::AN] * std::cos(a) - t[TTerm::AW] * std::sin(a) +
+         t[TTerm::TF] * std::cos(e);
+}
+
+TMountFaults Scaled(const TMountFaults& faults, double factor)
+{
+    TMountFaults scaled;
+    for (std::size_t j = 0; j < VarnTrack::kTermCount; ++j)
+        scaled.Terms[j] = faults.Terms[j] * factor;
+    return scaled;
+}
+
+double WrappedArcsec(double radians)
+{
+    return std::remainder(radians, 2.0 * std::numbers::pi) / kArcsec;
+}
+
+// Each term alone at +30 and -30 arcseconds over the sky up to 75 degrees; all seven at once
+// up to 45 degrees (their products, of second order, grow as tan E sec E and reach 0.02
+// arcseconds near 50 degrees).
+TEST(MountGeometry, AgreesWithTheSmallTermFormulas)
+{
+    struct TCase {
+        TMountFaults Arcsec;
+        double MaxEl;
+    };
+    std::vector<TCase> cases;
+    for (TTerm term : VarnTrack::kAllTerms) {
+        for (double value : {30.0, -30.0}) {
+            TMountFaults faults;
+            faults[term] = value;
+            cases.push_back({faults, 75});
+        }
+    }
+    cases.push_back({{{30, -30, 30, 30, -30, 30, 30}}, 45});
+    for (const auto& [arcsec, maxEl] : cases) {
+        const TMountFaults radians = Scaled(arcsec, kArcsec);
+        for (double az = 0; az < 360; az += 15) {
+            for (double el = 1; el <= maxEl; el += 4) {
+                const TAzEl sky{az * kDeg, el * kDeg};
+                const TAzEl encoders = VarnTrack::EncoderReadings(sky, radians);
+                double dA, dE;
+                FormulaOffsets(arcsec, sky.Az, sky.El, dA, dE);
+                SCOPED_TRACE(testing::Message()
+                             << "az " << az << " el " << el << " terms " << arcsec.Terms[0] << ","
+                             << arcsec.Terms[1] << "," << arcsec.Terms[2] << "," << arcsec.Terms[3]
+                             << "," << arcsec.Terms[4] << "," << arcsec.Terms[5] << ","
+                             << arcsec.Terms[6]);
+                EXPECT_NEAR(WrappedArcsec(encoders.Az - sky.Az) * std::cos(sky.El),
+                            dA * std::cos(sky.El), 0.02);
+                EXPECT_NEAR((encoders.El - sky.El) / kArcsec, dE, 0.02);
+            }
+        }
+    }
+}
+
+TEST(MountGeometry, BeamDirectionInvertsEncoderReadings)
+{
+    // Large faults, so that a step that only holds to first order would show.
+    const TMountFaults faults = Scaled({{0.7, -0.4, 0.5, 0.6, -0.3, 0.45, 0.8}}, kDeg);
+    for (double az = 0; az < 360; az += 20) {
+        for (double el = -5; el <= 80; el += 5) {
+            const TAzEl sky{az * kDeg, el * kDeg};
+            const TAzEl encoders = VarnTrack::EncoderReadings(sky, faults);
+            const TAzEl back = VarnTrack::BeamDirection(encoders, faults);
+            EXPECT_NEAR(WrappedArcsec(back.Az - sky.Az) * std::cos(sky.El), 0, 1e-6)
+                << az << " " << el;
+            EXPECT_NEAR((back.El - sky.El) / kArcsec, 0, 1e-6) << az << " " << el;
+        }
+    }
+}
+
+TEST(MountGeometry, FaultlessMountReadsTheSky)
+{
+    const TAzEl sky{359.9999 * kDeg, 42 * kDeg};
+    const TAzEl encoders = VarnTrack::EncoderReadings(sky, TMountFaults{});
+    EXPECT_NEAR(encoders.Az, sky.Az, 1e-12);
+    EXPECT_NEAR(encoders.El, sky.El, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Pictures of runs: read back and looked at, pixel by pixel where the tracks and the residuals
+// must lie.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include <QImage>
+#include <QSvgRenderer>
+#include <gtest/gtest.h>
+
+#include "tools/varn-track/TrackPlot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using VarnTrack::TTrackPicture;
+
+constexpr double kDegPerArcsec = 1.0 / 3600.0;
+
+// A run of 20 minutes across the south, the Sun from azimuth 150 to 170 and elevation 30 to
+// 35, the antenna `offsetEl` degrees above it and `offsetXel` degrees on the sky toward
+// greater azimuth.
+std::vector<CoordFile::TTrackPoint> SouthRun(double offsetEl, double offsetXel = 0)
+{
+    std::vector<CoordFile::TTrackPoint> points;
+    for (int t = 0; t < 1200; ++t) {
+        const double sunAz = 150 + 20.0 * t / 1200, sunEl = 30 + 5.0 * t / 1200;
+        const double antennaAz = sunAz + offsetXel / std::cos(sunEl * std::numbers::pi / 180);
+        points.push_back({double(t), antennaAz, sunEl + offsetEl, true, sunAz, sunEl});
+    }
+    return points;
+}
+
+const VarnTrack::TTrackPictureInfo kInfo{"20240621-1200.CRD", "21.06.2024 12:00:00",
+                                         "40.0000 N 0.0000 E 0 m"};
+
+fs::path TempPath(const std::string& name)
+{
+    return fs::temp_directory_path() / ("TrackPlot_test_" + std::to_string(getpid()) + name);
+}
+
+QImage WrittenPng(const TTrackPicture& picture)
+{
+    const fs::path path = TempPath(".png");
+    std::string error;
+    EXPECT_TRUE(VarnTrack::WriteTrackPicture(picture, path.string(), error)) << error;
+    QImage image(QString::fromStdString(path.string()));
+    fs::remove(path);
+    return image;
+}
+
+// The pixels of `image` within `radius` of `centre`.
+std::vector<QRgb> Around(const QImage& image, QPointF centre, int radius)
+{
+    std::vector<QRgb> pixels;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            pixels.push_back(image.pixel(int(centre.x()) + dx, int(centre.y()) + dy) | 0xff000000);
+    return pixels;
+}
+
+bool Has(const std::vector<QRgb>& pixels, QRgb colour)
+{
+    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+}
+
+TEST(TrackPlot, ChartShowsBothTracksInTheWindowsColours)
+{
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, SouthRun(5.0), nullptr);
+    const QImage image = WrittenPng(picture);
+    ASSERT_EQ(image.width(), 1200);
+    ASSERT_EQ(image.height(), 900);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    const QRgb blue = 0xff0000ff, navy = 0xff000080, red = 0xffff0000, orange = 0xffff8040;
+    for (std::size_t i = 100; i < picture.Points.size(); i += 250) {
+        const CoordFile::TTrackPoint& p = picture.Points[i];
+        const std::vector<QRgb> antenna =
+            Around(image, layout.Chart.Map(p.AntennaAz, p.AntennaEl), 2);
+        const std::vector<QRgb> sun = Around(image, layout.Chart.Map(p.SunAz, p.SunEl), 1);
+        // Dense squares overlap: their outlines may hide their fill.
+        EXPECT_TRUE(Has(antenna, blue) || Has(antenna, navy)) << i;
+        EXPECT_FALSE(Has(antenna, red) || Has(antenna, orange)) << i;
+        EXPECT_TRUE(Has(sun, red) || Has(sun, orange)) << i;
+        EXPECT_FALSE(Has(sun, blue) || Has(sun, navy)) << i;
+    }
+    // Away from the tracks, the window's background gradient.
+    const QRgb corner = image.pixel(layout.Chart.Map(95, 85).toPoint()) | 0xff000000;
+    EXPECT_GE(qGreen(corner), 250);
+    EXPECT_GE(qBlue(corner), 250);
+    EXPECT_LT(qRed(corner), 223);
+}
+
+// The rows of `colour` in the column at time `seconds` of a residual panel.
+std::vector<int> RowsOf(const QImage& image, const VarnTrack::TPanelFrame& frame, double seconds,
+                        QRgb colour)
+{
+    std::vector<int> rows;
+    const int x = int(frame.Map(seconds, 0).x());
+    for (int y = int(frame.Plot.top()); y <= int(frame.Plot.bottom()); ++y)
+        if ((image.pixel(x, y) | 0xff000000) == colour)
+            rows.push_back(y);
+    return rows;
+}
+
+void ExpectCurveAt(const QImage& image, const VarnTrack::TPanelFrame& frame, QRgb colour,
+                   double arcsec)
+{
+    for (double seconds : {100.0, 600.0, 1000.0}) {
+        const std::vector<int> rows = RowsOf(image, frame, seconds, colour);
+        ASSERT_FALSE(rows.empty()) << seconds;
+        const double expected = frame.Map(seconds, arcsec).y();
+        for (int row : rows)
+            EXPECT_NEAR(row, expected, 2.0) << seconds << " s, " << arcsec << " arcsec";
+    }
+}
+
+// Constant offsets: 60 arcseconds in elevation, -30 across it; after a model of IE only the
+// cross-elevation offset is left.
+TEST(TrackPlot, ResidualCurvesLieAtTheirOffsets)
+{
+    const std::vector<CoordFile::TTrackPoint> points =
+        SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
+    std::vector<VarnTrack::TOffsetRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(
+            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, {VarnTrack::TTerm::IE}, 0);
+    ASSERT_NEAR(fit.Terms[0].Value, 60, 1e-6);
+
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);
+    const QImage image = WrittenPng(picture);
+    ASSERT_EQ(image.size(), QSize(1200, 900));
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_LT(layout.Residuals.Plot.top(), layout.Model.Plot.top());
+    EXPECT_LT(layout.Chart.Plot.bottom(), layout.Residuals.Plot.top());
+    ExpectCurveAt(image, layout.Residuals, VarnTrack::kElResidualColour, 60);
+    ExpectCurveAt(image, layout.Residuals, VarnTrack::kXelResidualColour, -30);
+    ExpectCurveAt(image, layout.Model, VarnTrack::kElResidualColour, 0);
+    ExpectCurveAt(image, layout.Model, VarnTrack::kXelResidualColour, -30);
+}
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(TrackPlot, SvgAndPdfAreValid)
+{
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, SouthRun(0.01), nullptr);
+    std::string error;
+
+    const fs::path svg = TempPath(".SVG");
+    ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, svg.string(), error)) << error;
+    QSvgRenderer renderer(QString::fromStdString(svg.string()));
+    EXPECT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, 1200, 900));
+    fs::remove(svg);
+
+    const fs::path pdf = TempPath(".pdf");
+    ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, pdf.string(), error)) << error;
+    const std::string text = FileText(pdf);
+    EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(text.find("%%EOF", text.size() - 8), std::string::npos);
+    // poppler's reader parses the whole file.
+    const std::string command = "pdfinfo '" + pdf.string() + "' 2>&1";
+    std::FILE* info = popen(command.c_str(), "r");
+    ASSERT_NE(info, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, info))
+        output += buffer;
+    EXPECT_EQ(pclose(info), 0) << output;
+    EXPECT_NE(output.find("Pages:           1"), std::string::npos) << output;
+    EXPECT_NE(output.find("1200 x 900 pts"), std::string::npos) << output;
+    fs::remove(pdf);
+}
+
+TEST(TrackPlot, ReplacesAFileAndReportsFailures)
+{
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, SouthRun(0.01), nullptr);
+    std::string error;
+    const fs::path png = TempPath(".png");
+    {
+        std::ofstream(png) << "old";
+    }
+    ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, png.string(), error)) << error;
+    EXPECT_EQ(FileText(png).substr(1, 3), "PNG");
+    fs::remove(png);
+
+    const std::string missing = (TempPath("-no-such-dir") / "x.png").string();
+    EXPECT_FALSE(VarnTrack::WriteTrackPicture(picture, missing, error));
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    EXPECT_FALSE(VarnTrack::WriteTrackPicture(picture, TempPath(".gif").string(), error));
+    EXPECT_NE(error.find("not a .png, .svg or .pdf file"), std::string::npos);
+    EXPECT_TRUE(VarnTrack::IsPicturePath("run.PDF"));
+    EXPECT_FALSE(VarnTrack::IsPicturePath("plots.d/run"));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The exact geometry of an altazimuth mount with pointing faults: which encoder readings point
+// its beam at a given direction, and where given readings point it. Rotations throughout, no
+// small-angle step, so that the pointing model's formulas can be checked against it and
+// sample runs can be made with known faults.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace VarnTrack {
+
+// The pointing model's terms, in their fixed order.
+enum class TTerm { IA, IE, CA, NPAE, AN, AW, TF };
+inline constexpr std::size_t kTermCount = 7;
+inline constexpr std::array<TTerm, kTermCount> kAllTerms{
+    TTerm::IA, TTerm::IE, TTerm::CA, TTerm::NPAE, TTerm::AN, TTerm::AW, TTerm::TF};
+
+// The term's name as the user writes it ("IA", "NPAE", ...).
+std::string_view TermName(TTerm term);
+
+// The faults of a mount, radians, indexed by TTerm:
+//   IA    the azimuth encoder reads IA more than the true azimuth
+//   IE    the elevation encoder reads IE more than the true elevation
+//   CA    the beam is not square to the elevation axis: it leans by CA to the left (toward
+//         decreasing azimuth)
+//   NPAE  the elevation axis is not square to the azimuth axis: its end on the antenna's right
+//         (looking along the beam) is raised by NPAE
+//   AN    the azimuth axis leans north by AN (the mount's zenith is AN north of the true one)
+//   AW    the azimuth axis leans west by AW
+//   TF    the tube sags: the elevation encoder reads TF cos(elevation) more
+struct TMountFaults {
+    std::array<double, kTermCount> Terms{};
+    double& operator[](TTerm term) { return Terms[std::size_t(term)]; }
+    double operator[](TTerm term) const { return Terms[std::size_t(term)]; }
+};
+
+// A direction or an encoder reading: azimuth from north through east, and elevation; radians.
+struct TAzEl {
+    double Az, El;
+};
+
+// EncoderReadings: the encoder readings of a mount with `faults` whose beam points at `sky`.
+//   given:    sky     the true direction, radians; elevation below 90 degrees by more than the
+//                     faults (at the mount's own zenith the azimuth is undefined)
+//             faults  radians, each well below 1 radian
+//   returned: the readings, radians: azimuth in [0, 2 pi), elevation
+// Notes: the mount is built by rotations: the azimuth axis tilted by AN toward north and AW
+// toward west, the azimuth turn, the elevation axis tilted by NPAE about the beam's horizontal
+// direction, the elevation turn, the beam turned by CA to the left; then the tube's sag and
+// the encoders' zero offsets. The encoder azimuth is the solution with the beam in front (the
+// branch near the true azimuth).
+TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults);
+
+// BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`
+// points when its encoders read `encoders`.
+//   given:    encoders  radians; faults  radians
+//   returned: the true direction, radians: azimuth in [0, 2 pi), elevation
+// Notes: the sag is undone by a few fixed-point steps, which converge to rounding for faults
+// below a degree.
+TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults);
+
+}  // namespace VarnTrack
