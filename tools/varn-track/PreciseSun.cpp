@@ -35,6 +35,21 @@ double Lagrange4(const double y[4], double u)
            up1 * u * um1 / 6 * y[3];
 }
 
+// The chain for one instant, with the Sun's geocentric place from geocentric(tt1, tt2, sun).
+template <class TGeocentric>
+int ChainAzEl(TDateTime utc, double dut1, const TObserver& observer, TGeocentric&& geocentric,
+              double& azimuth, double& elevation)
+{
+    TTimeScales scales;
+    const int status = UtcToTimeScales(utc, dut1, scales);
+    if (status < 0)
+        return status;
+    double sun[3];
+    geocentric(scales.FTt1, scales.FTt2, sun);
+    TopocentricAzEl(sun, scales.FUt11, scales.FUt12, observer, azimuth, elevation);
+    return status;
+}
+
 }  // namespace
 
 int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales)
@@ -135,14 +150,7 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation)
 {
-    TTimeScales scales;
-    const int status = UtcToTimeScales(utc, dut1, scales);
-    if (status < 0)
-        return status;
-    double sun[3];
-    GeocentricSun(scales.FTt1, scales.FTt2, sun);
-    TopocentricAzEl(sun, scales.FUt11, scales.FUt12, observer, azimuth, elevation);
-    return status;
+    return ChainAzEl(utc, dut1, observer, GeocentricSun, azimuth, elevation);
 }
 
 TSunTrack::TSunTrack(const TStation& station, double dut1)
@@ -153,14 +161,10 @@ TSunTrack::TSunTrack(const TStation& station, double dut1)
 
 int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 {
-    TTimeScales scales;
-    const int status = UtcToTimeScales(utc, FDut1, scales);
-    if (status < 0)
-        return status;
-    double sun[3];
-    InterpolatedSun(scales.FTt1, scales.FTt2, sun);
-    TopocentricAzEl(sun, scales.FUt11, scales.FUt12, FObserver, azimuth, elevation);
-    return status;
+    const auto interpolated = [this](double tt1, double tt2, double sun[3]) {
+        InterpolatedSun(tt1, tt2, sun);
+    };
+    return ChainAzEl(utc, FDut1, FObserver, interpolated, azimuth, elevation);
 }
 
 const TSunTrack::TNode& TSunTrack::Node(int64_t index)

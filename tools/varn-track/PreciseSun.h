@@ -29,8 +29,8 @@ inline constexpr int kStatusBadDate = -1;
 
 // The warning for kStatusDubiousYear.
 inline constexpr const char* kDubiousYearWarning =
-    "UTC outside ERFA's leap-second table (before 1960 or years after its last leap second): "
-    "TT-UTC is ERFA's estimate";
+    "UTC outside ERFA's leap-second table (before 1960, or more than five years after the "
+    "table's release): TT-UTC is ERFA's estimate";
 
 // For --help: the station as the precise Sun reads it.
 inline constexpr const char* kStationHelp =
