@@ -96,7 +96,7 @@ inline constexpr double kGridStep = 1.0 / 24;
 // The same chain for a run of records at one station: the geocentric place is interpolated
 // (four-point Lagrange) between grid points of TT spaced kGridStep, each computed once; records
 // in any order are served, a run in time order computes a new grid point every kGridStep.
-// Within 0.05 arcseconds of SunAzEl. One object per thread.
+// Within 0.05 arcseconds of SunAzEl (some 1e-8 in the tests). One object per thread.
 class TSunTrack {
 public:
     // Given the station and UT1-UTC (seconds).
