@@ -1,0 +1,123 @@
+// The Sun's apparent topocentric azimuth and elevation from ERFA (the IAU's SOFA routines in C),
+// for an instant of UTC and a station on the WGS84 ellipsoid: the Earth's barycentric and
+// heliocentric position and velocity (eraEpv00), light time, annual and diurnal aberration,
+// IAU 2006/2000A precession-nutation, the Earth rotation angle, topocentric parallax; polar
+// motion zero. No air: Refraction.h lifts the elevation for it.
+//
+// The chain is split where the motion changes: the Sun's geocentric apparent place depends on
+// TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
+// depends on UT1 (the Earth's rotation, the station's parallax and diurnal aberration) it
+// evaluates exactly for every record.
+#pragma once
+
+#include <erfa.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/DateTime.h"
+
+namespace PreciseSun {
+
+// Status of a computation, as ERFA gives it.
+inline constexpr int kStatusOk = 0;
+// The result is given, but the year lies outside ERFA's leap-second table: before 1960, or
+// more than five years after the table's release. TAI-UTC is ERFA's value for it all the same.
+inline constexpr int kStatusDubiousYear = 1;
+// No result: the instant is not a date (not finite, or outside the years 1 to 9999).
+inline constexpr int kStatusBadDate = -1;
+
+// The warning for kStatusDubiousYear.
+inline constexpr const char* kDubiousYearWarning =
+    "UTC outside ERFA's leap-second table (before 1960, or more than five years after the "
+    "table's release): TT-UTC is ERFA's estimate";
+
+// For --help: the station as the precise Sun reads it.
+inline constexpr const char* kStationHelp =
+    "StLat and StLong are geodetic latitude and longitude on the WGS84 ellipsoid, StHeight\n"
+    "the height above it, metres; the geoid's undulation (tens of metres) is ignored: it\n"
+    "moves the Sun by far less than a milliarcsecond.\n";
+
+// A station: longitude (east positive) and geodetic latitude on the WGS84 ellipsoid, radians;
+// height above the ellipsoid, metres.
+struct TStation {
+    double FLongitude = 0, FLatitude = 0, FHeight = 0;
+};
+
+// The time scales of one instant, each as a two-part Julian date (days).
+struct TTimeScales {
+    double FTt1 = 0, FTt2 = 0;    // Terrestrial Time
+    double FUt11 = 0, FUt12 = 0;  // UT1
+};
+
+// What the station contributes to every instant: ERFA's CIRS-to-observed parameters (eraApio)
+// for the station with no air and no polar motion, the Earth rotation angle still to be set.
+struct TObserver {
+    TStation FStation;
+    eraASTROM FAstrom{};
+};
+
+// Given:
+//   utc      UTC as TDateTime (days since 1899-12-30 00:00; the integral part is the date, the
+//            fraction's magnitude the time of day: a leap second cannot be written)
+//   dut1     UT1-UTC, seconds
+// Returned:
+//   scales   TT and UT1
+// Returns kStatusOk, kStatusDubiousYear or kStatusBadDate (scales untouched).
+int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales);
+
+// Given TT (two-part Julian date), returns the Sun's geocentric apparent position in CIRS, au:
+// its direction is where the Sun is seen from the Earth's centre (light time, annual
+// aberration, precession-nutation), its length the Sun's geometric distance.
+void GeocentricSun(double tt1, double tt2, double sun[3]);
+
+// Given a station, returns its observer parameters.
+TObserver MakeObserver(const TStation& station);
+
+// Given:
+//   sun        the Sun's geocentric apparent position in CIRS, au (GeocentricSun)
+//   ut11,ut12  UT1 as a two-part Julian date
+//   observer   the station's parameters (MakeObserver)
+// Returned:
+//   azimuth    from north through east, radians in [0, 2pi)
+//   elevation  geometric (no refraction), radians
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
+                     double& azimuth, double& elevation);
+
+// The whole chain afresh for one instant: UtcToTimeScales, GeocentricSun, TopocentricAzEl.
+// Given UTC (TDateTime), UT1-UTC (seconds) and the observer; returns the status of
+// UtcToTimeScales, with azimuth and elevation (radians) unless it is kStatusBadDate.
+int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
+            double& elevation);
+
+// The spacing of TSunTrack's grid of geocentric places, days of TT.
+inline constexpr double kGridStep = 1.0 / 24;
+
+// The same chain for a run of records at one station: the geocentric place is interpolated
+// (four-point Lagrange) between grid points of TT spaced kGridStep, each computed once; records
+// in any order are served, a run in time order computes a new grid point every kGridStep.
+// Within 0.05 arcseconds of SunAzEl (some 1e-8 in the tests). One object per thread.
+class TSunTrack {
+public:
+    // Given the station and UT1-UTC (seconds).
+    TSunTrack(const TStation& station, double dut1);
+
+    // As SunAzEl for this station and UT1-UTC.
+    int SunAzEl(TDateTime utc, double& azimuth, double& elevation);
+
+private:
+    struct TNode {
+        int64_t FIndex = INT64_MIN;  // grid index: TT = J2000 + FIndex * kGridStep
+        double FSun[3] = {0, 0, 0};
+    };
+    // The geocentric place at grid point `index`, computed on first use.
+    const TNode& Node(int64_t index);
+    // The geocentric place at TT (two-part Julian date), interpolated.
+    void InterpolatedSun(double tt1, double tt2, double sun[3]);
+
+    TObserver FObserver;
+    double FDut1;
+    std::array<TNode, 8> FNodes;  // a grid point's place lives at index modulo 8
+};
+
+}  // namespace PreciseSun

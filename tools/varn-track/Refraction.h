@@ -1,0 +1,63 @@
+// Atmospheric refraction as ERFA models it: constants A and B from the air at the station
+// (eraRefco) and the correction A tan z + B tan^3 z, z the zenith distance, applied as
+// eraAtioq applies it. Refraction raises the elevation and leaves the azimuth alone, so it
+// works on an elevation alone: the precise Sun's or the compact theory's.
+#pragma once
+
+namespace Refraction {
+
+enum class TModel {
+    None,     // no air: geometric elevations
+    Radio,    // ERFA's radio refractivity: independent of frequency, strongly of humidity
+    Optical,  // ERFA's optical refractivity at the given wavelength
+};
+
+// The air at the station.
+struct TAir {
+    double FPressure = 0;     // hPa
+    double FTemperature = 0;  // degrees Celsius
+    double FHumidity = 0;     // relative humidity, 0 to 1
+    double FWavelength = 0;   // micrometres; TModel::Optical only
+};
+
+inline constexpr double kDefaultTemperature = 10;   // degrees Celsius
+inline constexpr double kDefaultHumidity = 0.5;     // relative, 0 to 1
+inline constexpr double kDefaultWavelength = 0.55;  // micrometres, optical
+// ERFA takes any wavelength above 100 micrometres as radio; this one (1 cm) is handed over.
+inline constexpr double kRadioWavelength = 1e4;  // micrometres
+
+// Given a height above sea level (metres), returns the pressure of the standard atmosphere
+// (ICAO, ISO 2533) there, hPa: 1013.25 at sea level, the barometric formula with a lapse rate
+// of 6.5 K/km up to 11 km and an isothermal layer at 216.65 K above.
+double StandardPressure(double height);
+
+// The refraction constants, radians: refraction = A tan z + B tan^3 z.
+struct TConstants {
+    double FA = 0, FB = 0;
+};
+
+// Given the model and the air, returns the constants from eraRefco; zero for TModel::None.
+// eraRefco clamps the air to its valid range (pressure 0 to 10000 hPa, temperature -150 to
+// 200 degrees Celsius, humidity 0 to 1, wavelength 0.1 to 1e6 micrometres).
+TConstants RefractionConstants(TModel model, const TAir& air);
+
+// Given a geometric elevation (radians, in [-pi/2, pi/2]) and the constants, returns the
+// refracted (observed) elevation, radians, by eraAtioq's refraction step. Zero constants return
+// the elevation unchanged. Below an elevation of asin 0.05 (2.87 degrees) ERFA does not follow
+// the model down: it evaluates the correction with the sine of the elevation held at 0.05 and
+// the cosine as it is (kRefractionHelp says what that gives).
+double RefractedElevation(double elevation, const TConstants& constants);
+
+// For --help: what the refraction is good for, and what it does low down and below the
+// horizon (values of the default air at sea level).
+inline constexpr const char* kRefractionHelp =
+    "Refraction is ERFA's A tan z + B tan^3 z model (eraRefco, eraAtioq): within\n"
+    "about 1\" (radio) above 20 degrees elevation, 30\" at 5 degrees. Below 2.87 degrees\n"
+    "(sine 0.05) ERFA holds the sine at 0.05 instead of following the model down: the\n"
+    "lift stays near its value there (0.19 degrees optical, 0.21 radio, at sea level,\n"
+    "10 C, 50 %) on the horizon and below it, so a Sun up to some 0.2 degrees under the\n"
+    "horizon is reported above it; the true refraction on the horizon is nearer 0.5\n"
+    "degrees. Deeper down the lift fades with the cosine of the elevation; below -77\n"
+    "degrees it turns downward, by less than 0.002 degrees.\n";
+
+}  // namespace Refraction
