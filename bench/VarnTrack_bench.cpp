@@ -29,7 +29,6 @@
 #include "panel/CoordFile.h"
 #include "platform/AppPaths.h"
 #include "tools/varn-track/TrackLoad.h"
-#include "tools/varn-track/TrackOutput.h"
 #include "tools/varn-track/TrackPrinters.h"
 
 extern char** environ;
@@ -78,20 +77,17 @@ void BM_Summary(benchmark::State& state)
     }
     double total = 0;
     std::size_t records = 0;
-    {
-        VarnTrack::TOutput out(null);
-        VarnTrack::TMessageWriter messages(out, stderr);
-        int32_t zone = 0;
-        for (auto _ : state) {
-            const double begin = Seconds();
-            VarnTrack::TSummaryPrinter printer(track, out, messages);
-            if (!VarnTrack::LoadFile(track, settings, zone, printer))
-                state.SkipWithError("the file did not load");
-            printer.WriteRow();
-            out.Flush();
-            total += Seconds() - begin;
-            records = printer.Stats().SunRecords();
-        }
+    VarnTrack::TMessageWriter messages(null, stderr);
+    int32_t zone = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        VarnTrack::TSummaryPrinter printer(track, null, messages);
+        if (!VarnTrack::LoadFile(track, settings, zone, printer))
+            state.SkipWithError("the file did not load");
+        printer.WriteRow();
+        std::fflush(null);
+        total += Seconds() - begin;
+        records = printer.Stats().SunRecords();
     }
     std::fclose(null);
     if (records != std::size_t(kRecords))
@@ -138,6 +134,37 @@ void BM_Parts_Statistics(benchmark::State& state)
         benchmark::DoNotOptimize(stats.MaxSeparation());
     }
     Remember(state, "statistics", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The default output's rows alone: 1,000,000 points already computed, printed to /dev/null
+// through the C library's stream buffer, as varn-track writes them.
+void BM_Parts_Rows(benchmark::State& state)
+{
+    const std::string track = TrackPath();
+    SetStation();
+    std::vector<CoordFile::TTrackPoint> points;
+    points.reserve(kRecords);
+    CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
+                         [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (!null) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    double total = 0;
+    VarnTrack::TMessageWriter messages(null, stderr);
+    for (auto _ : state) {
+        const double begin = Seconds();
+        VarnTrack::TRowPrinter printer(track, null, messages);
+        printer.Start(CoordFile::StartTimeFromName(track));
+        for (const CoordFile::TTrackPoint& point : points)
+            printer.Point(point);
+        std::fflush(null);
+        total += Seconds() - begin;
+    }
+    std::fclose(null);
+    Remember(state, "rows", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -193,6 +220,7 @@ BENCHMARK(BM_SunAzEl_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Loading)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parts_Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Summary_Subprocess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The default output's peak resident size for a file of 1,000,000 records, and for one of
@@ -233,7 +261,8 @@ int main(int argc, char** argv)
     PrintAgainstBare({{"summary", "--summary in process"},
                       {"subprocess", "--summary as a subprocess"},
                       {"loading", "  of which the loading"},
-                      {"statistics", "  of which the statistics"}});
+                      {"statistics", "  of which the statistics"},
+                      {"rows", "default output's rows alone"}});
     RemoveBenchDir();
     return 0;
 }
