@@ -116,7 +116,8 @@ void BM_Parts_Loading(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void BM_Parts_Statistics(benchmark::State& state)
+// The points of the track's records, computed once.
+std::vector<CoordFile::TTrackPoint> TrackPoints()
 {
     const std::string track = TrackPath();
     SetStation();
@@ -124,6 +125,12 @@ void BM_Parts_Statistics(benchmark::State& state)
     points.reserve(kRecords);
     CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
                          [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
+    return points;
+}
+
+void BM_Parts_Statistics(benchmark::State& state)
+{
+    const std::vector<CoordFile::TTrackPoint> points = TrackPoints();
     double total = 0;
     for (auto _ : state) {
         VarnTrack::TPointingStats stats;
@@ -142,11 +149,7 @@ void BM_Parts_Statistics(benchmark::State& state)
 void BM_Parts_Rows(benchmark::State& state)
 {
     const std::string track = TrackPath();
-    SetStation();
-    std::vector<CoordFile::TTrackPoint> points;
-    points.reserve(kRecords);
-    CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
-                         [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
+    const std::vector<CoordFile::TTrackPoint> points = TrackPoints();
     std::FILE* null = std::fopen("/dev/null", "w");
     if (!null) {
         state.SkipWithError("cannot open /dev/null");
