@@ -1,5 +1,6 @@
 // varn-track --summary over a coordinate file of 1,000,000 records against 1,000,000 bare
-// SunAzEl calls, and the peak memory of varn-track's default output on that file.
+// SunAzEl calls, the default output's rows and its writer, and the peak memory of varn-track's
+// default output on that file.
 //
 //   VarnTrack_bench [--benchmark_repetitions=5]   the ratio at the end uses the fastest
 //                                                 repetition of each
@@ -23,12 +24,14 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ephemeris/SunPos.h"
 #include "panel/CoordFile.h"
 #include "platform/AppPaths.h"
 #include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackOutput.h"
 #include "tools/varn-track/TrackPrinters.h"
 
 extern char** environ;
@@ -77,17 +80,20 @@ void BM_Summary(benchmark::State& state)
     }
     double total = 0;
     std::size_t records = 0;
-    VarnTrack::TMessageWriter messages(null, stderr);
-    int32_t zone = 0;
-    for (auto _ : state) {
-        const double begin = Seconds();
-        VarnTrack::TSummaryPrinter printer(track, null, messages);
-        if (!VarnTrack::LoadFile(track, settings, zone, printer))
-            state.SkipWithError("the file did not load");
-        printer.WriteRow();
-        std::fflush(null);
-        total += Seconds() - begin;
-        records = printer.Stats().SunRecords();
+    {
+        VarnTrack::TOutput out(null);
+        VarnTrack::TMessageWriter messages(out, stderr);
+        int32_t zone = 0;
+        for (auto _ : state) {
+            const double begin = Seconds();
+            VarnTrack::TSummaryPrinter printer(track, out, messages);
+            if (!VarnTrack::LoadFile(track, settings, zone, printer))
+                state.SkipWithError("the file did not load");
+            printer.WriteRow();
+            out.Flush();
+            total += Seconds() - begin;
+            records = printer.Stats().SunRecords();
+        }
     }
     std::fclose(null);
     if (records != std::size_t(kRecords))
@@ -145,7 +151,7 @@ void BM_Parts_Statistics(benchmark::State& state)
 }
 
 // The default output's rows alone: 1,000,000 points already computed, printed to /dev/null
-// through the C library's stream buffer, as varn-track writes them.
+// through the writer that varn-track prints with.
 void BM_Parts_Rows(benchmark::State& state)
 {
     const std::string track = TrackPath();
@@ -156,19 +162,68 @@ void BM_Parts_Rows(benchmark::State& state)
         return;
     }
     double total = 0;
-    VarnTrack::TMessageWriter messages(null, stderr);
-    for (auto _ : state) {
-        const double begin = Seconds();
-        VarnTrack::TRowPrinter printer(track, null, messages);
-        printer.Start(CoordFile::StartTimeFromName(track));
-        for (const CoordFile::TTrackPoint& point : points)
-            printer.Point(point);
-        std::fflush(null);
-        total += Seconds() - begin;
+    {
+        VarnTrack::TOutput out(null);
+        VarnTrack::TMessageWriter messages(out, stderr);
+        for (auto _ : state) {
+            const double begin = Seconds();
+            VarnTrack::TRowPrinter printer(track, out, messages);
+            printer.Start(CoordFile::StartTimeFromName(track));
+            for (const CoordFile::TTrackPoint& point : points)
+                printer.Point(point);
+            out.Flush();
+            total += Seconds() - begin;
+        }
     }
     std::fclose(null);
     Remember(state, "rows", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The writer alone: 1,000,000 rows of a typical length to /dev/null through varn-track's own
+// buffer, and through the C library's stream buffer with one fwrite per row.
+constexpr std::string_view kTypicalRow =
+    "5400.5,187.12345678901234,45.123456789012345,187.1234567890123,45.12345678901234\n";
+
+void WriterRun(benchmark::State& state, const std::string& label,
+               void (*writeRows)(std::FILE* null))
+{
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (!null) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        writeRows(null);
+        total += Seconds() - begin;
+    }
+    std::fclose(null);
+    Remember(state, label, total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_Writer_Own(benchmark::State& state)
+{
+    WriterRun(state, "writer own", [](std::FILE* null) {
+        VarnTrack::TOutput out(null);
+        for (int i = 0; i < kRecords; ++i) {
+            benchmark::DoNotOptimize(kTypicalRow.data());
+            out.Write(kTypicalRow);
+        }
+    });
+}
+
+void BM_Writer_Stdio(benchmark::State& state)
+{
+    WriterRun(state, "writer stdio", [](std::FILE* null) {
+        for (int i = 0; i < kRecords; ++i) {
+            benchmark::DoNotOptimize(kTypicalRow.data());
+            std::fwrite(kTypicalRow.data(), 1, kTypicalRow.size(), null);
+        }
+        std::fflush(null);
+    });
 }
 
 std::string TrackExecutable()
@@ -224,6 +279,8 @@ BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Loading)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Writer_Own)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Writer_Stdio)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Summary_Subprocess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The default output's peak resident size for a file of 1,000,000 records, and for one of
@@ -265,7 +322,9 @@ int main(int argc, char** argv)
                       {"subprocess", "--summary as a subprocess"},
                       {"loading", "  of which the loading"},
                       {"statistics", "  of which the statistics"},
-                      {"rows", "default output's rows alone"}});
+                      {"rows", "default output's rows alone"},
+                      {"writer own", "  of which varn-track's writer"},
+                      {"writer stdio", "  the same rows by one fwrite each"}});
     RemoveBenchDir();
     return 0;
 }

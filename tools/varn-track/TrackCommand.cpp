@@ -13,19 +13,17 @@ namespace VarnTrack {
 
 namespace {
 
-// The whole output goes through the C library's buffer of standard output; each message on
-// standard error flushes it first.
 int Track(const TTrackOptions& options)
 {
     const std::string settingsPath =
         options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
-    std::FILE* const out = stdout;
+    TOutput out(stdout);
     TMessageWriter messages(out, stderr);
     // The time zone lives across the files, as the window's does across loads.
     int32_t zone = 0;
     bool allLoaded = true;
     if (options.Summary)
-        Write(out, kSummaryHeader);
+        out.Write(kSummaryHeader);
     for (const std::string& file : options.Files) {
         if (options.Summary) {
             TSummaryPrinter printer(file, out, messages);
@@ -38,7 +36,8 @@ int Track(const TTrackOptions& options)
                 allLoaded = false;
         }
     }
-    if (std::fflush(out) != 0 || std::ferror(out)) {
+    out.Flush();
+    if (!out.Good()) {
         std::fputs("varn-track: error writing the standard output\n", stderr);
         return kNotAllLoaded;
     }

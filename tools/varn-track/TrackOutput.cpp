@@ -8,9 +8,35 @@
 
 namespace VarnTrack {
 
-void Write(std::FILE* stream, std::string_view text)
+TOutput::TOutput(std::FILE* stream)
+    : FStream(stream),
+      FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+TOutput::~TOutput()
+{
+    Flush();
+}
+
+void TOutput::Flush()
+{
+    if (FCount > 0)
+        WriteThrough(FBuffer.get(), FCount);
+    FCount = 0;
+    if (std::fflush(FStream) != 0)
+        FFailed = true;
+}
+
+bool TOutput::Good() const
+{
+    return !FFailed && !std::ferror(FStream);
+}
+
+void TOutput::WriteThrough(const char* data, std::size_t size)
+{
+    if (std::fwrite(data, 1, size, FStream) != size)
+        FFailed = true;
 }
 
 char* PutNumber(char* at, double value)

@@ -1,9 +1,11 @@
-// varn-track's output: the texts of numbers, start times and file names as the output shows
-// them, written through the C library's own stream buffering.
+// varn-track's output: a buffered writer that streams, and the texts of numbers, start times
+// and file names as the output shows them.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,9 +13,46 @@
 
 namespace VarnTrack {
 
-// Writes `text` to `stream`; a failure (a full disk, a closed pipe) shows in the stream's
-// error indicator, which the program checks once at the end.
-void Write(std::FILE* stream, std::string_view text);
+// Collects text in a fixed buffer and writes it to a stream when the buffer is full, so that
+// a file of any size is printed with the same small memory. A row costs a copy here, where
+// one fwrite per row costs several times that (VarnTrack_bench's writer figures).
+class TOutput {
+public:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    explicit TOutput(std::FILE* stream);
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+    ~TOutput();
+
+    void Write(std::string_view text)
+    {
+        if (text.size() > kBufferSize - FCount) {
+            Flush();
+            if (text.size() > kBufferSize) {
+                WriteThrough(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(FBuffer.get() + FCount, text.data(), text.size());
+        FCount += text.size();
+    }
+
+    // Hands everything written so far to the system, so that a message on another stream
+    // appears after it.
+    void Flush();
+
+    // False once a write has failed (a full disk, a closed pipe).
+    bool Good() const;
+
+private:
+    void WriteThrough(const char* data, std::size_t size);
+
+    std::FILE* FStream;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FCount = 0;
+    bool FFailed = false;
+};
 
 // Room for the shortest round-trip text of any double.
 inline constexpr std::size_t kMaxNumberText = 32;

@@ -1,12 +1,10 @@
 #include "tools/varn-track/TrackPrinters.h"
 
-#include "tools/varn-track/TrackOutput.h"
-
 namespace VarnTrack {
 
 void TMessageWriter::Write(const std::string& fileName, std::string_view message)
 {
-    std::fflush(FRows);
+    FRows.Flush();
     const std::string prefix = DisplayText(fileName) + ": ";
     for (;;) {
         const std::size_t lineEnd = message.find("\r\n");
@@ -19,7 +17,7 @@ void TMessageWriter::Write(const std::string& fileName, std::string_view message
     std::fflush(FErrors);
 }
 
-TRowPrinter::TRowPrinter(const std::string& fileName, std::FILE* out, TMessageWriter& messages)
+TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
     : FFileName(fileName),
       FOut(out),
       FMessages(messages)
@@ -28,8 +26,8 @@ TRowPrinter::TRowPrinter(const std::string& fileName, std::FILE* out, TMessageWr
 
 void TRowPrinter::Start(TDateTime nameStart)
 {
-    VarnTrack::Write(FOut, "# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
-    VarnTrack::Write(FOut, kTrackHeader);
+    FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
+    FOut.Write(kTrackHeader);
 }
 
 void TRowPrinter::Message(const std::string& text)
@@ -52,10 +50,10 @@ void TRowPrinter::Point(const CoordFile::TTrackPoint& point)
     if (point.HasSun)
         at = PutNumber(at, point.SunEl);
     *at++ = '\n';
-    VarnTrack::Write(FOut, std::string_view(row, std::size_t(at - row)));
+    FOut.Write(std::string_view(row, std::size_t(at - row)));
 }
 
-TSummaryPrinter::TSummaryPrinter(const std::string& fileName, std::FILE* out,
+TSummaryPrinter::TSummaryPrinter(const std::string& fileName, TOutput& out,
                                  TMessageWriter& messages)
     : FFileName(fileName),
       FOut(out),
@@ -89,7 +87,7 @@ void TSummaryPrinter::WriteRow()
     } else {
         row += ",,,,,";
     }
-    VarnTrack::Write(FOut, row + '\n');
+    FOut.Write(row + '\n');
 }
 
 }  // namespace VarnTrack

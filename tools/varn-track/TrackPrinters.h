@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "tools/varn-track/PointingStats.h"
 #include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackOutput.h"
 
 namespace VarnTrack {
 
@@ -18,12 +19,12 @@ namespace VarnTrack {
 // the rows it follows.
 class TMessageWriter {
 public:
-    TMessageWriter(std::FILE* rows, std::FILE* errors) : FRows(rows), FErrors(errors) {}
+    TMessageWriter(TOutput& rows, std::FILE* errors) : FRows(rows), FErrors(errors) {}
 
     void Write(const std::string& fileName, std::string_view message);
 
 private:
-    std::FILE* FRows;
+    TOutput& FRows;
     std::FILE* FErrors;
 };
 
@@ -34,7 +35,7 @@ inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_
 // chart plots them; the Sun's fields are empty without a Sun point.
 class TRowPrinter : public TTrackEvents {
 public:
-    TRowPrinter(const std::string& fileName, std::FILE* out, TMessageWriter& messages);
+    TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages);
 
     void Start(TDateTime nameStart) override;
     void Message(const std::string& text) override;
@@ -42,7 +43,7 @@ public:
 
 private:
     std::string FFileName;
-    std::FILE* FOut;
+    TOutput& FOut;
     TMessageWriter& FMessages;
 };
 
@@ -53,7 +54,7 @@ inline constexpr const char* kSummaryHeader =
 // WriteRow then prints its row. The statistics are empty when no record has a Sun point.
 class TSummaryPrinter : public TTrackEvents {
 public:
-    TSummaryPrinter(const std::string& fileName, std::FILE* out, TMessageWriter& messages);
+    TSummaryPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages);
 
     void Start(TDateTime nameStart) override;
     void Message(const std::string& text) override;
@@ -64,7 +65,7 @@ public:
 
 private:
     std::string FFileName;
-    std::FILE* FOut;
+    TOutput& FOut;
     TMessageWriter& FMessages;
     TDateTime FStart = 0;
     TPointingStats FStats;
