@@ -1,5 +1,6 @@
 // varn-track --summary over a coordinate file of 1,000,000 records against 1,000,000 bare
-// SunAzEl calls, and the peak memory of varn-track's default output on that file.
+// SunAzEl calls, the default output's rows and its writer, and the peak memory of varn-track's
+// default output on that file.
 //
 //   VarnTrack_bench [--benchmark_repetitions=5]   the ratio at the end uses the fastest
 //                                                 repetition of each
@@ -23,6 +24,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ephemeris/SunPos.h"
@@ -120,7 +122,8 @@ void BM_Parts_Loading(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void BM_Parts_Statistics(benchmark::State& state)
+// The points of the track's records, computed once.
+std::vector<CoordFile::TTrackPoint> TrackPoints()
 {
     const std::string track = TrackPath();
     SetStation();
@@ -128,6 +131,12 @@ void BM_Parts_Statistics(benchmark::State& state)
     points.reserve(kRecords);
     CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
                          [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
+    return points;
+}
+
+void BM_Parts_Statistics(benchmark::State& state)
+{
+    const std::vector<CoordFile::TTrackPoint> points = TrackPoints();
     double total = 0;
     for (auto _ : state) {
         VarnTrack::TPointingStats stats;
@@ -139,6 +148,82 @@ void BM_Parts_Statistics(benchmark::State& state)
     }
     Remember(state, "statistics", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The default output's rows alone: 1,000,000 points already computed, printed to /dev/null
+// through the writer that varn-track prints with.
+void BM_Parts_Rows(benchmark::State& state)
+{
+    const std::string track = TrackPath();
+    const std::vector<CoordFile::TTrackPoint> points = TrackPoints();
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (!null) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    double total = 0;
+    {
+        VarnTrack::TOutput out(null);
+        VarnTrack::TMessageWriter messages(out, stderr);
+        for (auto _ : state) {
+            const double begin = Seconds();
+            VarnTrack::TRowPrinter printer(track, out, messages);
+            printer.Start(CoordFile::StartTimeFromName(track));
+            for (const CoordFile::TTrackPoint& point : points)
+                printer.Point(point);
+            out.Flush();
+            total += Seconds() - begin;
+        }
+    }
+    std::fclose(null);
+    Remember(state, "rows", total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The writer alone: 1,000,000 rows of a typical length to /dev/null through varn-track's own
+// buffer, and through the C library's stream buffer with one fwrite per row.
+constexpr std::string_view kTypicalRow =
+    "5400.5,187.12345678901234,45.123456789012345,187.1234567890123,45.12345678901234\n";
+
+void WriterRun(benchmark::State& state, const std::string& label,
+               void (*writeRows)(std::FILE* null))
+{
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (!null) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        writeRows(null);
+        total += Seconds() - begin;
+    }
+    std::fclose(null);
+    Remember(state, label, total);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_Writer_Own(benchmark::State& state)
+{
+    WriterRun(state, "writer own", [](std::FILE* null) {
+        VarnTrack::TOutput out(null);
+        for (int i = 0; i < kRecords; ++i) {
+            benchmark::DoNotOptimize(kTypicalRow.data());
+            out.Write(kTypicalRow);
+        }
+    });
+}
+
+void BM_Writer_Stdio(benchmark::State& state)
+{
+    WriterRun(state, "writer stdio", [](std::FILE* null) {
+        for (int i = 0; i < kRecords; ++i) {
+            benchmark::DoNotOptimize(kTypicalRow.data());
+            std::fwrite(kTypicalRow.data(), 1, kTypicalRow.size(), null);
+        }
+        std::fflush(null);
+    });
 }
 
 std::string TrackExecutable()
@@ -193,6 +278,9 @@ BENCHMARK(BM_SunAzEl_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Loading)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Statistics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Parts_Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Writer_Own)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Writer_Stdio)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Summary_Subprocess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The default output's peak resident size for a file of 1,000,000 records, and for one of
@@ -233,7 +321,10 @@ int main(int argc, char** argv)
     PrintAgainstBare({{"summary", "--summary in process"},
                       {"subprocess", "--summary as a subprocess"},
                       {"loading", "  of which the loading"},
-                      {"statistics", "  of which the statistics"}});
+                      {"statistics", "  of which the statistics"},
+                      {"rows", "default output's rows alone"},
+                      {"writer own", "  of which varn-track's writer"},
+                      {"writer stdio", "  the same rows by one fwrite each"}});
     RemoveBenchDir();
     return 0;
 }

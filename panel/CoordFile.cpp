@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "ephemeris/SunPos.h"
+#include "platform/FloatCheck.h"
+#include "platform/TextFile.h"
 #include "text/TextUtil.h"
 
 namespace CoordFile {
@@ -77,6 +80,47 @@ TDateTime StartTimeFromName(const std::string& fileName)
     if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, 0, 0, time))
         return 0;
     return date + time;
+}
+
+bool ReadRecord(TTextFile& file, TCoordRecord& record)
+{
+    if (file.Eof())
+        return false;
+    record.Seconds = file.ReadNumber();
+    record.Unused = file.ReadNumber();
+    record.Azimuth = file.ReadNumber();
+    record.Elevation = file.ReadNumber();
+    file.SkipLine();
+    return true;
+}
+
+double PlotAzimuth(double azimuth, bool southern)
+{
+    const double degrees = azimuth * kRadToDeg;
+    return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
+}
+
+TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern)
+{
+    TTrackPoint point{record.Seconds,
+                      PlotAzimuth(record.Azimuth, southern),
+                      record.Elevation * kRadToDeg,
+                      false,
+                      0.0,
+                      0.0};
+    if (startTime > 0) {
+        const TDateTime instant = startTime + record.Seconds / 86400.0 - zone / 24.0;
+        double azimuth, elevation;
+        SunPos::SunAzEl(instant, azimuth, elevation);
+        point.HasSun = true;
+        point.SunAz = PlotAzimuth(azimuth, southern);
+        point.SunEl = elevation * kRadToDeg;
+        ThrowIfNotFinite(point.SunAz);
+        ThrowIfNotFinite(point.SunEl);
+    }
+    ThrowIfNotFinite(point.AntennaAz);
+    ThrowIfNotFinite(point.AntennaEl);
+    return point;
 }
 
 }  // namespace CoordFile

@@ -28,17 +28,7 @@ struct TCoordRecord {
 
 // Reads the next record: four numbers, then the rest of their line. False when the data have
 // ended before it; numbers missing at the end read 0. Throws EInOutError for a bad number.
-inline bool ReadRecord(TTextFile& file, TCoordRecord& record)
-{
-    if (file.Eof())
-        return false;
-    record.Seconds = file.ReadNumber();
-    record.Unused = file.ReadNumber();
-    record.Azimuth = file.ReadNumber();
-    record.Elevation = file.ReadNumber();
-    file.SkipLine();
-    return true;
-}
+bool ReadRecord(TTextFile& file, TCoordRecord& record);
 
 // One record's points as the chart shows them, degrees. A southern station plots azimuths
 // above 180 minus 360.
@@ -52,38 +42,12 @@ struct TTrackPoint {
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
 // An azimuth in radians as the chart's azimuth in degrees.
-inline double PlotAzimuth(double azimuth, bool southern)
-{
-    const double degrees = azimuth * kRadToDeg;
-    return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
-}
+double PlotAzimuth(double azimuth, bool southern);
 
 // The points of one record. `startTime` is local clock time, `zone` local minus universal
 // hours; the Sun is computed only for a start time above 0. Uses SunPos's station. A point
 // beyond the double range throws EMathError: it would be no point at all.
-inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone,
-                              bool southern)
-{
-    TTrackPoint point{record.Seconds,
-                      PlotAzimuth(record.Azimuth, southern),
-                      record.Elevation * kRadToDeg,
-                      false,
-                      0.0,
-                      0.0};
-    if (startTime > 0) {
-        const TDateTime instant = startTime + record.Seconds / 86400.0 - zone / 24.0;
-        double azimuth, elevation;
-        SunPos::SunAzEl(instant, azimuth, elevation);
-        point.HasSun = true;
-        point.SunAz = PlotAzimuth(azimuth, southern);
-        point.SunEl = elevation * kRadToDeg;
-        ThrowIfNotFinite(point.SunAz);
-        ThrowIfNotFinite(point.SunEl);
-    }
-    ThrowIfNotFinite(point.AntennaAz);
-    ThrowIfNotFinite(point.AntennaEl);
-    return point;
-}
+TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern);
 
 // Reads the coordinate file at `path` to its end and hands each record's points to
 // `onPoint(const TTrackPoint&)` in file order; returns the number of records. An error

@@ -403,31 +403,83 @@ void PrintTo(const TUsageCase& c, std::ostream* out)
 
 class UsageErrorTest : public VarnTrackTest, public ::testing::WithParamInterface<TUsageCase> {};
 
+// One line that names what is wrong, then the usage text as --help prints it.
 TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
 {
+    const std::string usage = Run({"--help"}).Out;
+    ASSERT_EQ(usage.substr(0, std::string(kUsageLine).size()), kUsageLine);
     const TRun run = Run(GetParam().Args);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "");
-    const std::string says = std::string("varn-track: ") + GetParam().Says + "\n";
-    EXPECT_EQ(run.Err.substr(0, says.size()), says);
-    EXPECT_NE(run.Err.find(kUsageLine), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err, std::string("varn-track: ") + GetParam().Says + "\n" + usage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
     ::testing::Values(TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
                       TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
+                      TUsageCase{{"--ini=x.INI"}, "no FILE given"},
                       TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
+                      TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
+                      TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
+                      TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
+                      TUsageCase{{"--help=x"}, "option '--help' takes no value"},
                       TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
-                      TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"}));
+                      TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
+                      TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
+                      TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
+                      TUsageCase{{"-hv"}, "unknown option '-hv'"},
+                      TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
+                      // Not UTF-8: shown from Windows-1251, as file names are.
+                      TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"}));
 
-TEST_F(VarnTrackTest, HelpPrintsTheUsageOnStandardOutput)
+// -h and --help alike end the reading wherever they stand: what follows is not checked.
+struct THelpCase {
+    std::vector<std::string> Args;
+};
+
+class HelpTest : public VarnTrackTest, public ::testing::WithParamInterface<THelpCase> {};
+
+TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
 {
-    const TRun run = Run({"--summary", "--help", "--bogus"});
+    const TRun run = Run(GetParam().Args);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.substr(0, std::string(kUsageLine).size()), kUsageLine);
-    EXPECT_NE(run.Out.find("--summary"), std::string::npos);
+    for (const char* option : {"--ini FILE", "--summary", "-h, --help", "--version", "--ini=FILE"})
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelpTest,
+                         ::testing::Values(THelpCase{{"--help"}}, THelpCase{{"-h"}},
+                                           THelpCase{{"--summary", "--help", "--bogus"}},
+                                           THelpCase{{"a.CRD", "-h", "--ini"}}));
+
+TEST_F(VarnTrackTest, VersionIsTheProjectsOwn)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--summary", "--version", "--bogus"}}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out, std::string("varn-track ") + VARN_VERSION + "\n");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST_F(VarnTrackTest, OptionValueAfterAnEqualsSign)
+{
+    // The value runs to the end of the argument, "=" and all.
+    const std::string ini = WriteIni("station=south.INI", kCapeTown);
+    const std::string path = Write("20050612-1230.CRD", FileText(kRecords));
+    const TRun joined = Run({"--ini=" + ini, path});
+    std::string expected = Section(path, "2005-06-12 12:30");
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kCapeTown, LocalTime(2005, 6, 12, 12, 30));
+    EXPECT_EQ(joined.Out, expected);
+    EXPECT_EQ(joined.Err, "");
+    EXPECT_EQ(joined.Status, 0);
+    const TRun separate = Run({"--ini", ini, path});
+    EXPECT_EQ(separate.Out, joined.Out);
 }
 
 TEST_F(VarnTrackTest, DoubleDashEndsTheOptions)

@@ -2,83 +2,30 @@
 // that have a Sun point.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <numbers>
 
-#include "ephemeris/Angle.h"
 #include "panel/CoordFile.h"
 
 namespace VarnTrack {
 
-inline constexpr double kDegToRad = std::numbers::pi / 180.0;
-
 // The azimuth difference a - b, degrees, wrapped into -180..180.
-inline double AzimuthDifference(double a, double b)
-{
-    const double difference = a - b;
-    if (std::fabs(difference) <= 180.0) [[likely]]
-        return difference;
-    return std::remainder(difference, 360.0);
-}
-
-// The sine and cosine of a pointing error, radians: by the short series when the error is
-// small, as it nearly always is, so that it costs no trigonometric function.
-inline SunPos::TAngle ErrorSinCos(double radians)
-{
-    if (std::fabs(radians) <= SunPos::kSmallAngle) [[likely]]
-        return SunPos::SmallSinCos(radians);
-    return SunPos::SinCos(radians);
-}
-
-// The angle, degrees, whose haversine is `h`. The atan2 form keeps full precision near 0
-// and near 180 degrees.
-inline double AngleOfHaversine(double h)
-{
-    h = std::clamp(h, 0.0, 1.0);
-    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kDegToRad;
-}
+double AzimuthDifference(double a, double b);
 
 // Sums over the records with a Sun point of the errors antenna - Sun: the elevation
 // difference, and the azimuth difference (wrapped into -180..180) times cos(Sun elevation),
 // which is the error measured along the sky; all in degrees.
 class TPointingStats {
 public:
-    void Add(const CoordFile::TTrackPoint& point)
-    {
-        ++FRecords;
-        if (!point.HasSun)
-            return;
-        const SunPos::TAngle sunEl = SunPos::SinCos(point.SunEl * kDegToRad);
-        const double elError = point.AntennaEl - point.SunEl;
-        const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
-        const double azError = azDifference * sunEl.FCos;
-        ++FSunRecords;
-        FElSum += elError;
-        FElSquares += elError * elError;
-        FAzSum += azError;
-        FAzSquares += azError * azError;
-
-        // The separation by the haversine formula, which keeps its precision for small angles:
-        // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The antenna's
-        // elevation is the Sun's plus the error, by the addition theorem. The largest
-        // haversine is the largest separation: its angle is taken once, at the end.
-        const double cosAntennaEl = SunPos::AddSmallAngle(sunEl, elError * kDegToRad).FCos;
-        const double sinHalfEl = ErrorSinCos(0.5 * elError * kDegToRad).FSin;
-        const double sinHalfAz = ErrorSinCos(0.5 * azDifference * kDegToRad).FSin;
-        const double h = sinHalfEl * sinHalfEl + cosAntennaEl * sunEl.FCos * sinHalfAz * sinHalfAz;
-        FMaxHaversine = std::max(FMaxHaversine, h);
-    }
+    void Add(const CoordFile::TTrackPoint& point);
 
     std::size_t Records() const { return FRecords; }
     // Records with a Sun point; the statistics below need at least one.
     std::size_t SunRecords() const { return FSunRecords; }
-    double ElMean() const { return FElSum / double(FSunRecords); }
-    double ElRms() const { return std::sqrt(FElSquares / double(FSunRecords)); }
-    double AzMean() const { return FAzSum / double(FSunRecords); }
-    double AzRms() const { return std::sqrt(FAzSquares / double(FSunRecords)); }
-    double MaxSeparation() const { return AngleOfHaversine(FMaxHaversine); }
+    double ElMean() const;
+    double ElRms() const;
+    double AzMean() const;
+    double AzRms() const;
+    double MaxSeparation() const;
 
 private:
     std::size_t FRecords = 0;

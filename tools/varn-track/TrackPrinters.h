@@ -9,6 +9,7 @@
 #include "panel/CoordFile.h"
 #include "platform/DateTime.h"
 #include "tools/varn-track/PointingStats.h"
+#include "tools/varn-track/TrackLoad.h"
 #include "tools/varn-track/TrackOutput.h"
 
 namespace VarnTrack {
@@ -20,20 +21,7 @@ class TMessageWriter {
 public:
     TMessageWriter(TOutput& rows, std::FILE* errors) : FRows(rows), FErrors(errors) {}
 
-    void Write(const std::string& fileName, std::string_view message)
-    {
-        FRows.Flush();
-        const std::string prefix = DisplayText(fileName) + ": ";
-        for (;;) {
-            const std::size_t lineEnd = message.find("\r\n");
-            const std::string line = prefix + std::string(message.substr(0, lineEnd)) + '\n';
-            std::fputs(line.c_str(), FErrors);
-            if (lineEnd == std::string_view::npos)
-                break;
-            message.remove_prefix(lineEnd + 2);
-        }
-        std::fflush(FErrors);
-    }
+    void Write(const std::string& fileName, std::string_view message);
 
 private:
     TOutput& FRows;
@@ -45,40 +33,13 @@ inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_
 // The default output of one file: a line "# FILE start=...", the header row, then one row per
 // record as it is read: seconds, then antenna and Sun azimuth and elevation in degrees as the
 // chart plots them; the Sun's fields are empty without a Sun point.
-class TRowPrinter {
+class TRowPrinter : public TTrackEvents {
 public:
-    TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
-        : FFileName(fileName),
-          FOut(out),
-          FMessages(messages)
-    {
-    }
+    TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages);
 
-    void Start(TDateTime nameStart)
-    {
-        FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
-        FOut.Write(kTrackHeader);
-    }
-
-    void Message(const std::string& text) { FMessages.Write(FFileName, text); }
-
-    void Point(const CoordFile::TTrackPoint& point)
-    {
-        char row[5 * (kMaxNumberText + 1)];
-        char* at = PutNumber(row, point.Seconds);
-        *at++ = ',';
-        at = PutNumber(at, point.AntennaAz);
-        *at++ = ',';
-        at = PutNumber(at, point.AntennaEl);
-        *at++ = ',';
-        if (point.HasSun)
-            at = PutNumber(at, point.SunAz);
-        *at++ = ',';
-        if (point.HasSun)
-            at = PutNumber(at, point.SunEl);
-        *at++ = '\n';
-        FOut.Write(std::string_view(row, std::size_t(at - row)));
-    }
+    void Start(TDateTime nameStart) override;
+    void Message(const std::string& text) override;
+    void Point(const CoordFile::TTrackPoint& point) override;
 
 private:
     std::string FFileName;
@@ -91,34 +52,16 @@ inline constexpr const char* kSummaryHeader =
 
 // The --summary output of one file: gathers the pointing statistics while the file is read;
 // WriteRow then prints its row. The statistics are empty when no record has a Sun point.
-class TSummaryPrinter {
+class TSummaryPrinter : public TTrackEvents {
 public:
-    TSummaryPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
-        : FFileName(fileName),
-          FOut(out),
-          FMessages(messages)
-    {
-    }
+    TSummaryPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages);
 
-    void Start(TDateTime nameStart) { FStart = nameStart; }
-    void Message(const std::string& text) { FMessages.Write(FFileName, text); }
-    void Point(const CoordFile::TTrackPoint& point) { FStats.Add(point); }
+    void Start(TDateTime nameStart) override;
+    void Message(const std::string& text) override;
+    void Point(const CoordFile::TTrackPoint& point) override;
 
     const TPointingStats& Stats() const { return FStats; }
-
-    void WriteRow()
-    {
-        std::string row = CsvField(DisplayText(FFileName)) + ',' +
-                          std::to_string(FStats.Records()) + ',' + StartText(FStart);
-        if (FStats.SunRecords() > 0) {
-            for (const double value : {FStats.ElMean(), FStats.ElRms(), FStats.AzMean(),
-                                       FStats.AzRms(), FStats.MaxSeparation()})
-                row += ',' + NumberText(value);
-        } else {
-            row += ",,,,,";
-        }
-        FOut.Write(row + '\n');
-    }
+    void WriteRow();
 
 private:
     std::string FFileName;

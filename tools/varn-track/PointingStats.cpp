@@ -1,0 +1,93 @@
+#include "tools/varn-track/PointingStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ephemeris/Angle.h"
+
+namespace VarnTrack {
+
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+
+// The sine and cosine of a pointing error, radians: by the short series when the error is
+// small, as it nearly always is, so that it costs no trigonometric function.
+SunPos::TAngle ErrorSinCos(double radians)
+{
+    if (std::fabs(radians) <= SunPos::kSmallAngle) [[likely]]
+        return SunPos::SmallSinCos(radians);
+    return SunPos::SinCos(radians);
+}
+
+// The angle, degrees, whose haversine is `h`. The atan2 form keeps full precision near 0
+// and near 180 degrees.
+double AngleOfHaversine(double h)
+{
+    h = std::clamp(h, 0.0, 1.0);
+    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kDegToRad;
+}
+
+}  // namespace
+
+double AzimuthDifference(double a, double b)
+{
+    const double difference = a - b;
+    if (std::fabs(difference) <= 180.0) [[likely]]
+        return difference;
+    return std::remainder(difference, 360.0);
+}
+
+void TPointingStats::Add(const CoordFile::TTrackPoint& point)
+{
+    ++FRecords;
+    if (!point.HasSun)
+        return;
+    const SunPos::TAngle sunEl = SunPos::SinCos(point.SunEl * kDegToRad);
+    const double elError = point.AntennaEl - point.SunEl;
+    const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
+    const double azError = azDifference * sunEl.FCos;
+    ++FSunRecords;
+    FElSum += elError;
+    FElSquares += elError * elError;
+    FAzSum += azError;
+    FAzSquares += azError * azError;
+
+    // The separation by the haversine formula, which keeps its precision for small angles:
+    // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The antenna's
+    // elevation is the Sun's plus the error, by the addition theorem. The largest
+    // haversine is the largest separation: its angle is taken once, at the end.
+    const double cosAntennaEl = SunPos::AddSmallAngle(sunEl, elError * kDegToRad).FCos;
+    const double sinHalfEl = ErrorSinCos(0.5 * elError * kDegToRad).FSin;
+    const double sinHalfAz = ErrorSinCos(0.5 * azDifference * kDegToRad).FSin;
+    const double h = sinHalfEl * sinHalfEl + cosAntennaEl * sunEl.FCos * sinHalfAz * sinHalfAz;
+    FMaxHaversine = std::max(FMaxHaversine, h);
+}
+
+double TPointingStats::ElMean() const
+{
+    return FElSum / double(FSunRecords);
+}
+
+double TPointingStats::ElRms() const
+{
+    return std::sqrt(FElSquares / double(FSunRecords));
+}
+
+double TPointingStats::AzMean() const
+{
+    return FAzSum / double(FSunRecords);
+}
+
+double TPointingStats::AzRms() const
+{
+    return std::sqrt(FAzSquares / double(FSunRecords));
+}
+
+double TPointingStats::MaxSeparation() const
+{
+    return AngleOfHaversine(FMaxHaversine);
+}
+
+}  // namespace VarnTrack

@@ -1,0 +1,17 @@
+// varn-track as a whole: its command line read, the files printed, and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace VarnTrack {
+
+inline constexpr int kAllLoaded = 0;
+inline constexpr int kNotAllLoaded = 1;
+inline constexpr int kUsageError = 2;
+
+// Runs varn-track with the arguments after the program's name: the rows or summaries on
+// standard output, messages on standard error. Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args);
+
+}  // namespace VarnTrack

@@ -1,0 +1,87 @@
+#include "tools/varn-track/TrackOutput.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "text/Encoding.h"
+
+namespace VarnTrack {
+
+TOutput::TOutput(std::FILE* stream)
+    : FStream(stream),
+      FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
+{
+}
+
+TOutput::~TOutput()
+{
+    Flush();
+}
+
+void TOutput::Flush()
+{
+    if (FCount > 0)
+        WriteThrough(FBuffer.get(), FCount);
+    FCount = 0;
+    if (std::fflush(FStream) != 0)
+        FFailed = true;
+}
+
+bool TOutput::Good() const
+{
+    return !FFailed && !std::ferror(FStream);
+}
+
+void TOutput::WriteThrough(const char* data, std::size_t size)
+{
+    if (std::fwrite(data, 1, size, FStream) != size)
+        FFailed = true;
+}
+
+char* PutNumber(char* at, double value)
+{
+    return std::to_chars(at, at + kMaxNumberText, value).ptr;
+}
+
+std::string NumberText(double value)
+{
+    char text[kMaxNumberText];
+    return std::string(text, PutNumber(text, value));
+}
+
+// A start before 1899-12-30 is a negative day number plus the time of day as a positive
+// fraction, so the day is the floor of the value.
+std::string StartText(TDateTime start)
+{
+    if (start == 0)
+        return "none";
+    const double day = std::floor(start);
+    uint16_t year, month, dayOfMonth, hour, minute, second, millisecond;
+    DecodeDate(day, year, month, dayOfMonth);
+    DecodeTime(start - day, hour, minute, second, millisecond);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", unsigned(year), unsigned(month),
+                  unsigned(dayOfMonth), unsigned(hour), unsigned(minute));
+    return text;
+}
+
+std::string DisplayText(const std::string& name)
+{
+    return Encoding::IsValidUtf8(name) ? name : Encoding::Cp1251ToUtf8(name);
+}
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
+}  // namespace VarnTrack

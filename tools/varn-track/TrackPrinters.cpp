@@ -1,0 +1,93 @@
+#include "tools/varn-track/TrackPrinters.h"
+
+namespace VarnTrack {
+
+void TMessageWriter::Write(const std::string& fileName, std::string_view message)
+{
+    FRows.Flush();
+    const std::string prefix = DisplayText(fileName) + ": ";
+    for (;;) {
+        const std::size_t lineEnd = message.find("\r\n");
+        const std::string line = prefix + std::string(message.substr(0, lineEnd)) + '\n';
+        std::fputs(line.c_str(), FErrors);
+        if (lineEnd == std::string_view::npos)
+            break;
+        message.remove_prefix(lineEnd + 2);
+    }
+    std::fflush(FErrors);
+}
+
+TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
+    : FFileName(fileName),
+      FOut(out),
+      FMessages(messages)
+{
+}
+
+void TRowPrinter::Start(TDateTime nameStart)
+{
+    FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
+    FOut.Write(kTrackHeader);
+}
+
+void TRowPrinter::Message(const std::string& text)
+{
+    FMessages.Write(FFileName, text);
+}
+
+void TRowPrinter::Point(const CoordFile::TTrackPoint& point)
+{
+    char row[5 * (kMaxNumberText + 1)];
+    char* at = PutNumber(row, point.Seconds);
+    *at++ = ',';
+    at = PutNumber(at, point.AntennaAz);
+    *at++ = ',';
+    at = PutNumber(at, point.AntennaEl);
+    *at++ = ',';
+    if (point.HasSun)
+        at = PutNumber(at, point.SunAz);
+    *at++ = ',';
+    if (point.HasSun)
+        at = PutNumber(at, point.SunEl);
+    *at++ = '\n';
+    FOut.Write(std::string_view(row, std::size_t(at - row)));
+}
+
+TSummaryPrinter::TSummaryPrinter(const std::string& fileName, TOutput& out,
+                                 TMessageWriter& messages)
+    : FFileName(fileName),
+      FOut(out),
+      FMessages(messages)
+{
+}
+
+void TSummaryPrinter::Start(TDateTime nameStart)
+{
+    FStart = nameStart;
+}
+
+void TSummaryPrinter::Message(const std::string& text)
+{
+    FMessages.Write(FFileName, text);
+}
+
+void TSummaryPrinter::Point(const CoordFile::TTrackPoint& point)
+{
+    FStats.Add(point);
+}
+
+void TSummaryPrinter::WriteRow()
+{
+    std::string row = CsvField(DisplayText(FFileName)) + ',' + std::to_string(FStats.Records()) +
+                      ',' + StartText(FStart);
+    if (FStats.SunRecords() > 0) {
+        for (const double value : {FStats.ElMean(), FStats.ElRms(), FStats.AzMean(), FStats.AzRms(),
+                                   FStats.MaxSeparation()})
+            row += ',' + NumberText(value);
+    } else {
+        row += ",,,,,";
+    }
+    FOut.Write(row + '\n');
+}
+
+}  // namespace VarnTrack
