@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "ephemeris/AngleUnits.h"
 #include "tools/varn-track/PointingStats.h"
 
 namespace VarnTrack {
@@ -44,7 +45,8 @@ bool Usable(const TOffsetRecord& record)
 
 TEquations Equations(const TOffsetRecord& record, const std::vector<TTerm>& terms)
 {
-    const double a = record.SunAz * kDegToRad, e = record.SunEl * kDegToRad;
+    const double a = record.SunAz * AngleUnits::kRadiansPerDegree,
+                 e = record.SunEl * AngleUnits::kRadiansPerDegree;
     const double sinA = std::sin(a), cosA = std::cos(a), sinE = std::sin(e), cosE = std::cos(e);
     TEquations equations;
     for (std::size_t j = 0; j < terms.size(); ++j)
