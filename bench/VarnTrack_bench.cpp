@@ -87,7 +87,7 @@ void BM_Summary(benchmark::State& state)
         for (auto _ : state) {
             const double begin = Seconds();
             VarnTrack::TSummaryPrinter printer(track, out, messages);
-            if (!VarnTrack::LoadFile(track, settings, zone, printer))
+            if (!VarnTrack::LoadFile(track, settings, zone, {}, printer))
                 state.SkipWithError("the file did not load");
             printer.WriteRow();
             out.Flush();

@@ -10,7 +10,7 @@
 namespace VarnTrack {
 
 bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t& zone,
-              TTrackEvents& events)
+              const TSunOptions& sun, TTrackEvents& events)
 {
     TDateTime start = CoordFile::StartTimeFromName(path);
     events.Start(start);
@@ -21,12 +21,17 @@ bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t&
         start = 0;
     }
 
+    TFileSun fileSun(sun, start, zone);
     std::size_t records = 0;
     bool failed = false;
     std::string errorText;
     try {
-        records = CoordFile::ReadTrack(
-            path, start, zone, [&](const CoordFile::TTrackPoint& point) { events.Point(point); });
+        records = CoordFile::ReadTrack(path, fileSun.TheoryStart(), zone,
+                                       [&](CoordFile::TTrackPoint point) {
+                                           if (fileSun.Complete(point))
+                                               events.Message(PreciseSun::kDubiousYearWarning);
+                                           events.Point(point);
+                                       });
     } catch (const std::exception& error) {
         // The window's top-level error display shows any error that ends the reading.
         failed = true;

@@ -1,7 +1,6 @@
 #include "tools/varn-track/TrackPlot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -267,18 +266,6 @@ void EnsureGuiApplication()
     static QGuiApplication application(argc, argv);
 }
 
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 }  // namespace
 
 QPointF TPanelFrame::Map(double x, double y) const
@@ -377,15 +364,9 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
                       "After the model " + picture.ModelTerms);
 }
 
-bool IsPicturePath(const std::string& path)
-{
-    const std::string extension = LowerExtension(path);
-    return extension == ".png" || extension == ".svg" || extension == ".pdf";
-}
-
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
 {
-    const std::string extension = LowerExtension(path);
+    const std::string extension = PictureExtension(path);
     if (!IsPicturePath(path)) {
         error = path + ": not a .png, .svg or .pdf file";
         return false;
@@ -428,6 +409,13 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         return false;
     }
     return true;
+}
+
+bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
+                     std::string& error)
+{
+    return WriteTrackPicture(
+        MakeTrackPicture({run.FileName, run.Start, run.Station}, run.Points, model), path, error);
 }
 
 }  // namespace VarnTrack
