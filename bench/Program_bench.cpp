@@ -17,7 +17,8 @@
 #include "bench/BenchSupport.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenDialog.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/Dialogs.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
 #include "text/TextUtil.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "panel/VarnMFL.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 #include "plot/HSunPLOTL.h"
 
 int main(int argc, char** argv)

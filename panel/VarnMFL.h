@@ -6,7 +6,7 @@
 
 #include <QMainWindow>
 
-#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 class QAction;
 class QActionGroup;

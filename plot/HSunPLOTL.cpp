@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/ScaleAxisR.h"
 

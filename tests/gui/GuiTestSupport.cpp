@@ -9,6 +9,7 @@
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 class QWidget;
 

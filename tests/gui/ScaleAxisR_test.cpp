@@ -8,6 +8,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "panel/VarnMFL.h"
+#include "platform/RunHandler.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"

@@ -18,6 +18,8 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/AppPaths.h"
+#include "platform/ConnectHandler.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"

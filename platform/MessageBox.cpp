@@ -1,13 +1,11 @@
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 
 #include "platform/ErrorText.h"
-#include "platform/Errors.h"
 
 namespace Dialogs {
 
@@ -16,7 +14,6 @@ namespace {
 struct THooks {
     TTextHook Message, Error;
     std::function<void()> Beep;
-    TOpenDialogHook OpenDialog;
 };
 
 THooks& Hooks()
@@ -49,27 +46,6 @@ void ShowBox(QMessageBox::Icon icon, const QString& text)
 }
 
 }  // namespace
-
-QFont FormFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-void SetFormBackground(QWidget* form)
-{
-    QPalette palette = form->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    form->setPalette(palette);
-}
-
-void SetFormLook(QWidget* form, int fontPixelSize)
-{
-    form->setFont(FormFont(fontPixelSize));
-    SetFormBackground(form);
-}
 
 void SetApplicationTitle(const QString& title)
 {
@@ -107,46 +83,11 @@ void ShowException(const std::exception& error)
     ShowError(QString::fromUtf8(error.what()));
 }
 
-TWaitCursor::TWaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-TWaitCursor::~TWaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
-
 void Beep()
 {
     if (Hooks().Beep)
         return Hooks().Beep();
     QApplication::beep();
-}
-
-bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent)
-{
-    if (Hooks().OpenDialog) {
-        const std::optional<QString> chosen = Hooks().OpenDialog(dialog);
-        if (!chosen)
-            return false;
-        dialog.FileName = *chosen;
-        return true;
-    }
-    QFileDialog box(parent, dialog.Title);
-    // Qt's own dialog, the same on every platform; its name filters ignore letter case.
-    box.setOption(QFileDialog::DontUseNativeDialog);
-    box.setFileMode(QFileDialog::ExistingFile);
-    box.setAcceptMode(QFileDialog::AcceptOpen);
-    box.setNameFilter(dialog.Filter);
-    box.setDefaultSuffix(dialog.DefaultExt);
-    box.setSizeGripEnabled(true);
-    if (!dialog.FileName.isEmpty())
-        box.selectFile(dialog.FileName);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
-        return false;
-    dialog.FileName = box.selectedFiles().first();
-    return true;
 }
 
 void SetMessageHook(TTextHook hook)
@@ -160,10 +101,6 @@ void SetErrorHook(TTextHook hook)
 void SetBeepHook(std::function<void()> hook)
 {
     Hooks().Beep = std::move(hook);
-}
-void SetOpenDialogHook(TOpenDialogHook hook)
-{
-    Hooks().OpenDialog = std::move(hook);
 }
 
 }  // namespace Dialogs

@@ -1,8 +1,5 @@
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 
-#include <stdexcept>
-
-#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -30,24 +27,6 @@ TEST(ErrorDisplayTextTest, AddsAFinalPointAfterCharactersAboveThePoint)
     for (const auto& c : cases)
         EXPECT_EQ(Dialogs::ErrorDisplayText(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Shown))
             << c.Text;
-}
-
-TEST(RunHandlerTest, AnExceptionEndsTheHandlerAndReachesTheDisplay)
-{
-    QStringList shown;
-    Dialogs::SetErrorHook([&](const QString& text) { shown << text; });
-    bool after = false;
-    QAction action;
-    Dialogs::ConnectHandler(&action, &QAction::triggered, &action, [&] {
-        throw std::runtime_error("Logarithmic Axis Min and Max values should be >= 0");
-        after = true;
-    });
-    action.trigger();
-    action.trigger();
-    Dialogs::SetErrorHook({});
-    EXPECT_FALSE(after);
-    EXPECT_EQ(shown, (QStringList{"Logarithmic Axis Min and Max values should be >= 0.",
-                                  "Logarithmic Axis Min and Max values should be >= 0."}));
 }
 
 TEST(ShowMessageTest, APlainBoxWithTheTitleTextAndOneButton)

@@ -1,0 +1,17 @@
+// The look of the program's windows: their font and their background.
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace Dialogs {
+
+// "MS Sans Serif" at a character height in pixels (or the nearest font the system has).
+QFont FormFont(int pixelSize, bool bold = false);
+// The system's button-face colour behind a form.
+void SetFormBackground(QWidget* form);
+// Both: the form's font at the given character height and its background.
+void SetFormLook(QWidget* form, int fontPixelSize);
+
+}  // namespace Dialogs
