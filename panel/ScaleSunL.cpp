@@ -42,10 +42,10 @@ TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
 
     btnOK = new QPushButton(QStringLiteral("O&K"), this);
     btnOK->setGeometry(143, 9, 75, 25);
+    // The default button; Enter presses whichever button has the focus, as in every dialog.
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setGeometry(145, 42, 75, 25);
-    btnCancel->setAutoDefault(false);
 
     setTabOrder(edtEl, edtAz);
     setTabOrder(edtAz, btnOK);

@@ -2,6 +2,7 @@
 #include "panel/VarnMFL.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,6 +267,29 @@ INSTANTIATE_TEST_SUITE_P(Entries, ToleranceEntryTest,
                                            TToleranceCase{"10", "91", false, "Az", 10, 20},
                                            TToleranceCase{"10", "2.5", false, "Az", 10, 20},
                                            TToleranceCase{"0", "0", false, "El", 10, 20}));
+
+TEST_F(ToleranceDialogTest, EnterPressesTheFocusedCancelButton)
+{
+    QString focused;
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edtEl->setText("15");
+        dialog->edtAz->setText("30");
+        for (int i = 0; i < 3; ++i)  // from the elevation past the azimuth and "O&K"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = dialog->focusWidget() == dialog->btnCancel ? "Cancel" : "other";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const bool accepted =
+        ScaleSunL::EditFitTolerances(Panel.get(), Panel->FElTolerance, Panel->FAzTolerance);
+    EXPECT_EQ(focused, "Cancel");
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(Panel->FElTolerance, 10);
+    EXPECT_EQ(Panel->FAzTolerance, 20);
+}
 
 TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
 {
