@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include "ephemeris/SunPos.h"
@@ -87,6 +89,29 @@ QString TProgramTest::WriteFile(const QString& name, const std::string& bytes)
     return path;
 }
 
+namespace {
+
+// Closes `dialog` if it is still open after the time a test may keep it, and fails the test
+// with its name: a fault that leaves a dialog open fails instead of hanging the run.
+void CloseIfStillOpen(QWidget* dialog)
+{
+    const QPointer<QWidget> watched(dialog);
+    const QString name =
+        QString::fromUtf8(dialog->metaObject()->className()) + " \"" + dialog->windowTitle() + "\"";
+    QTimer::singleShot(kModalDialogTimeoutMs, qApp, [watched, name] {
+        if (!watched || !watched->isVisible())
+            return;
+        ADD_FAILURE() << "The dialog " << name.toStdString() << " was still open after "
+                      << kModalDialogTimeoutMs / 1000 << " s; the test closed it.";
+        if (auto* box = qobject_cast<QDialog*>(watched.data()))
+            box->reject();
+        else
+            watched->close();
+    });
+}
+
+}  // namespace
+
 void WhenModalOpens(std::function<void(QWidget*)> action)
 {
     // Polls from the dialog's own event loop until it is there.
@@ -96,6 +121,7 @@ void WhenModalOpens(std::function<void(QWidget*)> action)
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             poll->stop();
             poll->deleteLater();
+            CloseIfStillOpen(dialog);
             action(dialog);
         }
     });

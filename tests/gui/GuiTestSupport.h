@@ -60,6 +60,9 @@ protected:
 };
 
 // Runs `action` on the modal dialog once it is open (from a queued call), then stops waiting.
+// A dialog still open kModalDialogTimeoutMs after it opened is closed, and the test fails
+// with the dialog's name.
+inline constexpr int kModalDialogTimeoutMs = 5000;
 void WhenModalOpens(std::function<void(QWidget* dialog)> action);
 
 // Lets queued events run.
