@@ -1,11 +1,10 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "platform/ErrorText.h"
+#include "platform/WindowFrame.h"
 
 namespace Dialogs {
 
@@ -28,20 +27,11 @@ QString& Title()
     return title;
 }
 
-void CenterOnScreen(QWidget& box)
-{
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-    }
-}
-
 void ShowBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
-    CenterOnScreen(box);
+    WindowFrame::PlaceFramed(&box, {});  // the framed box centred on the screen
     box.exec();
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "ephemeris/SunPos.h"
@@ -267,6 +268,20 @@ INSTANTIATE_TEST_SUITE_P(Entries, ToleranceEntryTest,
                                            TToleranceCase{"10", "91", false, "Az", 10, 20},
                                            TToleranceCase{"10", "2.5", false, "Az", 10, 20},
                                            TToleranceCase{"0", "0", false, "El", 10, 20}));
+
+TEST_F(ToleranceDialogTest, HasItsOuterSizeWithTheMeasuredFrameAndIsCentred)
+{
+    QRect outer, area;
+    WhenModalOpens([&](QWidget* dialog) {
+        QTest::qWait(1000);  // until the frame has been measured and the dialog placed
+        outer = dialog->frameGeometry();
+        area = dialog->screen()->availableGeometry();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Panel->mniScales->trigger();
+    EXPECT_EQ(outer.size(), QSize(241, 114));
+    EXPECT_LE((outer.center() - area.center()).manhattanLength(), 1);
+}
 
 TEST_F(ToleranceDialogTest, EnterPressesTheFocusedCancelButton)
 {
