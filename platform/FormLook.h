@@ -7,7 +7,8 @@ class QWidget;
 
 namespace Dialogs {
 
-// "MS Sans Serif" at a character height in pixels (or the nearest font the system has).
+// "MS Sans Serif" at a character height in pixels. Where the system lacks it, the font that
+// stands in is made as narrow as the designed one, on average, by its character height.
 QFont FormFont(int pixelSize, bool bold = false);
 // The system's button-face colour behind a form.
 void SetFormBackground(QWidget* form);

@@ -3,8 +3,15 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 
 #include "ephemeris/SunPos.h"
@@ -132,4 +139,46 @@ void ProcessEvents()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+namespace {
+
+// The text as shown: without the "&" that marks an accelerator.
+QString ShownText(QString text)
+{
+    return text.remove(QRegularExpression("&(?!&)"));
+}
+
+}  // namespace
+
+void ExpectTextsFit(const QWidget& window)
+{
+    constexpr int kButtonMargins = 2 * 3;
+    constexpr int kGroupTitleMargins = 2 * 8;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const QFontMetrics metrics(widget->font());
+        const QStyle* style = widget->style();
+        int needed = 0;
+        QString text;
+        if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+            text = ShownText(box->text());
+            needed = metrics.horizontalAdvance(text) +
+                     style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            text = ShownText(button->text());
+            needed = metrics.horizontalAdvance(text) + kButtonMargins;
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = ShownText(label->text());
+            needed = metrics.horizontalAdvance(text);
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+            text = ShownText(group->title());
+            needed = metrics.horizontalAdvance(text) + kGroupTitleMargins;
+        } else {
+            continue;
+        }
+        EXPECT_LE(needed, widget->width()) << "\"" << text.toStdString() << "\" in "
+                                           << QFontInfo(widget->font()).family().toStdString()
+                                           << " " << widget->font().pixelSize() << " px";
+    }
 }

@@ -67,3 +67,8 @@ void WhenModalOpens(std::function<void(QWidget* dialog)> action);
 
 // Lets queued events run.
 void ProcessEvents();
+
+// Checks that the text of every label, check box, button and group box in `window` fits the
+// widget's width in the widget's own font metrics, so that nothing is cut at its designed
+// size.
+void ExpectTextsFit(const QWidget& window);

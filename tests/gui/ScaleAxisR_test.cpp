@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TRejectedCase{"12,5", "100", "0"}, TRejectedCase{"10", "12,5", "0"},
                       TRejectedCase{"10", "100", "12,5"}, TRejectedCase{"10 ", "100", "0"}));
 
+TEST(AxisDialogLook, EveryTextFitsItsDesignedWidth)
+{
+    TScaleAxisFormR dialog(nullptr);
+    ExpectTextsFit(dialog);
+}
+
 TEST_F(AxisDialogTest, AcceptsPlainNumbersOfEveryForm)
 {
     ApplyNorthernDefault();

@@ -283,6 +283,14 @@ TEST_F(ToleranceDialogTest, HasItsOuterSizeWithTheMeasuredFrameAndIsCentred)
     EXPECT_LE((outer.center() - area.center()).manhattanLength(), 1);
 }
 
+TEST(ToleranceDialogLook, EveryTextFitsItsDesignedWidth)
+{
+    TScaleSunFormL dialog(nullptr);
+    for (QLabel* label : {dialog.lblEl, dialog.lblAz})
+        label->adjustSize();  // labels fit their text
+    ExpectTextsFit(dialog);
+}
+
 TEST_F(ToleranceDialogTest, EnterPressesTheFocusedCancelButton)
 {
     QString focused;

@@ -62,6 +62,11 @@ TEST_F(ControlPanelTest, StartsWithBothWindowsAndTheDesignedState)
     EXPECT_FALSE(Panel->mniScaleTracking->isChecked());
 }
 
+TEST_F(ControlPanelTest, EveryTextFitsItsDesignedWidth)
+{
+    ExpectTextsFit(*Panel);
+}
+
 TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)
 {
     struct TItem {
