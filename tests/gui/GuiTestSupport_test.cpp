@@ -25,7 +25,7 @@ TEST(WhenModalOpensTest, ClosesADialogLeftOpenAndFailsWithItsName)
 {
     static qint64 openFor = 0;
     EXPECT_NONFATAL_FAILURE(openFor = ShowDialogLeftOpen(), "QDialog \"Left open\"");
-    EXPECT_GE(openFor, kModalDialogTimeoutMs - 100);
+    EXPECT_GE(openFor, kModalDialogTimeoutMs * 9 / 10);  // a coarse timer may fire 5% early
     EXPECT_LT(openFor, kModalDialogTimeoutMs + 5000);
 }
 
