@@ -3,7 +3,7 @@
 
 #include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 class QAction;
 class QActionGroup;

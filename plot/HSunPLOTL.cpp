@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowFrame.h"
 #include "platform/chart/Chart.h"
 #include "plot/ScaleAxisR.h"
 
@@ -19,12 +21,7 @@ namespace {
 // The designed place and outer size, frame included.
 constexpr QPoint kDesignedPlace(308, 116);
 constexpr QSize kDesignedOuterSize(647, 499);
-// A usual sizeable frame, until the window system tells the real one.
-constexpr QSize kFrameGuess(8, 34);
 constexpr int kMinimumChartHeight = 100;
-// How often, and how far apart, the frame is asked for after the first show.
-constexpr int kFrameQueries = 10;
-constexpr int kFrameQueryInterval = 50;  // ms
 
 const TColor kOrange{255, 128, 64};
 
@@ -84,8 +81,7 @@ THSunPlotFormL::THSunPlotFormL() : QWidget(nullptr)
     Dialogs::SetFormLook(this, 11);
     setAutoFillBackground(true);
 
-    move(kDesignedPlace);
-    resize(kDesignedOuterSize - kFrameGuess);
+    WindowFrame::PlaceFramed(this, {kDesignedOuterSize, kDesignedPlace});
 
     createComponents();
     FormCreate();
@@ -173,27 +169,4 @@ void THSunPlotFormL::closeEvent(QCloseEvent* event)
     // Closing only hides the window; it keeps its points until it is shown again.
     hide();
     event->ignore();
-}
-
-void THSunPlotFormL::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (FFrameQueriesLeft < 0) {
-        FFrameQueriesLeft = kFrameQueries;
-        QTimer::singleShot(0, this, &THSunPlotFormL::fitOuterSize);
-    }
-}
-
-void THSunPlotFormL::fitOuterSize()
-{
-    // The window system adds its frame some time after the window first shows; ask a few
-    // times. Where none comes (a window system without frames), the window is its frame.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0 || --FFrameQueriesLeft <= 0) {
-        resize(kDesignedOuterSize - frame);
-        move(kDesignedPlace);
-        FFrameQueriesLeft = 0;
-    } else {
-        QTimer::singleShot(kFrameQueryInterval, this, &THSunPlotFormL::fitOuterSize);
-    }
 }
