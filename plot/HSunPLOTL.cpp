@@ -124,29 +124,29 @@ void THSunPlotFormL::setUpChart()
 void THSunPlotFormL::setUpSeries()
 {
     psrAVK = chtElAz->AddSeries("psrAVK");
-    psrAVK->Pointer.Style = TSeriesPointerStyle::psRectangle;
-    psrAVK->Pointer.HorizSize = 2;
-    psrAVK->Pointer.VertSize = 2;
-    psrAVK->Pointer.BrushColor = ChartColors::Blue;
-    psrAVK->Pointer.PenColor = ChartColors::Navy;
-    psrAVK->Pointer.PenWidth = 1;
+    psrAVK->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
+                       .HorizSize = 2,
+                       .VertSize = 2,
+                       .BrushColor = ChartColors::Blue,
+                       .PenColor = ChartColors::Navy,
+                       .PenWidth = 1};
 
     psrSun = chtElAz->AddSeries("psrSun");
-    psrSun->Pointer.Style = TSeriesPointerStyle::psRectangle;
-    psrSun->Pointer.HorizSize = 1;
-    psrSun->Pointer.VertSize = 1;
-    psrSun->Pointer.BrushColor = ChartColors::Red;
-    psrSun->Pointer.PenColor = kOrange;
-    psrSun->Pointer.PenWidth = 1;
+    psrSun->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
+                       .HorizSize = 1,
+                       .VertSize = 1,
+                       .BrushColor = ChartColors::Red,
+                       .PenColor = kOrange,
+                       .PenWidth = 1};
     psrSun->SeriesColor = ChartColors::Red;
 
     psrAVKCross = chtElAz->AddSeries("psrAVKCross");
-    psrAVKCross->Pointer.Style = TSeriesPointerStyle::psDiagCross;
-    psrAVKCross->Pointer.HorizSize = 4;
-    psrAVKCross->Pointer.VertSize = 4;
-    psrAVKCross->Pointer.BrushColor = ChartColors::Red;
-    psrAVKCross->Pointer.PenColor = ChartColors::Red;
-    psrAVKCross->Pointer.PenWidth = 2;
+    psrAVKCross->Pointer = {.Style = TSeriesPointerStyle::psDiagCross,
+                            .HorizSize = 4,
+                            .VertSize = 4,
+                            .BrushColor = ChartColors::Red,
+                            .PenColor = ChartColors::Red,
+                            .PenWidth = 2};
     psrAVKCross->SeriesColor = ChartColors::Red;
     psrAVKCross->SetActive(false);
 }
