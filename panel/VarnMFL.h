@@ -62,6 +62,9 @@ public:
     bool LoadStation();
     // Empties the labels and the antenna track, and the Sun track when it is a file's.
     void ClearData();
+    // Loads a coordinate file exactly as if it had been chosen in the open dialog of
+    // "Загрузить" (the program started with a file); the dialog's next start is on it.
+    void LoadFile(const QString& path);
     // Re-centres an axis that the newest live point (degrees) is leaving.
     void TrackScale(double elevation, double azimuth);
 
@@ -93,6 +96,8 @@ private:
     void connectHandlers();
     // Checks one scaling item; the others of the radio group lose their mark.
     void CheckScaleItem(QAction* item);
+    // The load after the open dialog has returned a path.
+    void LoadChosenFile(const QString& chosenPath);
 
     QActionGroup* FScaleGroup;
     QAction* FCheckedScaleItem = nullptr;
