@@ -4,21 +4,33 @@
 include(GNUInstallDirs)
 
 set(VARN_PROGRAM_DIR lib/varn)
-set(VARN_SETTINGS_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/varn)
 
 install(TARGETS varn varn-track RUNTIME DESTINATION ${VARN_PROGRAM_DIR})
-install(FILES samples/VARNL.INI DESTINATION ${VARN_SETTINGS_DIR})
 
-# The links: bin/PROGRAM -> ../lib/varn/PROGRAM (both under the prefix, so relative) and
-# lib/varn/VARNL.INI -> the settings file (absolute: it lies outside the prefix's tree).
+# The links bin/PROGRAM -> ../lib/varn/PROGRAM lie under the prefix, so they are relative.
 set(VARN_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
-file(MAKE_DIRECTORY ${VARN_LINK_DIR}/bin ${VARN_LINK_DIR}/program)
+file(MAKE_DIRECTORY ${VARN_LINK_DIR})
 foreach(program varn varn-track)
-  file(CREATE_LINK ../${VARN_PROGRAM_DIR}/${program} ${VARN_LINK_DIR}/bin/${program} SYMBOLIC)
-  install(FILES ${VARN_LINK_DIR}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  file(CREATE_LINK ../${VARN_PROGRAM_DIR}/${program} ${VARN_LINK_DIR}/${program} SYMBOLIC)
+  install(FILES ${VARN_LINK_DIR}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
-file(CREATE_LINK ${VARN_SETTINGS_DIR}/VARNL.INI ${VARN_LINK_DIR}/program/VARNL.INI SYMBOLIC)
-install(FILES ${VARN_LINK_DIR}/program/VARNL.INI DESTINATION ${VARN_PROGRAM_DIR})
+
+# The settings file goes to the configuration directory of the prefix that is installed to
+# (the package's is /usr, so /etc), known only when installing; the link to it beside the
+# programs is absolute, since it leaves the prefix's tree.
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(prefix STREQUAL \"/usr\" OR prefix STREQUAL \"/\")
+    set(settingsDir /etc/varn)
+  else()
+    set(settingsDir \"\${prefix}/etc/varn\")
+  endif()
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/samples/VARNL.INI\"
+       DESTINATION \"\${settingsDir}\")  # DESTDIR added by file(INSTALL) itself
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\")
+  file(CREATE_LINK \"\${settingsDir}/VARNL.INI\"
+       \"\$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\" SYMBOLIC)
+")
 
 # The desktop: entry, icon, AppStream metainfo.
 install(FILES data/varn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -49,11 +61,11 @@ set(CPACK_PACKAGE_VENDOR "Varn developers")
 set(CPACK_PACKAGE_CONTACT "Varn developers <varn@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sun-tracking antenna runs beside the Sun's own track")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Varn loads a coordinate file that a radio station recorded while its antenna tracked\n"
-    "the Sun, computes the Sun's position for the same instants and station, and plots\n"
-    "both tracks in one azimuth/elevation chart. In live mode it shows the Sun's current\n"
-    "elevation and azimuth once a second. varn-track checks many runs from the command\n"
-    "line.")
+    "Varn loads a coordinate file that a radio station recorded while its\n"
+    "antenna tracked the Sun, computes the Sun's position for the same\n"
+    "instants and station, and plots both tracks in one azimuth/elevation\n"
+    "chart. In live mode it shows the Sun's current elevation and azimuth\n"
+    "once a second. varn-track checks many runs from the command line.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -63,7 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # The settings file is a conffile: an upgrade keeps the station.
-file(WRITE ${CMAKE_BINARY_DIR}/debian-control/conffiles "${VARN_SETTINGS_DIR}/VARNL.INI\n")
+file(WRITE ${CMAKE_BINARY_DIR}/debian-control/conffiles "/etc/varn/VARNL.INI\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
