@@ -25,8 +25,13 @@ install(CODE "
   else()
     set(settingsDir \"\${prefix}/etc/varn\")
   endif()
-  file(INSTALL \"${CMAKE_SOURCE_DIR}/samples/VARNL.INI\"
-       DESTINATION \"\${settingsDir}\")  # DESTDIR added by file(INSTALL) itself
+  # A station already there (perhaps edited) is kept, as the package's conffile is.
+  if(EXISTS \"\$ENV{DESTDIR}\${settingsDir}/VARNL.INI\")
+    message(STATUS \"Keeping: \$ENV{DESTDIR}\${settingsDir}/VARNL.INI\")
+  else()
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/samples/VARNL.INI\"
+         DESTINATION \"\${settingsDir}\")  # DESTDIR added by file(INSTALL) itself
+  endif()
   message(STATUS \"Installing: \$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\")
   file(CREATE_LINK \"\${settingsDir}/VARNL.INI\"
        \"\$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\" SYMBOLIC)
