@@ -206,11 +206,12 @@ bool TSeriesPlottable::PaintSquares(QCPPainter* painter, const std::vector<QPoin
                 std::fill(row + from, row + to + 1, outline);
                 continue;
             }
-            std::fill(row + from, row + to + 1, fill);
-            for (int x = std::max(left, 0); x < std::min(left + line, width); ++x)
-                row[x] = outline;
-            for (int x = std::max(right - line + 1, 0); x <= std::min(right, width - 1); ++x)
-                row[x] = outline;
+            // The outline's columns where they are on the image, the inside between them.
+            const int insideFrom = std::min(std::max(left + line, from), to + 1);
+            const int insideTo = std::max(std::min(right - line, to), insideFrom - 1);
+            std::fill(row + from, row + insideFrom, outline);
+            std::fill(row + insideFrom, row + insideTo + 1, fill);
+            std::fill(row + insideTo + 1, row + to + 1, outline);
         }
     }
     painter->drawImage(plot.topLeft(), FSquares);
