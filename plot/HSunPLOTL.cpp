@@ -1,12 +1,10 @@
 #include "plot/HSunPLOTL.h"
 
 #include <QCloseEvent>
-#include <QIcon>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/AppIcon.h"
 #include "platform/ConnectHandler.h"
 #include "platform/FormLook.h"
 #include "platform/MessageBox.h"
@@ -25,49 +23,6 @@ constexpr int kMinimumChartHeight = 100;
 
 const TColor kOrange{255, 128, 64};
 
-// The window's icon: a small Sun above a dish antenna on its mount.
-QIcon PlotIcon()
-{
-    QPixmap image(32, 32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    // The Sun with its rays, top right.
-    const QPointF sun(23, 8);
-    painter.setPen(QPen(QColor(255, 128, 0), 1.5));
-    for (int ray = 0; ray < 8; ++ray) {
-        QLineF line = QLineF::fromPolar(7.5, ray * 45.0);
-        line.translate(sun);
-        painter.drawLine(QLineF(sun + (line.p2() - sun) * 0.65, line.p2()));
-    }
-    painter.setPen(QPen(QColor(255, 128, 0), 1));
-    painter.setBrush(QColor(255, 255, 0));
-    painter.drawEllipse(sun, 4, 4);
-
-    // The dish, tilted up towards the Sun.
-    QPainterPath dish;
-    dish.moveTo(3, 13);
-    dish.quadTo(6, 26, 20, 22);
-    dish.closeSubpath();
-    painter.setPen(QPen(QColor(0, 0, 128), 1.2));
-    painter.setBrush(QColor(192, 192, 192));
-    painter.drawPath(dish);
-    // Its feed, pointing at the Sun.
-    painter.drawLine(QPointF(11.5, 17.5), QPointF(16, 12));
-    painter.setBrush(QColor(0, 0, 128));
-    painter.drawEllipse(QPointF(16, 12), 1.3, 1.3);
-
-    // The mount and its base.
-    painter.setPen(QPen(QColor(0, 0, 128), 2));
-    painter.drawLine(QPointF(11, 21), QPointF(11, 28));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 128));
-    painter.drawRect(QRectF(5, 28, 13, 3));
-    painter.end();
-    return QIcon(image);
-}
-
 }  // namespace
 
 THSunPlotFormL::THSunPlotFormL() : QWidget(nullptr)
@@ -77,7 +32,7 @@ THSunPlotFormL::THSunPlotFormL() : QWidget(nullptr)
     // program ends when the control panel closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Varn - График"));
-    setWindowIcon(PlotIcon());
+    setWindowIcon(AppIcon());
     Dialogs::SetFormLook(this, 11);
     setAutoFillBackground(true);
 
