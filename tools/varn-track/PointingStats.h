@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <numbers>
 
-#include "ephemeris/Angle.h"
 #include "panel/CoordFile.h"
 
 namespace VarnTrack {
@@ -21,15 +20,6 @@ inline double AzimuthDifference(double a, double b)
     if (std::fabs(difference) <= 180.0) [[likely]]
         return difference;
     return std::remainder(difference, 360.0);
-}
-
-// The sine and cosine of a pointing error, radians: by the short series when the error is
-// small, as it nearly always is, so that it costs no trigonometric function.
-inline SunPos::TAngle ErrorSinCos(double radians)
-{
-    if (std::fabs(radians) <= SunPos::kSmallAngle) [[likely]]
-        return SunPos::SmallSinCos(radians);
-    return SunPos::SinCos(radians);
 }
 
 // The angle, degrees, whose haversine is `h`. The atan2 form keeps full precision near 0
@@ -50,10 +40,10 @@ public:
         ++FRecords;
         if (!point.HasSun)
             return;
-        const SunPos::TAngle sunEl = SunPos::SinCos(point.SunEl * kDegToRad);
+        const double cosSunEl = std::cos(point.SunEl * kDegToRad);
         const double elError = point.AntennaEl - point.SunEl;
         const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
-        const double azError = azDifference * sunEl.FCos;
+        const double azError = azDifference * cosSunEl;
         ++FSunRecords;
         FElSum += elError;
         FElSquares += elError * elError;
@@ -61,13 +51,12 @@ public:
         FAzSquares += azError * azError;
 
         // The separation by the haversine formula, which keeps its precision for small angles:
-        // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The antenna's
-        // elevation is the Sun's plus the error, by the addition theorem. The largest
+        // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The largest
         // haversine is the largest separation: its angle is taken once, at the end.
-        const double cosAntennaEl = SunPos::AddSmallAngle(sunEl, elError * kDegToRad).FCos;
-        const double sinHalfEl = ErrorSinCos(0.5 * elError * kDegToRad).FSin;
-        const double sinHalfAz = ErrorSinCos(0.5 * azDifference * kDegToRad).FSin;
-        const double h = sinHalfEl * sinHalfEl + cosAntennaEl * sunEl.FCos * sinHalfAz * sinHalfAz;
+        const double cosAntennaEl = std::cos(point.AntennaEl * kDegToRad);
+        const double sinHalfEl = std::sin(0.5 * elError * kDegToRad);
+        const double sinHalfAz = std::sin(0.5 * azDifference * kDegToRad);
+        const double h = sinHalfEl * sinHalfEl + cosAntennaEl * cosSunEl * sinHalfAz * sinHalfAz;
         FMaxHaversine = std::max(FMaxHaversine, h);
     }
 
