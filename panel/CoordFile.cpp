@@ -40,6 +40,14 @@ bool TryField(const std::string& text, int& value)
 
 }  // namespace
 
+void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        block.Instants[i] = RecordInstant(block.Records[i], startTime, zone);
+    SunPos::SunAzElMany(block.Instants.data(), count, block.SunAzimuths.data(),
+                        block.SunElevations.data());
+}
+
 TDateTime StartTimeFromName(const std::string& fileName)
 {
     const std::string name = TextUtil::FileNameNoExt(fileName);

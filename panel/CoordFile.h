@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -58,11 +60,17 @@ inline double PlotAzimuth(double azimuth, bool southern)
     return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
 }
 
-// The points of one record. `startTime` is local clock time, `zone` local minus universal
-// hours; the Sun is computed only for a start time above 0. Uses SunPos's station. A point
-// beyond the double range throws EMathError: it would be no point at all.
-inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone,
-                              bool southern)
+// The instant of universal time of a record: `startTime` is local clock time, `zone` local
+// minus universal hours.
+inline TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zone)
+{
+    return startTime + record.Seconds / 86400.0 - zone / 24.0;
+}
+
+// The points of one record with the Sun's place at its instant, radians, when `hasSun`. A
+// point beyond the double range throws EMathError: it would be no point at all.
+inline TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double sunAzimuth,
+                                     double sunElevation, bool southern)
 {
     TTrackPoint point{record.Seconds,
                       PlotAzimuth(record.Azimuth, southern),
@@ -70,13 +78,10 @@ inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, i
                       false,
                       0.0,
                       0.0};
-    if (startTime > 0) {
-        const TDateTime instant = startTime + record.Seconds / 86400.0 - zone / 24.0;
-        double azimuth, elevation;
-        SunPos::SunAzEl(instant, azimuth, elevation);
+    if (hasSun) {
         point.HasSun = true;
-        point.SunAz = PlotAzimuth(azimuth, southern);
-        point.SunEl = elevation * kRadToDeg;
+        point.SunAz = PlotAzimuth(sunAzimuth, southern);
+        point.SunEl = sunElevation * kRadToDeg;
         ThrowIfNotFinite(point.SunAz);
         ThrowIfNotFinite(point.SunEl);
     }
@@ -85,22 +90,64 @@ inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, i
     return point;
 }
 
+// The points of one record. The Sun is computed only for a start time above 0. Uses SunPos's
+// station. Throws EMathError as TrackPointWithSun.
+inline TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone,
+                              bool southern)
+{
+    double azimuth = 0, elevation = 0;
+    const bool hasSun = startTime > 0;
+    if (hasSun)
+        SunPos::SunAzEl(RecordInstant(record, startTime, zone), azimuth, elevation);
+    return TrackPointWithSun(record, hasSun, azimuth, elevation, southern);
+}
+
+// Records read and handed over at once: the Sun's places of a block are computed together.
+struct TRecordBlock {
+    static constexpr std::size_t kSize = 1024;
+    std::vector<TCoordRecord> Records = std::vector<TCoordRecord>(kSize);
+    std::vector<TDateTime> Instants = std::vector<TDateTime>(kSize);
+    std::vector<double> SunAzimuths = std::vector<double>(kSize);
+    std::vector<double> SunElevations = std::vector<double>(kSize);
+};
+
+// Fills block.SunAzimuths and block.SunElevations for its first `count` records (SunAzElMany).
+void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone);
+
 // Reads the coordinate file at `path` to its end and hands each record's points to
-// `onPoint(const TTrackPoint&)` in file order; returns the number of records. An error
-// (EInOutError, EMathError) leaves after the records before it were handed over; the file is closed on
-// every path.
+// `onPoint(const TTrackPoint&)` in file order; returns the number of records. The records are
+// read in blocks, and the points of a block handed over before an error of reading that block
+// is raised, so that an error (EInOutError, EMathError) leaves after the records before it
+// were handed over, as one record at a time would; the file is closed on every path.
 template <class Handler>
 std::size_t ReadTrack(const std::string& path, TDateTime startTime, int zone, Handler&& onPoint)
 {
     TTextFile file(path);
     const bool southern = SunPos::StationLat < 0;
+    const bool hasSun = startTime > 0;
     std::size_t records = 0;
-    TCoordRecord record;
-    while (ReadRecord(file, record)) {
-        onPoint(TrackPoint(record, startTime, zone, southern));
-        ++records;
+    TRecordBlock block;
+    for (;;) {
+        std::size_t count = 0;
+        std::exception_ptr readError;
+        try {
+            while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
+                ++count;
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        if (hasSun)
+            ComputeSun(block, count, startTime, zone);
+        for (std::size_t i = 0; i < count; ++i) {
+            onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
+                                      block.SunElevations[i], southern));
+            ++records;
+        }
+        if (readError)
+            std::rethrow_exception(readError);
+        if (count < TRecordBlock::kSize)
+            return records;
     }
-    return records;
 }
 
 }  // namespace CoordFile
