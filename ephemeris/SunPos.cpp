@@ -24,12 +24,12 @@ thread_local TKeptValues tKept;
 // The station of the three station variables, and its longitude in radians.
 Theory::TStationPlace Station()
 {
-    return Theory::StationPlace(StationLat * Theory::kDegToRad, StationHeight);
+    return Theory::StationPlace(StationLat * AngleUnits::kRadiansPerDegree, StationHeight);
 }
 
 double StationLongitude()
 {
-    return StationLong * Theory::kDegToRad;
+    return StationLong * AngleUnits::kRadiansPerDegree;
 }
 
 // Julian day (UT) at 0h of the date of an instant, with the calendar date.

@@ -16,18 +16,22 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 
 namespace SunPos::Theory {
 
 // ---- Constants ----
 
+// The theory's pi/180, 0.017453292519943295769, is the double of the program's conversion.
+static_assert(AngleUnits::kRadiansPerDegree == 0.017453292519943295769);
+using AngleUnits::kRadiansPerDegree;
+
 inline constexpr double kPi = 3.1415926535897932383;
 inline constexpr double kTwoPi = 6.2831853071795864766;
 inline constexpr double kHalfPi = 1.5707963267948966;
 inline constexpr double kThreeHalvesPi = 4.71238898038469;
 inline constexpr double kTwoPiModulus = 6.283185307179586;  // the double nearest to 2pi
-inline constexpr double kDegToRad = 0.017453292519943295769;
 inline constexpr double kArcSecToRad = 4.8481368110953599358e-6;
 
 inline constexpr double kEpoch1900 = 2415020.0;  // JD of 1900 January 0.5
@@ -118,13 +122,14 @@ inline TSolarElements SolarElements(double jd, double deltaT)
     const double t3 = t2 * t;
 
     const double moonMeanLong =
-        FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kDegToRad;
+        FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kRadiansPerDegree;
     TSolarElements el;
-    el.FMeanLong = FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kDegToRad;
-    el.FMeanAnomaly =
-        FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) * kDegToRad;
+    el.FMeanLong =
+        FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kRadiansPerDegree;
+    el.FMeanAnomaly = FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) *
+                      kRadiansPerDegree;
     el.FEccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
-    el.FNode = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kDegToRad;
+    el.FNode = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kRadiansPerDegree;
 
     const double node = el.FNode, meanLong = el.FMeanLong;
     const double nutationObliquity =  // arc seconds
@@ -132,7 +137,7 @@ inline TSolarElements SolarElements(double jd, double deltaT)
         0.0904 * std::cos(2 * node) + 0.0884 * std::cos(2 * moonMeanLong);
     el.FObliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
                      nutationObliquity / 3600.0) *
-                    kDegToRad;
+                    kRadiansPerDegree;
     el.FNutation =
         (-(17.2327 + 0.01737 * t) * std::sin(node) -
          (1.2729 + 0.00013 * t) * std::sin(2 * meanLong) + 0.2088 * std::sin(2 * node) -
@@ -203,7 +208,7 @@ inline double TrueLongitude(double meanLong, double meanAnomaly, double trueAnom
 //   Note: the correction is in degrees before the conversion.
 inline double ApparentLongitude(double trueLong, double node)
 {
-    return trueLong - (0.00569 + 0.00479 * std::sin(node)) * kDegToRad;
+    return trueLong - (0.00569 + 0.00479 * std::sin(node)) * kRadiansPerDegree;
 }
 
 // RightAscension: of a point on the ecliptic.
@@ -231,7 +236,8 @@ inline double SiderealTime(double dayFraction, double jd, double nutation, doubl
 {
     const double t0 = (jd - dayFraction - kEpoch1900) / kDaysPerCentury;
     const double hoursAt0h = FloatMod(6.6460656 + 2400.051262 * t0 + 0.00002581 * (t0 * t0), 24.0);
-    return (hoursAt0h + kSiderealPerSolar * dayFraction * 24.0) * kDegToRad * kDegreesPerHour +
+    return (hoursAt0h + kSiderealPerSolar * dayFraction * 24.0) * kRadiansPerDegree *
+               kDegreesPerHour +
            nutation * std::cos(obliquity);
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <exception>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "platform/FloatCheck.h"
@@ -51,12 +51,10 @@ struct TTrackPoint {
     double SunAz, SunEl;
 };
 
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-
 // An azimuth in radians as the chart's azimuth in degrees.
 inline double PlotAzimuth(double azimuth, bool southern)
 {
-    const double degrees = azimuth * kRadToDeg;
+    const double degrees = azimuth * AngleUnits::kDegreesPerRadian;
     return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
 }
 
@@ -74,14 +72,14 @@ inline TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, do
 {
     TTrackPoint point{record.Seconds,
                       PlotAzimuth(record.Azimuth, southern),
-                      record.Elevation * kRadToDeg,
+                      record.Elevation * AngleUnits::kDegreesPerRadian,
                       false,
                       0.0,
                       0.0};
     if (hasSun) {
         point.HasSun = true;
         point.SunAz = PlotAzimuth(sunAzimuth, southern);
-        point.SunEl = sunElevation * kRadToDeg;
+        point.SunEl = sunElevation * AngleUnits::kDegreesPerRadian;
         ThrowIfNotFinite(point.SunAz);
         ThrowIfNotFinite(point.SunEl);
     }

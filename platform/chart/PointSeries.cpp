@@ -7,13 +7,6 @@
 
 namespace {
 
-// The X order of the series: ascending, with not-a-number after every number (and equal to
-// itself), so that such a point cannot break the order of the others.
-bool XLess(double a, double b)
-{
-    return a < b || (std::isnan(b) && !std::isnan(a));
-}
-
 // Sorts points[0, n) by X in the X order, keeping the order of arrival among equal X (a
 // stable sort), with scratch[0, n) as working space. A bucket sort: X maps monotonically onto
 // at most 1024 buckets over the range of the finite values (not-a-number into a bucket of its

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
+#include "ephemeris/AngleUnits.h"
 #include "panel/CoordFile.h"
 
 namespace VarnTrack {
 
-inline constexpr double kDegToRad = std::numbers::pi / 180.0;
+using AngleUnits::kRadiansPerDegree;
 
 // The azimuth difference a - b, degrees, wrapped into -180..180.
 inline double AzimuthDifference(double a, double b)
@@ -27,7 +27,7 @@ inline double AzimuthDifference(double a, double b)
 inline double AngleOfHaversine(double h)
 {
     h = std::clamp(h, 0.0, 1.0);
-    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kDegToRad;
+    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kRadiansPerDegree;
 }
 
 // Sums over the records with a Sun point of the errors antenna - Sun: the elevation
@@ -40,7 +40,7 @@ public:
         ++FRecords;
         if (!point.HasSun)
             return;
-        const double cosSunEl = std::cos(point.SunEl * kDegToRad);
+        const double cosSunEl = std::cos(point.SunEl * kRadiansPerDegree);
         const double elError = point.AntennaEl - point.SunEl;
         const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
         const double azError = azDifference * cosSunEl;
@@ -53,9 +53,9 @@ public:
         // The separation by the haversine formula, which keeps its precision for small angles:
         // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The largest
         // haversine is the largest separation: its angle is taken once, at the end.
-        const double cosAntennaEl = std::cos(point.AntennaEl * kDegToRad);
-        const double sinHalfEl = std::sin(0.5 * elError * kDegToRad);
-        const double sinHalfAz = std::sin(0.5 * azDifference * kDegToRad);
+        const double cosAntennaEl = std::cos(point.AntennaEl * kRadiansPerDegree);
+        const double sinHalfEl = std::sin(0.5 * elError * kRadiansPerDegree);
+        const double sinHalfAz = std::sin(0.5 * azDifference * kRadiansPerDegree);
         const double h = sinHalfEl * sinHalfEl + cosAntennaEl * cosSunEl * sinHalfAz * sinHalfAz;
         FMaxHaversine = std::max(FMaxHaversine, h);
     }
