@@ -9,6 +9,7 @@
 //   rules), and ends with the same error;
 // - wherever the plain-decimal parse accepts a run of characters, TryParseFloat reads the same
 //   value from it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,8 +32,11 @@ struct TNumbers {
 
     bool operator==(const TNumbers& other) const
     {
-        return Error == other.Error && Values.size() == other.Values.size() &&
-               std::memcmp(Values.data(), other.Values.data(), Values.size() * sizeof(double)) == 0;
+        const auto same = [](double a, double b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;  // bit for bit, minus zero included
+        };
+        return Error == other.Error && std::equal(Values.begin(), Values.end(),
+                                                  other.Values.begin(), other.Values.end(), same);
     }
 };
 

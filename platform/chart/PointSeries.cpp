@@ -122,6 +122,12 @@ void TPointSeries::AddXY(double x, double y)
         FY.push_back(y);
     } else {
         FPending.push_back({x, y});
+        // A large load out of order (a recording of several days) merges as it goes, once the
+        // waiting points are a quarter as many as the sorted ones: the sorted points grow by
+        // a quarter with each merge, so the merges move O(n) points in all, and at most a
+        // fifth of the points wait for the first read.
+        if (FPending.size() >= kMergeAtLeast && FPending.size() >= FX.size() / 4)
+            MergePending();
     }
     if (std::isfinite(x)) {
         FMinX = FHasX ? std::min(FMinX, x) : x;
