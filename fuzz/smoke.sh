@@ -13,7 +13,7 @@ set -euo pipefail
 fuzzDir=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$fuzzDir/.." && pwd)
 seconds=${1:-10}
-targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile)
+targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile NumberStream)
 
 skip() {
   echo "fuzz smoke test skipped: $1"

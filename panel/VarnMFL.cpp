@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <numbers>
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -14,6 +13,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "panel/CoordFile.h"
 #include "panel/Messages.h"
@@ -34,7 +34,7 @@ TfrmVarnL* frmVarnL = nullptr;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+using AngleUnits::kDegreesPerRadian;
 
 const QString kNoStartTimeMessage = QString::fromUtf8(Messages::kNoStartTime);
 const QString kSettingsMessage = QString::fromUtf8(Messages::kNoSettings);

@@ -7,6 +7,7 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 
+#include "platform/chart/ChartColor.h"
 #include "platform/chart/ChartTicker.h"
 #include "platform/chart/SeriesPlottable.h"
 
@@ -16,11 +17,6 @@ namespace {
 constexpr int kZoomThreshold = 16;
 // A press this far beyond an axis line, towards the plot area, still counts as on the axis.
 constexpr int kAxisClickSpare = 3;
-
-QColor ToQColor(const TColor& color)
-{
-    return QColor(color.R, color.G, color.B);
-}
 
 }  // namespace
 

@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/chart/ChartColor.h"
+
 namespace {
-
-QColor ToQColor(const TColor& color)
-{
-    return QColor(color.R, color.G, color.B);
-}
-
-// The X order of the series (not-a-number last), for the binary search.
-bool XLess(double a, double b)
-{
-    return a < b || (std::isnan(b) && !std::isnan(a));
-}
 
 // The pixel of a coordinate on a linear axis, computed exactly as QCPAxis::coordToPixel
 // does, so that points land on the pixels the rest of the chart expects.
