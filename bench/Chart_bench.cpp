@@ -3,7 +3,9 @@
 // - a million AddXY in ascending, descending and random azimuth order, with the sorted read;
 // - drawing a million points, of a Sun-like track and of a random cloud, into 647 x 499;
 // - the memory a point costs, model and drawing together;
-// - a live tick (AddXY and its repaint request), and a full repaint of 86,400 points.
+// - a live tick (AddXY and its repaint request), and a full repaint of 86,400 points;
+// - the first paint after a load of 10,000,000 records (eleven and a half days at 10 Hz), whose
+//   points come out of order each day.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <algorithm>
 #include <chrono>
@@ -210,6 +212,42 @@ void BM_RepaintDay(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RepaintDay)->Unit(benchmark::kMillisecond);
+
+// A multi-day recording's points, as a load adds them: the Sun's track of each day from 60 to
+// 300 degrees of azimuth, and the antenna's with its jitter. From the second day on every point
+// comes out of order.
+void FillDays(THSunPlotFormL& form, int records)
+{
+    constexpr int kPerDay = 864'000;  // 10 Hz
+    std::mt19937 random(3);
+    std::normal_distribution<double> jitter(0, 0.03);
+    for (int i = 0; i < records; ++i) {
+        const double t = double(i % kPerDay) / kPerDay;
+        const double azimuth = 60 + 240 * t, elevation = 58 * std::sin(std::numbers::pi * t);
+        form.SunTrack().AddXY(azimuth, elevation);
+        form.AntennaTrack().AddXY(azimuth + jitter(random), elevation + jitter(random));
+    }
+}
+
+// From the end of reading to the first paint: the merge of the waiting points, the layout and
+// the drawing of both series.
+void BM_FirstPaintAfterTenMillion(benchmark::State& state)
+{
+    constexpr int kRecords = 10'000'000;
+    THSunPlotFormL form;
+    form.Chart().BottomAxis().SetMinMax(50, 310);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.SunTrack().Clear();
+        form.AntennaTrack().Clear();
+        FillDays(form, kRecords);
+        state.ResumeTiming();
+        form.Chart().UpdateFromModel();
+        QPixmap image = form.Chart().toPixmap(647, 499);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_FirstPaintAfterTenMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

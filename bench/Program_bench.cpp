@@ -18,7 +18,8 @@
 #include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenDialog.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 

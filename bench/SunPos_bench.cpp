@@ -1,9 +1,14 @@
-// The cost of one Sun position, as the live display and the file loader pay it.
+// The cost of one Sun position, as the live display pays it (SunAzEl) and as the file loader
+// pays it (SunAzElMany, in blocks of instants), and the ratio of the two in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ephemeris/SunPos.h"
@@ -25,11 +30,36 @@ double Fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
+// The fastest time per instant of each benchmark, seconds: on a shared machine the steadiest.
+std::map<std::string, double>& PerInstant()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void Remember(const benchmark::State& state, const std::string& name, double seconds,
+              std::size_t instants)
+{
+    const double perInstant = seconds / double(instants);
+    auto [entry, added] = PerInstant().try_emplace(name, perInstant);
+    if (!added)
+        entry->second = std::min(entry->second, perInstant);
+    (void)state;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The instants in turn, so that no call repeats the one before.
-void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instants)
+void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instants,
+         const std::string& name)
 {
     SetStation();
     std::size_t i = 0;
+    const double begin = Now();
     for (auto _ : state) {
         double azimuth, elevation;
         SunPos::SunAzEl(instants[i], azimuth, elevation);
@@ -37,30 +67,86 @@ void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instan
         benchmark::DoNotOptimize(elevation);
         i = (i + 1) % kInstants;
     }
+    Remember(state, name, Now() - begin, state.iterations());
+}
+
+// All the instants in one batch per iteration.
+void RunMany(benchmark::State& state, const std::array<TDateTime, kInstants>& instants,
+             const std::string& name)
+{
+    SetStation();
+    std::array<double, kInstants> azimuths{}, elevations{};
+    const double begin = Now();
+    for (auto _ : state) {
+        SunPos::SunAzElMany(instants.data(), kInstants, azimuths.data(), elevations.data());
+        benchmark::DoNotOptimize(azimuths.data());
+        benchmark::DoNotOptimize(elevations.data());
+        benchmark::ClobberMemory();
+    }
+    Remember(state, name, Now() - begin, state.iterations() * kInstants);
+    state.SetItemsProcessed(state.iterations() * kInstants);
 }
 
 // A recording: one record every 0.1 s from 2005-06-21 09:00 UT, as a coordinate file gives.
-void BM_SunAzEl_Track(benchmark::State& state)
+std::array<TDateTime, kInstants> TrackInstants()
 {
     std::array<TDateTime, kInstants> instants{};
     for (std::size_t i = 0; i < kInstants; ++i)
         instants[i] = 38524.375 + i * 0.1 / 86400;
-    Run(state, instants);
+    return instants;
+}
+
+void BM_SunAzEl_Track(benchmark::State& state)
+{
+    Run(state, TrackInstants(), "track");
 }
 BENCHMARK(BM_SunAzEl_Track)->ComputeStatistics("min", Fastest);
 
+void BM_SunAzElMany_Track(benchmark::State& state)
+{
+    RunMany(state, TrackInstants(), "track, batch");
+}
+BENCHMARK(BM_SunAzElMany_Track)->ComputeStatistics("min", Fastest);
+
 // Instants scattered over two centuries and over the day: the worst case for the branch
 // prediction inside the trigonometric functions.
-void BM_SunAzEl_Scattered(benchmark::State& state)
+std::array<TDateTime, kInstants> ScatteredInstants()
 {
     std::array<TDateTime, kInstants> instants{};
     for (std::size_t i = 0; i < kInstants; ++i)
         instants[i] =
             61.0 + 73048.0 * double(i * 397 % kInstants) / kInstants + double(i) / kInstants;
-    Run(state, instants);
+    return instants;
+}
+
+void BM_SunAzEl_Scattered(benchmark::State& state)
+{
+    Run(state, ScatteredInstants(), "scattered");
 }
 BENCHMARK(BM_SunAzEl_Scattered)->ComputeStatistics("min", Fastest);
 
+void BM_SunAzElMany_Scattered(benchmark::State& state)
+{
+    RunMany(state, ScatteredInstants(), "scattered, batch");
+}
+BENCHMARK(BM_SunAzElMany_Scattered)->ComputeStatistics("min", Fastest);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto& t = PerInstant();
+    std::printf("\nper instant, fastest run:\n");
+    for (const char* kind : {"track", "scattered"}) {
+        const std::string batch = std::string(kind) + ", batch";
+        if (t.count(kind) && t.count(batch))
+            std::printf("%-10s SunAzEl %.1f ns, SunAzElMany %.1f ns: %.3f of SunAzEl\n", kind,
+                        t.at(kind) * 1e9, t.at(batch) * 1e9, t.at(batch) / t.at(kind));
+    }
+    return 0;
+}

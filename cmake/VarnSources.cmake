@@ -5,6 +5,7 @@
 # Ephemeris, text helpers, the Qt-free platform files and the coordinate-file loading.
 set(VARN_CORE_SOURCES
   ephemeris/SunPos.cpp
+  ephemeris/SunPosBatch.cpp
   text/TextUtil.cpp
   platform/DateTime.cpp
   platform/IniFile.cpp

@@ -1,7 +1,9 @@
 // The Sun's topocentric azimuth and elevation from a compact classical solar theory,
-// valid from 1900 to 2100. Its steps and the values of the last call: ephemeris/SunPosSteps.h.
+// valid from 1900 to 2100. The theory, its steps and the values of the last call:
+// ephemeris/SunPosSteps.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/DateTime.h"
@@ -15,6 +17,13 @@ extern double StationLat, StationLong, StationHeight;
 // Given an instant of universal time, returns the Sun's azimuth (from north through east)
 // and elevation, radians.
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation);
+
+// The same for `count` instants at once, at the width of the machine's vector units: each
+// result within 1e-12 rad of SunAzEl's for its instant. Keeps no state of its own, so threads
+// may call it at the same time; the values that SunAzEl keeps are left as its last instant
+// gives them, for the calling thread.
+void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
+                 double* elevations);
 
 // x - y * Trunc(x / y): keeps the sign of x.
 double FloatMod(double x, double y);

@@ -1,111 +1,402 @@
-// The steps of the solar ephemeris, one function per concept, in the order in which SunAzEl
-// applies them, and the values that its last call kept. Angles are radians unless a comment
-// says otherwise. The ephemeris itself needs none of this from outside; tests read it.
+// The steps of the solar ephemeris, one function per concept on plain doubles, in the order in
+// which SunAzEl applies them, and the values that its last call kept.
+//
+// The theory: mean elements of the Sun as polynomials in Julian centuries from the epoch
+// JD 2415020.0 (1900 January 0.5), the Moon's mean longitude and node, a short nutation series,
+// the obliquity of the ecliptic, Kepler's equation, aberration, apparent sidereal time, the
+// diurnal parallax and the horizontal coordinates. From 1900 to 2100 it puts the Sun within
+// 0.012 degrees of its true topocentric place (ERFA's, in tests/SunPosReference_test.cpp).
+//
+// The functions are inline so that one text serves both the single instant of SunAzEl and the
+// vectorised loop of SunAzElMany (ephemeris/SunPosBatch.cpp): each body reads as its formula
+// reads. Angles are radians unless a header says otherwise.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
-#include "ephemeris/Angle.h"
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 
-namespace SunPos {
+namespace SunPos::Theory {
 
-// ---- The arcsine (the other operations on angles are in ephemeris/Angle.h) ----
+// ---- Constants ----
 
-// The arcsine of x, radians in [-pi/2, pi/2], formed as atan2(x, sqrt(1 - x^2)). x is clamped
-// to [-1, 1] first: at the zenith rounding can push the elevation's sine just above 1.
-double ArcSin(double x);
-// The same as an angle: its sine is the clamped x, its cosine sqrt(1 - x^2).
-TAngle ArcSinAngle(double x);
+// The theory's pi/180, 0.017453292519943295769, is the double of the program's conversion.
+static_assert(AngleUnits::kRadiansPerDegree == 0.017453292519943295769);
+using AngleUnits::kRadiansPerDegree;
+
+inline constexpr double kPi = 3.1415926535897932383;
+inline constexpr double kTwoPi = 6.2831853071795864766;
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr double kThreeHalvesPi = 4.71238898038469;
+inline constexpr double kTwoPiModulus = 6.283185307179586;  // the double nearest to 2pi
+inline constexpr double kArcSecToRad = 4.8481368110953599358e-6;
+
+inline constexpr double kEpoch1900 = 2415020.0;  // JD of 1900 January 0.5
+inline constexpr double kDaysPerCentury = 36525.0;
+
+inline constexpr double kKeplerTolerance = 1e-6;  // rad
+
+inline constexpr double kSiderealPerSolar = 1.002737908;  // sidereal hours per hour of UT
+inline constexpr double kDegreesPerHour = 15.0;
+
+inline constexpr double kSemiMajorAxis = 1.0000002;                         // AU
+inline constexpr double kParallaxAtUnitDistance = 4.263451511677259528e-5;  // 8.794 arc seconds
+inline constexpr double kPolarToEquatorial = 0.9966471868221030856;         // 1 - 1/298.257
+inline constexpr double kEquatorialRadius = 6378140.0;                      // metres
+
+// ---- Operations on angles ----
+
+// FloatMod: x - y * Trunc(x / y).
+//   Given: x, y.   Returned: the remainder, with the sign of x.
+//   Note: the quotient is truncated toward zero, not floored: FloatMod(-30, 360) = -30. An
+//   element whose polynomial is negative therefore stays negative.
+inline double FloatMod(double x, double y)
+{
+    return x - y * std::trunc(x / y);
+}
+
+// FullArcTan: the angle of the point (x, y).
+//   Given: y, x (ordinate first).   Returned: angle in [0, 2pi).
+//   Note: on the y axis the quotient y/x is not formed; the origin gives 0.
+inline double FullArcTan(double y, double x)
+{
+    const double angle = std::atan(y / (x != 0 ? x : 1.0));
+    return x > 0   ? (y >= 0 ? angle : angle + kTwoPi)
+           : x < 0 ? angle + kPi
+           : y > 0 ? kHalfPi
+           : y < 0 ? kThreeHalvesPi
+                   : 0.0;
+}
+
+// ArcSin: the arcsine, formed as atan2(x, sqrt(1 - x^2)).
+//   Given: x.   Returned: angle in [-pi/2, pi/2].
+//   Note: x is clamped to [-1, 1]: with the Sun at the zenith, rounding can put the sine of the
+//   elevation just above 1, where the square root would have no value.
+inline double ArcSin(double x)
+{
+    const double sine = std::clamp(x, -1.0, 1.0);
+    return std::atan2(sine, std::sqrt(1.0 - sine * sine));
+}
+
+// ---- Time ----
+
+// DeltaT: ephemeris time minus universal time.
+//   Given: jd, Julian day (UT).   Returned: days.
+inline double DeltaT(double jd)
+{
+    const double tu = (jd - kEpoch1900) / kDaysPerCentury;
+    return (0.41 + 1.2053 * tu + 0.4992 * (tu * tu)) / 60.0 / 24.0;  // minutes to days
+}
+
+// EphemerisCenturies: Julian centuries of ephemeris time from the epoch 1900 January 0.5.
+//   Given: jd, Julian day (UT); deltaT, days.   Returned: T.
+inline double EphemerisCenturies(double jd, double deltaT)
+{
+    return (jd + deltaT - kEpoch1900) / kDaysPerCentury;
+}
 
 // ---- The apparent geocentric place ----
 
-// Julian centuries of ephemeris time from the epoch JD 2415020.0 (1900 January 0.5), given the
-// Julian day in universal time and ephemeris minus universal time in days.
-double EphemerisCenturies(double jd, double deltaT);
-
-// The Sun's mean elements, the Moon's node and nutation at one instant.
 struct TSolarElements {
-    TAngle FMeanLong;      // Sun's mean longitude L
-    TAngle FMeanAnomaly;   // Sun's mean anomaly M
+    double FMeanLong;      // Sun's mean longitude L
+    double FMeanAnomaly;   // Sun's mean anomaly M
     double FEccentricity;  // eccentricity e of the Earth's orbit, no unit
-    TAngle FObliquity;     // true obliquity of the ecliptic, nutation included
-    TAngle FNode;          // longitude of the Moon's ascending node; negative after 1900
+    double FObliquity;     // true obliquity of the ecliptic, nutation included
+    double FNode;          // longitude of the Moon's ascending node
     double FNutation;      // nutation in longitude
 };
 
-// The elements for a Julian day in universal time and ephemeris minus universal time in days.
-// The angles are reduced by FloatMod in degrees, so they keep the sign of their polynomial.
-TSolarElements SolarElements(double jd, double deltaT);
+// SolarElements: the Sun's mean elements, the Moon's node, nutation and obliquity.
+//   Given: jd, Julian day (UT); deltaT, days.
+//   Returned: L, M, e, obliquity, node, nutation in longitude (angles in radians).
+//   Notes: each polynomial in degrees is reduced by FloatMod, so the node (negative after
+//   1900) comes out in (-2pi, 0]. The node's last term multiplies T cubed, not T squared.
+//   The nutation in obliquity is in arc seconds until it joins the obliquity.
+inline TSolarElements SolarElements(double jd, double deltaT)
+{
+    const double t = EphemerisCenturies(jd, deltaT);
+    const double t2 = t * t;
+    const double t3 = t2 * t;
 
-// Given the mean anomaly and the eccentricity, solves Kepler's equation by fixed-point
-// iteration to 1e-6 rad and returns the true anomaly in [0, 4pi), not reduced. keplerSteps
-// receives the number of iterations.
-TAngle TrueAnomaly(const TAngle& meanAnomaly, double eccentricity, int& keplerSteps);
+    const double moonMeanLong =
+        FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kRadiansPerDegree;
+    TSolarElements el;
+    el.FMeanLong =
+        FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kRadiansPerDegree;
+    el.FMeanAnomaly = FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) *
+                      kRadiansPerDegree;
+    el.FEccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
+    el.FNode = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kRadiansPerDegree;
 
-// The Sun's true longitude: mean longitude + true anomaly - mean anomaly, not reduced.
-TAngle TrueLongitude(const TAngle& meanLong, const TAngle& meanAnomaly, const TAngle& trueAnomaly);
+    const double node = el.FNode, meanLong = el.FMeanLong;
+    const double nutationObliquity =  // arc seconds
+        (9.21 + 0.00091 * t) * std::cos(node) + (0.5522 - 0.00029 * t) * std::cos(2 * meanLong) -
+        0.0904 * std::cos(2 * node) + 0.0884 * std::cos(2 * moonMeanLong);
+    el.FObliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
+                     nutationObliquity / 3600.0) *
+                    kRadiansPerDegree;
+    el.FNutation =
+        (-(17.2327 + 0.01737 * t) * std::sin(node) -
+         (1.2729 + 0.00013 * t) * std::sin(2 * meanLong) + 0.2088 * std::sin(2 * node) -
+         0.2037 * std::sin(2 * moonMeanLong) + (0.1261 - 0.00031 * t) * std::sin(el.FMeanAnomaly)) *
+        kArcSecToRad;
+    return el;
+}
 
-// The apparent longitude: the true longitude corrected for aberration and nutation, given the
-// longitude of the Moon's node.
-TAngle ApparentLongitude(const TAngle& trueLong, const TAngle& node);
+// KeplerStep: one step of the fixed-point iteration of Kepler's equation, E' = M + e sin E.
+//   Given: meanAnomaly M; eccentricity e; eccentric, the estimate E.   Returned: E'.
+inline double KeplerStep(double meanAnomaly, double eccentricity, double eccentric)
+{
+    return meanAnomaly + eccentricity * std::sin(eccentric);
+}
 
-// Right ascension in [0, 2pi) of a point on the ecliptic at apparent longitude appLong.
-TAngle RightAscension(const TAngle& appLong, const TAngle& obliquity);
+// KeplerConverged: whether a step that went from `previous` to `eccentric` ends the iteration.
+//   Note: false for values that are not numbers.
+inline bool KeplerConverged(double eccentric, double previous)
+{
+    return std::fabs(eccentric - previous) <= kKeplerTolerance;
+}
 
-// Declination in [-pi/2, pi/2] of a point on the ecliptic at apparent longitude appLong.
-TAngle Declination(const TAngle& appLong, const TAngle& obliquity);
+// EccentricAnomaly: Kepler's equation solved by iteration from E = M until a step changes E
+// by at most 1e-6 rad.
+//   Given: meanAnomaly M; eccentricity e.   Returned: E; keplerSteps, the steps taken.
+//   Note: with e below 0.02 each step shrinks the change at least 50 times, so the loop ends
+//   within 4 steps from 1900 to 2100; the bound of 100 only ends it for values that are not
+//   numbers.
+inline double EccentricAnomaly(double meanAnomaly, double eccentricity, int& keplerSteps)
+{
+    constexpr int kMaxSteps = 100;
+    double previous, eccentric = meanAnomaly;
+    keplerSteps = 0;
+    do {
+        previous = eccentric;
+        eccentric = KeplerStep(meanAnomaly, eccentricity, previous);
+        ++keplerSteps;
+    } while (!KeplerConverged(eccentric, previous) && keplerSteps < kMaxSteps);
+    return eccentric;
+}
+
+// TrueAnomalyOfEccentric: the true anomaly from the eccentric anomaly,
+// nu = 2 FullArcTan(sqrt((1 + e)/(1 - e)) sin(E/2), cos(E/2)).
+//   Given: eccentric E; eccentricity e.   Returned: nu in [0, 4pi), not reduced.
+inline double TrueAnomalyOfEccentric(double eccentric, double eccentricity)
+{
+    return 2.0 * FullArcTan(std::sqrt((1.0 + eccentricity) / (1.0 - eccentricity)) *
+                                std::sin(eccentric / 2.0),
+                            std::cos(eccentric / 2.0));
+}
+
+// TrueAnomaly: Kepler's equation and the true anomaly.
+//   Given: meanAnomaly M; eccentricity e.   Returned: nu; keplerSteps, the iterations.
+inline double TrueAnomaly(double meanAnomaly, double eccentricity, int& keplerSteps)
+{
+    return TrueAnomalyOfEccentric(EccentricAnomaly(meanAnomaly, eccentricity, keplerSteps),
+                                  eccentricity);
+}
+
+// TrueLongitude: the Sun's true longitude L + nu - M, not reduced.
+inline double TrueLongitude(double meanLong, double meanAnomaly, double trueAnomaly)
+{
+    return meanLong + trueAnomaly - meanAnomaly;
+}
+
+// ApparentLongitude: the true longitude corrected for aberration and nutation together.
+//   Given: trueLong; node, the longitude of the Moon's ascending node.   Returned: lambda.
+//   Note: the correction is in degrees before the conversion.
+inline double ApparentLongitude(double trueLong, double node)
+{
+    return trueLong - (0.00569 + 0.00479 * std::sin(node)) * kRadiansPerDegree;
+}
+
+// RightAscension: of a point on the ecliptic.
+//   Given: appLong lambda; obliquity.   Returned: alpha in [0, 2pi).
+inline double RightAscension(double appLong, double obliquity)
+{
+    return FullArcTan(std::cos(obliquity) * std::sin(appLong), std::cos(appLong));
+}
+
+// Declination: of a point on the ecliptic.
+//   Given: appLong lambda; obliquity.   Returned: delta in [-pi/2, pi/2].
+inline double Declination(double appLong, double obliquity)
+{
+    return ArcSin(std::sin(obliquity) * std::sin(appLong));
+}
 
 // ---- The station's view ----
 
-// Apparent sidereal time at Greenwich, not reduced (up to a little over 4pi), given the
-// fraction of the day in universal time, the Julian day, the nutation in longitude and the
-// true obliquity.
-double SiderealTime(double dayFraction, double jd, double nutation, const TAngle& obliquity);
+// SiderealTime: apparent sidereal time at Greenwich.
+//   Given: dayFraction F of the day (UT); jd, Julian day (UT); nutation in longitude; obliquity.
+//   Returned: theta, not reduced (up to a little over 4pi).
+//   Notes: the mean sidereal time at 0h is in hours, reduced to [0, 24); the second term is the
+//   equation of the equinoxes.
+inline double SiderealTime(double dayFraction, double jd, double nutation, double obliquity)
+{
+    const double t0 = (jd - dayFraction - kEpoch1900) / kDaysPerCentury;
+    const double hoursAt0h = FloatMod(6.6460656 + 2400.051262 * t0 + 0.00002581 * (t0 * t0), 24.0);
+    return (hoursAt0h + kSiderealPerSolar * dayFraction * 24.0) * kRadiansPerDegree *
+               kDegreesPerHour +
+           nutation * std::cos(obliquity);
+}
 
-// The local hour angle in (-2pi, 2pi), given the sidereal time at Greenwich, the right
-// ascension and the station's longitude (east positive); negative when their sum is.
-// localSidereal is the sidereal time plus the longitude, with its sine and cosine.
-TAngle HourAngle(double sidereal, const TAngle& rightAscension, double longitude,
-                 const TAngle& localSidereal);
+// HourAngle: the Sun's local hour angle.
+//   Given: sidereal theta; rightAscension alpha; longitude, east positive.
+//   Returned: H in (-2pi, 2pi).
+//   Note: FloatMod truncates, so H is negative whenever theta - alpha + longitude is.
+inline double HourAngle(double sidereal, double rightAscension, double longitude)
+{
+    return FloatMod(sidereal - rightAscension + longitude, kTwoPiModulus);
+}
 
-// The Sun's distance in astronomical units, given the eccentricity and the true anomaly.
-double SunDistance(double eccentricity, const TAngle& trueAnomaly);
+// SunDistance: R = a (1 - e^2) / (1 + e cos nu).
+//   Given: eccentricity e; trueAnomaly nu.   Returned: astronomical units.
+inline double SunDistance(double eccentricity, double trueAnomaly)
+{
+    return kSemiMajorAxis * (1.0 - eccentricity * eccentricity) /
+           (1.0 + eccentricity * std::cos(trueAnomaly));
+}
 
-// The Sun's horizontal parallax, radians, at a distance in astronomical units.
-double HorizontalParallax(double distance);
+// HorizontalParallax: p = arcsin(sin P0) / R.
+//   Given: distance R, astronomical units.   Returned: p.
+//   Note: the sine and arcsine are taken of the parallax at unit distance alone.
+inline double HorizontalParallax(double distance)
+{
+    return ArcSin(std::sin(kParallaxAtUnitDistance)) / distance;
+}
 
-// A station's geodetic latitude and its place relative to the Earth's centre.
+// A station's place relative to the Earth's centre.
 struct TStationPlace {
-    TAngle FLatitude;    // geodetic latitude
-    double FReducedLat;  // the reduced (parametric) latitude u, radians
+    double FLatitude;    // geodetic latitude phi
+    double FReducedLat;  // the reduced (parametric) latitude u
     double FRhoSinLat;   // distance from the equatorial plane, equatorial radii
     double FRhoCosLat;   // distance from the Earth's axis, equatorial radii
 };
 
-// The place of a station at a geodetic latitude (radians) and a height (metres).
-TStationPlace StationPlace(double latitude, double height);
+// StationPlace: u = arctan(b/a tan phi), rho sin phi' and rho cos phi'.
+//   Given: latitude phi; height h, metres.   Returned: the place.
+//   Note: the radius ratio b/a multiplies cos u just as it multiplies sin u.
+inline TStationPlace StationPlace(double latitude, double height)
+{
+    TStationPlace place;
+    place.FLatitude = latitude;
+    place.FReducedLat = std::atan(kPolarToEquatorial * std::tan(latitude));
+    place.FRhoSinLat = kPolarToEquatorial * std::sin(place.FReducedLat) +
+                       (height / kEquatorialRadius) * std::sin(latitude);
+    place.FRhoCosLat = kPolarToEquatorial * std::cos(place.FReducedLat) +
+                       (height / kEquatorialRadius) * std::cos(latitude);
+    return place;
+}
 
-// The diurnal parallax in declination, radians, given the eccentricity, the true anomaly, the
-// hour angle, the geocentric declination and the station.
-double Parallax(double eccentricity, const TAngle& trueAnomaly, const TAngle& hourAngle,
-                const TAngle& declination, const TStationPlace& station);
+// Parallax: the diurnal parallax in declination,
+// -p (rho sin phi' cos delta - rho cos phi' cos H sin delta).
+//   Given: eccentricity e; trueAnomaly nu; hourAngle H; declination delta (geocentric);
+//   station.   Returned: the correction of delta.
+inline double Parallax(double eccentricity, double trueAnomaly, double hourAngle,
+                       double declination, const TStationPlace& station)
+{
+    const double p = HorizontalParallax(SunDistance(eccentricity, trueAnomaly));
+    return -p * (station.FRhoSinLat * std::cos(declination) -
+                 station.FRhoCosLat * std::cos(hourAngle) * std::sin(declination));
+}
 
 // A place in the horizontal system.
 struct THorizontal {
-    double FAbscissa;          // cos H sin(lat) - tan(dec) cos(lat), the azimuth's abscissa
-    double FAzimuthFromSouth;  // from south, positive towards west, [0, 2pi)
+    double FAbscissa;          // X = cos H sin phi - tan delta cos phi
+    double FAzimuthFromSouth;  // positive towards west, [0, 2pi)
     double FElevation;         // geometric, no refraction, [-pi/2, pi/2]
 };
 
-// Horizontal coordinates from the hour angle, the station's latitude and the topocentric
-// declination. The azimuth is formed up to the zenith itself, where any value may come out.
-THorizontal HorizontalCoords(const TAngle& hourAngle, const TAngle& latitude,
-                             const TAngle& declination);
+// HorizontalCoords: the horizontal place of a body.
+//   Given: hourAngle H; latitude phi; declination delta (topocentric).   Returned: the place.
+//   Note: the azimuth is formed up to the zenith itself: near it both of FullArcTan's
+//   arguments become small together and their angle stays the azimuth.
+inline THorizontal HorizontalCoords(double hourAngle, double latitude, double declination)
+{
+    THorizontal place;
+    place.FAbscissa =
+        std::cos(hourAngle) * std::sin(latitude) - std::tan(declination) * std::cos(latitude);
+    place.FElevation = ArcSin(std::sin(latitude) * std::sin(declination) +
+                              std::cos(latitude) * std::cos(declination) * std::cos(hourAngle));
+    place.FAzimuthFromSouth = FullArcTan(std::sin(hourAngle), place.FAbscissa);
+    return place;
+}
 
-// ---- What the last call kept ----
+// AzimuthFromNorth: an azimuth from south (positive towards west) as one from north through
+// east, in [0, 2pi).
+inline double AzimuthFromNorth(double azimuthFromSouth)
+{
+    return FloatMod(azimuthFromSouth + kPi, kTwoPiModulus);
+}
 
-// The values that the last call of SunAzEl computed; every call overwrites all of them.
+// ---- The whole computation ----
+
+// Everything the theory computes for one instant.
+struct TSunPlace {
+    double FJD, FMeanLong, FMeanAnomaly, FEccentricity, FObliquity, FNode, FNutation;
+    double FTrueAnomaly, FTrueLong, FAppLong, FRightAscension, FDeclination;  // geocentric
+    double FSidereal, FHourAngle, FParallaxDec, FTopocentricDec;
+    double FAzimuth, FElevation;  // from north through east; geometric
+    int FKeplerSteps;
+    bool FKeplerConverged;  // false: the solver gave up; the place is not to be used
+};
+
+// The solver of Kepler's equation that SunAzEl uses: iteration to the tolerance.
+struct TIteratedKepler {
+    double operator()(double meanAnomaly, double eccentricity, int& steps, bool& converged) const
+    {
+        const double eccentric = EccentricAnomaly(meanAnomaly, eccentricity, steps);
+        converged = true;
+        return eccentric;
+    }
+};
+
+// SunPlaceAt: the steps of SunAzEl from the Julian day on.
+//   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; station; longitude,
+//   east positive; kepler, the solver of Kepler's equation (the iteration, or a vector form
+//   that reproduces it).   Returned: every quantity of the instant.
+//   Note: the hour angle stays the geocentric one: the parallax in right ascension is left out.
+template <class TKeplerSolver>
+inline TSunPlace SunPlaceAt(double jd, double dayFraction, const TStationPlace& station,
+                            double longitude, const TKeplerSolver& kepler)
+{
+    TSunPlace s;
+    s.FJD = jd;
+    const TSolarElements el = SolarElements(jd, DeltaT(jd));
+    s.FMeanLong = el.FMeanLong;
+    s.FMeanAnomaly = el.FMeanAnomaly;
+    s.FEccentricity = el.FEccentricity;
+    s.FObliquity = el.FObliquity;
+    s.FNode = el.FNode;
+    s.FNutation = el.FNutation;
+
+    const double eccentric =
+        kepler(el.FMeanAnomaly, el.FEccentricity, s.FKeplerSteps, s.FKeplerConverged);
+    s.FTrueAnomaly = TrueAnomalyOfEccentric(eccentric, el.FEccentricity);
+    s.FTrueLong = TrueLongitude(el.FMeanLong, el.FMeanAnomaly, s.FTrueAnomaly);
+    s.FAppLong = ApparentLongitude(s.FTrueLong, el.FNode);
+    s.FRightAscension = RightAscension(s.FAppLong, el.FObliquity);
+    s.FDeclination = Declination(s.FAppLong, el.FObliquity);
+
+    s.FSidereal = SiderealTime(dayFraction, jd, el.FNutation, el.FObliquity);
+    s.FHourAngle = HourAngle(s.FSidereal, s.FRightAscension, longitude);
+    s.FParallaxDec =
+        Parallax(el.FEccentricity, s.FTrueAnomaly, s.FHourAngle, s.FDeclination, station);
+    s.FTopocentricDec = s.FDeclination + s.FParallaxDec;
+
+    const THorizontal place = HorizontalCoords(s.FHourAngle, station.FLatitude, s.FTopocentricDec);
+    s.FElevation = place.FElevation;
+    s.FAzimuth = AzimuthFromNorth(place.FAzimuthFromSouth);
+    return s;
+}
+
+}  // namespace SunPos::Theory
+
+namespace SunPos {
+
+// The values that the last call of SunAzEl computed on this thread (SunAzElMany leaves those
+// of its last instant); every call overwrites all of them.
 struct TKeptValues {
     uint16_t SunYear = 0, SunMonth = 0, SunDay = 0;  // calendar date of the instant
     double SunJD = 0;                                // Julian day, universal time

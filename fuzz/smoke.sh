@@ -13,7 +13,7 @@ set -euo pipefail
 fuzzDir=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$fuzzDir/.." && pwd)
 seconds=${1:-10}
-targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile)
+targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile NumberStream)
 
 skip() {
   echo "fuzz smoke test skipped: $1"
@@ -38,11 +38,15 @@ if ! "$compiler" -fsanitize=fuzzer,address,undefined "$work/probe.cpp" -o "$work
   skip "clang's fuzzer runtime is missing (Debian: libclang-rt-14-dev)"
 fi
 
+# The fuzz preset (build-fuzz/build), with the compiler found above.
 build="$root/build-fuzz/build"
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-if ! { cmake -S "$fuzzDir" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$compiler" &&
-       cmake --build "$build" --parallel; } >"$work/build.log" 2>&1; then
+# A build directory configured from fuzz/ alone (as before the preset) is started afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+if ! { (cd "$root" && cmake --preset fuzz -DCMAKE_CXX_COMPILER="$compiler" &&
+                      cmake --build --preset fuzz); } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "fuzz smoke test: the fuzz targets do not build" >&2
   exit 1

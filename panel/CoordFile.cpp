@@ -43,6 +43,14 @@ bool TryField(const std::string& text, int& value)
 
 }  // namespace
 
+void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        block.Instants[i] = RecordInstant(block.Records[i], startTime, zone);
+    SunPos::SunAzElMany(block.Instants.data(), count, block.SunAzimuths.data(),
+                        block.SunElevations.data());
+}
+
 TDateTime StartTimeFromName(const std::string& fileName)
 {
     const std::string name = TextUtil::FileNameNoExt(fileName);
@@ -96,31 +104,43 @@ bool ReadRecord(TTextFile& file, TCoordRecord& record)
 
 double PlotAzimuth(double azimuth, bool southern)
 {
-    const double degrees = azimuth * kRadToDeg;
+    const double degrees = azimuth * AngleUnits::kDegreesPerRadian;
     return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
 }
 
-TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern)
+TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zone)
+{
+    return startTime + record.Seconds / 86400.0 - zone / 24.0;
+}
+
+TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double sunAzimuth,
+                              double sunElevation, bool southern)
 {
     TTrackPoint point{record.Seconds,
                       PlotAzimuth(record.Azimuth, southern),
-                      record.Elevation * kRadToDeg,
+                      record.Elevation * AngleUnits::kDegreesPerRadian,
                       false,
                       0.0,
                       0.0};
-    if (startTime > 0) {
-        const TDateTime instant = startTime + record.Seconds / 86400.0 - zone / 24.0;
-        double azimuth, elevation;
-        SunPos::SunAzEl(instant, azimuth, elevation);
+    if (hasSun) {
         point.HasSun = true;
-        point.SunAz = PlotAzimuth(azimuth, southern);
-        point.SunEl = elevation * kRadToDeg;
+        point.SunAz = PlotAzimuth(sunAzimuth, southern);
+        point.SunEl = sunElevation * AngleUnits::kDegreesPerRadian;
         ThrowIfNotFinite(point.SunAz);
         ThrowIfNotFinite(point.SunEl);
     }
     ThrowIfNotFinite(point.AntennaAz);
     ThrowIfNotFinite(point.AntennaEl);
     return point;
+}
+
+TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern)
+{
+    double azimuth = 0, elevation = 0;
+    const bool hasSun = startTime > 0;
+    if (hasSun)
+        SunPos::SunAzEl(RecordInstant(record, startTime, zone), azimuth, elevation);
+    return TrackPointWithSun(record, hasSun, azimuth, elevation, southern);
 }
 
 }  // namespace CoordFile

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <numbers>
+#include <exception>
 #include <string>
+#include <vector>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "platform/FloatCheck.h"
@@ -39,32 +41,68 @@ struct TTrackPoint {
     double SunAz, SunEl;
 };
 
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-
 // An azimuth in radians as the chart's azimuth in degrees.
 double PlotAzimuth(double azimuth, bool southern);
 
-// The points of one record. `startTime` is local clock time, `zone` local minus universal
-// hours; the Sun is computed only for a start time above 0. Uses SunPos's station. A point
-// beyond the double range throws EMathError: it would be no point at all.
+// The instant of universal time of a record: `startTime` is local clock time, `zone` local
+// minus universal hours.
+TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zone);
+
+// The points of one record with the Sun's place at its instant, radians, when `hasSun`. A
+// point beyond the double range throws EMathError: it would be no point at all.
+TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double sunAzimuth,
+                              double sunElevation, bool southern);
+
+// The points of one record. The Sun is computed only for a start time above 0. Uses SunPos's
+// station. Throws EMathError as TrackPointWithSun.
 TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern);
 
+// Records read and handed over at once: the Sun's places of a block are computed together.
+struct TRecordBlock {
+    static constexpr std::size_t kSize = 1024;
+    std::vector<TCoordRecord> Records = std::vector<TCoordRecord>(kSize);
+    std::vector<TDateTime> Instants = std::vector<TDateTime>(kSize);
+    std::vector<double> SunAzimuths = std::vector<double>(kSize);
+    std::vector<double> SunElevations = std::vector<double>(kSize);
+};
+
+// Fills block.SunAzimuths and block.SunElevations for its first `count` records (SunAzElMany).
+void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone);
+
 // Reads the coordinate file at `path` to its end and hands each record's points to
-// `onPoint(const TTrackPoint&)` in file order; returns the number of records. An error
-// (EInOutError, EMathError) leaves after the records before it were handed over; the file is closed on
-// every path.
+// `onPoint(const TTrackPoint&)` in file order; returns the number of records. The records are
+// read in blocks, and the points of a block handed over before an error of reading that block
+// is raised, so that an error (EInOutError, EMathError) leaves after the records before it
+// were handed over, as one record at a time would; the file is closed on every path.
 template <class Handler>
 std::size_t ReadTrack(const std::string& path, TDateTime startTime, int zone, Handler&& onPoint)
 {
     TTextFile file(path);
     const bool southern = SunPos::StationLat < 0;
+    const bool hasSun = startTime > 0;
     std::size_t records = 0;
-    TCoordRecord record;
-    while (ReadRecord(file, record)) {
-        onPoint(TrackPoint(record, startTime, zone, southern));
-        ++records;
+    TRecordBlock block;
+    for (;;) {
+        std::size_t count = 0;
+        std::exception_ptr readError;
+        try {
+            while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
+                ++count;
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        if (hasSun)
+            ComputeSun(block, count, startTime, zone);
+        for (std::size_t i = 0; i < count; ++i) {
+            onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
+                                      block.SunElevations[i], southern));
+            ++records;
+        }
+        if (readError)
+            std::rethrow_exception(readError);
+        if (count < TRecordBlock::kSize)
+            return records;
     }
-    return records;
 }
 
 }  // namespace CoordFile

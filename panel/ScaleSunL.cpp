@@ -1,12 +1,13 @@
 #include "panel/ScaleSunL.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
-#include "platform/Dialogs.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowFrame.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -22,8 +23,8 @@ TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Подгонка масштаба"));
     Dialogs::SetFormLook(this, 11);
-    // Outer size 241 by 114 with an ordinary frame: the client area is what lies inside it.
-    resize(241 - 8, 114 - 30);
+    // Outer size 241 by 114, frame included, centred on the screen.
+    WindowFrame::PlaceFramed(this, {QSize(241, 114), std::nullopt});
     setSizeGripEnabled(false);
 
     lblEl = new QLabel(QStringLiteral("&El, °"), this);
@@ -40,10 +41,10 @@ TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
 
     btnOK = new QPushButton(QStringLiteral("O&K"), this);
     btnOK->setGeometry(143, 9, 75, 25);
+    // The default button; Enter presses whichever button has the focus, as in every dialog.
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     btnCancel->setGeometry(145, 42, 75, 25);
-    btnCancel->setAutoDefault(false);
 
     setTabOrder(edtEl, edtAz);
     setTabOrder(edtAz, btnOK);
@@ -53,9 +54,6 @@ TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
     // Esc and the title bar's close button reject the dialog, as "Отмена" does.
     Dialogs::ConnectHandler(btnOK, &QPushButton::clicked, this, &TScaleSunFormL::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TScaleSunFormL::btnOKClick()

@@ -27,6 +27,8 @@ class TScaleSunFormL : public QDialog {
 public:
     explicit TScaleSunFormL(QWidget* owner);
 
+    QLabel* ElLabel() const { return lblEl; }
+    QLabel* AzLabel() const { return lblAz; }
     QLineEdit* ElEdit() const { return edtEl; }
     QLineEdit* AzEdit() const { return edtAz; }
     QPushButton* OKButton() const { return btnOK; }

@@ -1,19 +1,39 @@
 // Varn: the Sun's track beside the antenna's, for a station that tracks the Sun.
+//
+//   varn [FILE]      FILE is loaded at start-up as if it had been chosen with "Загрузить"
+#include <cstdio>
+
 #include <QApplication>
+#include <QTimer>
 
 #include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/QtTranslations.h"
+#include "platform/RunHandler.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();  // Qt's own options taken out
+    if (arguments.size() > 2) {
+        std::fputs("Usage: varn [FILE]\n", stderr);
+        return 2;
+    }
+    InstallQtTranslations(application);
     Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
     // The program ends when the control panel closes, whatever the plot window does.
     application.setQuitOnLastWindowClosed(false);
 
     TProgramWindows windows;
-    QObject::connect(&windows.ControlPanel(), &TfrmVarnL::Closed, &application,
-                     &QApplication::quit);
+    TfrmVarnL& controlPanel = windows.ControlPanel();
+    QObject::connect(&controlPanel, &TfrmVarnL::Closed, &application, &QApplication::quit);
+    if (arguments.size() == 2) {
+        // Once the windows are up, as a menu command would run.
+        const QString file = arguments[1];
+        QTimer::singleShot(0, &controlPanel, [&controlPanel, file] {
+            Dialogs::RunHandler([&] { controlPanel.LoadFile(file); });
+        });
+    }
     return application.exec();
 }

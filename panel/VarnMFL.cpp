@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <numbers>
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -14,14 +13,19 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "panel/CoordFile.h"
 #include "panel/Messages.h"
-#include "panel/PanelIcon.h"
 #include "panel/ScaleSunL.h"
 #include "panel/Station.h"
+#include "platform/AppIcon.h"
 #include "platform/AppPaths.h"
+#include "platform/ConnectHandler.h"
 #include "platform/DateTime.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "text/TextUtil.h"
@@ -30,7 +34,7 @@ TfrmVarnL* frmVarnL = nullptr;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+using AngleUnits::kDegreesPerRadian;
 
 const QString kNoStartTimeMessage = QString::fromUtf8(Messages::kNoStartTime);
 const QString kSettingsMessage = QString::fromUtf8(Messages::kNoSettings);
@@ -80,7 +84,7 @@ TfrmVarnL::TfrmVarnL(THSunPlotFormL& plotWindow, QWidget* parent)
       FPlotWindow(plotWindow)
 {
     setWindowTitle(QStringLiteral("Varn - Панель управления"));
-    setWindowIcon(PanelIcon());
+    setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -312,7 +316,20 @@ void TfrmVarnL::mniLoadClick()
     odgLogIn.FileName = FFileName;
     if (!Dialogs::ExecuteOpenDialog(odgLogIn, this))
         return;
-    FFileName = odgLogIn.FileName;
+    LoadChosenFile(odgLogIn.FileName);
+}
+
+void TfrmVarnL::LoadFile(const QString& path)
+{
+    // The open dialog gives the full path of an existing file; a name given at start-up is
+    // taken from the current directory, as the dialog's first start is.
+    LoadChosenFile(QFileInfo(path).absoluteFilePath());
+}
+
+void TfrmVarnL::LoadChosenFile(const QString& chosenPath)
+{
+    odgLogIn.FileName = chosenPath;
+    FFileName = chosenPath;
     // With the flag set, the clearing below also empties the Sun series, which may hold
     // the points of an earlier live run.
     FFileData = true;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 class QAction;
 class QActionGroup;
@@ -35,6 +35,9 @@ public:
     void ClearData();
     // Re-centres an axis that the newest live point (degrees) is leaving.
     void TrackScale(double elevation, double azimuth);
+    // Loads a coordinate file exactly as if it had been chosen in the open dialog of
+    // "Загрузить" (the program started with a file); the dialog's next start is on it.
+    void LoadFile(const QString& path);
     // The one-second tick of live mode.
     void tmr1000Timer();
 
@@ -144,6 +147,8 @@ private:
     void connectHandlers();
     // Checks one scaling item; the others of the radio group lose their mark.
     void CheckScaleItem(QAction* item);
+    // The load after the open dialog has returned a path.
+    void LoadChosenFile(const QString& chosenPath);
 
     THSunPlotFormL& FPlotWindow;
     QActionGroup* FScaleGroup;

@@ -133,12 +133,18 @@ double TTextFile::ReadNumber()
     std::size_t length = 0;
     while (length < room && IsNumberChar(begin[length]))
         ++length;
+    // The common case: a plain decimal number that ends within the buffer, parsed where it is.
+    double value = 0.0;
+    if (FPos + length < FCount && length < kMaxNumberLength &&
+        TextUtil::TryParsePlainDecimal(begin, begin + length, value)) {
+        FPos += length;
+        return value;
+    }
     FNumber.assign(begin, length);
     FPos += length;
     if (FPos == FCount && length < kMaxNumberLength)
         ReadRestOfNumber();
 
-    double value = 0.0;
     if (!TextUtil::TryParseFloat(FNumber, value))
         throw EInOutError(EInOutError::kInvalidNumericInput);
     return value;

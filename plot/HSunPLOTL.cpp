@@ -1,14 +1,14 @@
 #include "plot/HSunPLOTL.h"
 
 #include <QCloseEvent>
-#include <QIcon>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
+#include "platform/AppIcon.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowFrame.h"
 #include "platform/chart/Chart.h"
 #include "plot/ScaleAxisR.h"
 
@@ -19,57 +19,9 @@ namespace {
 // The designed place and outer size, frame included.
 constexpr QPoint kDesignedPlace(308, 116);
 constexpr QSize kDesignedOuterSize(647, 499);
-// A usual sizeable frame, until the window system tells the real one.
-constexpr QSize kFrameGuess(8, 34);
 constexpr int kMinimumChartHeight = 100;
-// How often, and how far apart, the frame is asked for after the first show.
-constexpr int kFrameQueries = 10;
-constexpr int kFrameQueryInterval = 50;  // ms
 
 const TColor kOrange{255, 128, 64};
-
-// The window's icon: a small Sun above a dish antenna on its mount.
-QIcon PlotIcon()
-{
-    QPixmap image(32, 32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    // The Sun with its rays, top right.
-    const QPointF sun(23, 8);
-    painter.setPen(QPen(QColor(255, 128, 0), 1.5));
-    for (int ray = 0; ray < 8; ++ray) {
-        QLineF line = QLineF::fromPolar(7.5, ray * 45.0);
-        line.translate(sun);
-        painter.drawLine(QLineF(sun + (line.p2() - sun) * 0.65, line.p2()));
-    }
-    painter.setPen(QPen(QColor(255, 128, 0), 1));
-    painter.setBrush(QColor(255, 255, 0));
-    painter.drawEllipse(sun, 4, 4);
-
-    // The dish, tilted up towards the Sun.
-    QPainterPath dish;
-    dish.moveTo(3, 13);
-    dish.quadTo(6, 26, 20, 22);
-    dish.closeSubpath();
-    painter.setPen(QPen(QColor(0, 0, 128), 1.2));
-    painter.setBrush(QColor(192, 192, 192));
-    painter.drawPath(dish);
-    // Its feed, pointing at the Sun.
-    painter.drawLine(QPointF(11.5, 17.5), QPointF(16, 12));
-    painter.setBrush(QColor(0, 0, 128));
-    painter.drawEllipse(QPointF(16, 12), 1.3, 1.3);
-
-    // The mount and its base.
-    painter.setPen(QPen(QColor(0, 0, 128), 2));
-    painter.drawLine(QPointF(11, 21), QPointF(11, 28));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 128));
-    painter.drawRect(QRectF(5, 28, 13, 3));
-    painter.end();
-    return QIcon(image);
-}
 
 }  // namespace
 
@@ -80,12 +32,11 @@ THSunPlotFormL::THSunPlotFormL() : QWidget(nullptr)
     // program ends when the control panel closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Varn - График"));
-    setWindowIcon(PlotIcon());
+    setWindowIcon(AppIcon());
     Dialogs::SetFormLook(this, 11);
     setAutoFillBackground(true);
 
-    move(kDesignedPlace);
-    resize(kDesignedOuterSize - kFrameGuess);
+    WindowFrame::PlaceFramed(this, {kDesignedOuterSize, kDesignedPlace});
 
     createComponents();
     FormCreate();
@@ -128,29 +79,29 @@ void THSunPlotFormL::setUpChart()
 void THSunPlotFormL::setUpSeries()
 {
     psrAVK = chtElAz->AddSeries("psrAVK");
-    psrAVK->Pointer.Style = TSeriesPointerStyle::psRectangle;
-    psrAVK->Pointer.HorizSize = 2;
-    psrAVK->Pointer.VertSize = 2;
-    psrAVK->Pointer.BrushColor = ChartColors::Blue;
-    psrAVK->Pointer.PenColor = ChartColors::Navy;
-    psrAVK->Pointer.PenWidth = 1;
+    psrAVK->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
+                       .HorizSize = 2,
+                       .VertSize = 2,
+                       .BrushColor = ChartColors::Blue,
+                       .PenColor = ChartColors::Navy,
+                       .PenWidth = 1};
 
     psrSun = chtElAz->AddSeries("psrSun");
-    psrSun->Pointer.Style = TSeriesPointerStyle::psRectangle;
-    psrSun->Pointer.HorizSize = 1;
-    psrSun->Pointer.VertSize = 1;
-    psrSun->Pointer.BrushColor = ChartColors::Red;
-    psrSun->Pointer.PenColor = kOrange;
-    psrSun->Pointer.PenWidth = 1;
+    psrSun->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
+                       .HorizSize = 1,
+                       .VertSize = 1,
+                       .BrushColor = ChartColors::Red,
+                       .PenColor = kOrange,
+                       .PenWidth = 1};
     psrSun->SeriesColor = ChartColors::Red;
 
     psrAVKCross = chtElAz->AddSeries("psrAVKCross");
-    psrAVKCross->Pointer.Style = TSeriesPointerStyle::psDiagCross;
-    psrAVKCross->Pointer.HorizSize = 4;
-    psrAVKCross->Pointer.VertSize = 4;
-    psrAVKCross->Pointer.BrushColor = ChartColors::Red;
-    psrAVKCross->Pointer.PenColor = ChartColors::Red;
-    psrAVKCross->Pointer.PenWidth = 2;
+    psrAVKCross->Pointer = {.Style = TSeriesPointerStyle::psDiagCross,
+                            .HorizSize = 4,
+                            .VertSize = 4,
+                            .BrushColor = ChartColors::Red,
+                            .PenColor = ChartColors::Red,
+                            .PenWidth = 2};
     psrAVKCross->SeriesColor = ChartColors::Red;
     psrAVKCross->SetActive(false);
 }
@@ -173,27 +124,4 @@ void THSunPlotFormL::closeEvent(QCloseEvent* event)
     // Closing only hides the window; it keeps its points until it is shown again.
     hide();
     event->ignore();
-}
-
-void THSunPlotFormL::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (FFrameQueriesLeft < 0) {
-        FFrameQueriesLeft = kFrameQueries;
-        QTimer::singleShot(0, this, &THSunPlotFormL::fitOuterSize);
-    }
-}
-
-void THSunPlotFormL::fitOuterSize()
-{
-    // The window system adds its frame some time after the window first shows; ask a few
-    // times. Where none comes (a window system without frames), the window is its frame.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0 || --FFrameQueriesLeft <= 0) {
-        resize(kDesignedOuterSize - frame);
-        move(kDesignedPlace);
-        FFrameQueriesLeft = 0;
-    } else {
-        QTimer::singleShot(kFrameQueryInterval, this, &THSunPlotFormL::fitOuterSize);
-    }
 }

@@ -24,7 +24,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private slots:
     void chtClickAxis(TChartAxis* axis, Qt::MouseButton button, Qt::KeyboardModifiers shift,
@@ -42,11 +41,6 @@ private:
     void createComponents();
     void setUpChart();
     void setUpSeries();
-    // Sizes the window so that its outer size, frame included, is the designed one, once the
-    // window system has told us the frame.
-    void fitOuterSize();
-
-    int FFrameQueriesLeft = -1;  // -1: not shown yet
 };
 
 // The program-wide plot window.

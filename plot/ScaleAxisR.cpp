@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/Dialogs.h"
+#include "platform/ConnectHandler.h"
+#include "platform/FormLook.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/ChartAxis.h"
 #include "text/TextUtil.h"
 

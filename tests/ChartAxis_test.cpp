@@ -7,24 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
 #include "platform/chart/AxisTicks.h"
+#include "tests/ChartErrors.h"
 
 namespace {
-
-// The text of the EChartError that `action` throws, or "" when it throws none.
-template <class Action>
-std::string ChartErrorOf(Action action)
-{
-    try {
-        action();
-    } catch (const EChartError& error) {
-        return error.what();
-    }
-    return {};
-}
-
-const std::string kLogarithmicRefused = "Logarithmic Axis Min and Max values should be >= 0";
 
 struct TMinMaxCase {
     double Minimum, Maximum;
@@ -145,16 +131,57 @@ TEST(AxisLabelStep, KeepsAnIncrementThatFits)
     EXPECT_EQ(AxisTicks::LabelStep(10, 10), 10);
 }
 
-TEST(AxisLabelStep, WidensATooSmallIncrementToAMultipleThatFits)
+// The labels of a range: the step that the increment and the labels' room give, and the
+// labels at its multiples.
+struct TLabelRowCase {
+    const char* Name;
+    double Lower, Upper;
+    double Increment;    // as the axis holds it; 0: none
+    double MinimumStep;  // the room the labels need, in axis units
+    const char* Labels;
+    friend void PrintTo(const TLabelRowCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class AxisLabelRow : public ::testing::TestWithParam<TLabelRowCase> {};
+
+TEST_P(AxisLabelRow, ReadsEvenlyAndKeepsAnIncrementThatFits)
 {
-    const double increment = 0.000694444444444444;
-    const double step = AxisTicks::LabelStep(increment, 8.2);
-    EXPECT_GE(step, 8.2);
-    EXPECT_NEAR(step, 10, 1e-9);  // the multiple nearest a round step
-    const double multiple = step / increment;
-    EXPECT_NEAR(multiple, std::round(multiple), 1e-6);
-    EXPECT_EQ(AxisTicks::LabelStep(7, 10), 14);
+    const TLabelRowCase& row = GetParam();
+    const double step = AxisTicks::LabelStep(row.Increment, row.MinimumStep);
+    std::string labels;
+    for (double value : AxisTicks::TickValues(row.Lower, row.Upper, step))
+        labels += (labels.empty() ? "" : " ") + AxisTicks::FormatAxisLabel(value);
+    EXPECT_EQ(labels, row.Labels);
 }
+
+constexpr double kDesignedIncrement = 0.000694444444444444;  // just under 1/1440
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, AxisLabelRow,
+    ::testing::Values(
+        // The designed increment, far too small: widened to an even step.
+        TLabelRowCase{"DesignedIncrementOnTheDefaultRange", 90, 270, kDesignedIncrement, 8.2,
+                      "90 100 110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 260 "
+                      "270"},
+        TLabelRowCase{"DesignedIncrementOnAZoomedRange", 258.066, 258.072, kDesignedIncrement,
+                      0.0009, "258.066 258.067 258.068 258.069 258.07 258.071 258.072"},
+        TLabelRowCase{"DesignedIncrementOnARangeUnderADegree", 315.66, 315.7, kDesignedIncrement,
+                      0.008, "315.66 315.67 315.68 315.69 315.7"},
+        TLabelRowCase{"DesignedIncrementWidenedToTwos", 258.06, 258.072, kDesignedIncrement, 0.0015,
+                      "258.06 258.062 258.064 258.066 258.068 258.07 258.072"},
+        // An automatic range without an increment.
+        TLabelRowCase{"NoIncrementUnderADegree", 315.671, 315.69, 0, 0.004,
+                      "315.675 315.68 315.685 315.69"},
+        // Never finer than the labels' three decimals.
+        TLabelRowCase{"NoIncrementOnATinyRange", 0, 0.003, 0, 1e-7, "0 0.001 0.002 0.003"},
+        TLabelRowCase{"AnIncrementFinerThanTheLabels", 0, 0.003, 0.0001, 1e-5,
+                      "0 0.001 0.002 0.003"},
+        // An entered increment that fits is used as entered, even an uneven one.
+        TLabelRowCase{"AnEnteredIncrementThatFits", 0, 90, 15, 8, "0 15 30 45 60 75 90"},
+        TLabelRowCase{"AnUnevenEnteredIncrementThatFits", 90, 130, 7, 5, "91 98 105 112 119 126"},
+        // An entered increment that does not fit gives way to an even step.
+        TLabelRowCase{"AnEnteredIncrementTooSmall", 90, 150, 7, 12, "100 120 140"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AxisLabelStep, WithoutIncrementTakesTheRoundStepThatFits)
 {

@@ -92,6 +92,34 @@ std::vector<double> Cloud(int count)
     return xs;
 }
 
+// Days of a recording: each day's azimuths rise from 60 to 300 with the antenna's jitter, in
+// steps of a hundredth so that some repeat.
+std::vector<double> Days(int count)
+{
+    std::mt19937 random(13);
+    std::normal_distribution<double> jitter(0, 0.5);
+    const int perDay = count / 4;
+    std::vector<double> xs(count);
+    for (int i = 0; i < count; ++i)
+        xs[i] = std::round((60 + 240.0 * (i % perDay) / perDay + jitter(random)) * 100) / 100;
+    return xs;
+}
+
+// A cloud with infinities, both zeros and huge values among it.
+std::vector<double> CloudWithExtremes(int count)
+{
+    std::vector<double> xs = Cloud(count);
+    const double extremes[] = {std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               0.0,
+                               -0.0,
+                               1e300,
+                               -1e300};
+    for (int i = 0; i < count; i += 17)
+        xs[i] = extremes[(i / 17) % 6];
+    return xs;
+}
+
 class PointSeriesOrder : public ::testing::TestWithParam<TOrderCase> {};
 
 TEST_P(PointSeriesOrder, HoldsThePointsInXOrderWithTheTieRule)
@@ -112,16 +140,18 @@ TEST_P(PointSeriesOrder, HoldsThePointsInXOrderWithTheTieRule)
     EXPECT_EQ(StoredPoints(series), Expected(added));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, PointSeriesOrder,
-                         ::testing::Values(TOrderCase{"Ascending", 1000, 0, Ascending},
-                                           TOrderCase{"Descending", 1000, 0, Descending},
-                                           TOrderCase{"DescendingReadOften", 300, 7, Descending},
-                                           TOrderCase{"DescendingInPairs", 1000, 0,
-                                                      DescendingInPairs},
-                                           TOrderCase{"FewDistinct", 2000, 0, FewDistinct},
-                                           TOrderCase{"FewDistinctReadOften", 500, 13, FewDistinct},
-                                           TOrderCase{"CloudReadOften", 3000, 101, Cloud}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PointSeriesOrder,
+    ::testing::Values(TOrderCase{"Ascending", 1000, 0, Ascending},
+                      TOrderCase{"Descending", 1000, 0, Descending},
+                      TOrderCase{"DescendingReadOften", 300, 7, Descending},
+                      TOrderCase{"DescendingInPairs", 1000, 0, DescendingInPairs},
+                      TOrderCase{"FewDistinct", 2000, 0, FewDistinct},
+                      TOrderCase{"FewDistinctReadOften", 500, 13, FewDistinct},
+                      TOrderCase{"CloudReadOften", 3000, 101, Cloud},
+                      TOrderCase{"Days", 200000, 0, Days},
+                      TOrderCase{"CloudWithExtremes", 50000, 0, CloudWithExtremes}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PointSeries, SortedArraysPairEachYWithItsX)
 {

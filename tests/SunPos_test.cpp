@@ -1,10 +1,14 @@
 #include "ephemeris/SunPos.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +19,16 @@
 namespace {
 
 using namespace SunPos;
+using Theory::ArcSin;
+using Theory::Declination;
+using Theory::EphemerisCenturies;
+using Theory::HorizontalCoords;
+using Theory::HorizontalParallax;
+using Theory::StationPlace;
+using Theory::SunDistance;
+using Theory::THorizontal;
+using Theory::TrueAnomaly;
+using Theory::TStationPlace;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
@@ -71,12 +85,12 @@ TComputed Compute(const TExample& example)
     const TKeptValues& k = c.FKept;
     c.FDeltaT = DeltaT(k.SunJD);
     c.FCenturies = EphemerisCenturies(k.SunJD, c.FDeltaT);
-    c.FGeocentricDec = Declination(SinCos(k.SunAppLong), SinCos(k.SunObliquity)).FRad;
-    c.FDistance = SunDistance(k.SunEccentricity, SinCos(k.SunTrueAnomaly));
+    c.FGeocentricDec = Declination(k.SunAppLong, k.SunObliquity);
+    c.FDistance = SunDistance(k.SunEccentricity, k.SunTrueAnomaly);
     c.FParallax = HorizontalParallax(c.FDistance);
     const double latitude = example.FStation.FLat * kPi / 180.0;
     c.FPlace = StationPlace(latitude, example.FStation.FHeight);
-    c.FHorizontal = HorizontalCoords(SinCos(k.SunHourAngle), SinCos(latitude), SinCos(k.SunDec));
+    c.FHorizontal = HorizontalCoords(k.SunHourAngle, latitude, k.SunDec);
     return c;
 }
 
@@ -232,50 +246,31 @@ TEST(SunAzElTest, ReproducesTheWorkedExamples)
     }
 }
 
-// An angle's sine and cosine agree with the angle itself.
-void ExpectConsistent(const TAngle& angle, const std::string& what)
+TEST(SunAzElTest, StepsReproduceTheKeptValues)
 {
-    EXPECT_NEAR(angle.FSin, std::sin(angle.FRad), 1e-14) << what;
-    EXPECT_NEAR(angle.FCos, std::cos(angle.FRad), 1e-14) << what;
-}
-
-TEST(SunAzElTest, StepsCarryTheSinesOfTheirAngles)
-{
-    // Each step forms its angle by its formula and the angle's sine and cosine by identities;
-    // both must describe the same angle, and the angle must be the one the call kept.
+    // The steps called one by one, as SunAzEl calls them, give what the call kept.
     for (const TExample& example : kExamples) {
         const TComputed c = Compute(example);
         const TKeptValues& k = c.FKept;
-        const std::string name = std::string("example ") + example.FName + ", ";
+        const std::string name = std::string("example ") + example.FName;
 
-        const TSolarElements el = SolarElements(k.SunJD, c.FDeltaT);
-        ExpectConsistent(el.FMeanLong, name + "mean longitude");
-        ExpectConsistent(el.FMeanAnomaly, name + "mean anomaly");
-        ExpectConsistent(el.FObliquity, name + "obliquity");
-        ExpectConsistent(el.FNode, name + "node");
-        EXPECT_EQ(el.FObliquity.FRad, k.SunObliquity) << name;
-
+        const Theory::TSolarElements el = Theory::SolarElements(k.SunJD, c.FDeltaT);
+        EXPECT_EQ(el.FMeanLong, k.SunMeanLong) << name;
+        EXPECT_EQ(el.FObliquity, k.SunObliquity) << name;
+        EXPECT_EQ(el.FNode, k.SunNode) << name;
         int steps = 0;
-        const TAngle trueAnomaly = TrueAnomaly(el.FMeanAnomaly, el.FEccentricity, steps);
-        ExpectConsistent(trueAnomaly, name + "true anomaly");
-        EXPECT_EQ(trueAnomaly.FRad, k.SunTrueAnomaly) << name;
-        const TAngle trueLong = TrueLongitude(el.FMeanLong, el.FMeanAnomaly, trueAnomaly);
-        ExpectConsistent(trueLong, name + "true longitude");
-        EXPECT_EQ(trueLong.FRad, k.SunTrueLong) << name;
-        const TAngle appLong = ApparentLongitude(trueLong, el.FNode);
-        ExpectConsistent(appLong, name + "apparent longitude");
-        EXPECT_EQ(appLong.FRad, k.SunAppLong) << name;
-        const TAngle rightAscension = RightAscension(appLong, el.FObliquity);
-        ExpectConsistent(rightAscension, name + "right ascension");
-        EXPECT_EQ(rightAscension.FRad, k.SunRA) << name;
-        const TAngle declination = Declination(appLong, el.FObliquity);
-        ExpectConsistent(declination, name + "declination");
-
+        const double trueAnomaly = TrueAnomaly(el.FMeanAnomaly, el.FEccentricity, steps);
+        EXPECT_EQ(trueAnomaly, k.SunTrueAnomaly) << name;
+        const double trueLong = Theory::TrueLongitude(el.FMeanLong, el.FMeanAnomaly, trueAnomaly);
+        EXPECT_EQ(trueLong, k.SunTrueLong) << name;
+        const double appLong = Theory::ApparentLongitude(trueLong, el.FNode);
+        EXPECT_EQ(appLong, k.SunAppLong) << name;
+        const double rightAscension = Theory::RightAscension(appLong, el.FObliquity);
+        EXPECT_EQ(rightAscension, k.SunRA) << name;
         const double longitude = example.FStation.FLong / kDeg;
-        const TAngle hourAngle =
-            HourAngle(k.SunSidereal, rightAscension, longitude, SinCos(k.SunSidereal + longitude));
-        ExpectConsistent(hourAngle, name + "hour angle");
-        EXPECT_NEAR(hourAngle.FRad, k.SunHourAngle, 1e-15) << name;
+        EXPECT_NEAR(Theory::HourAngle(k.SunSidereal, rightAscension, longitude), k.SunHourAngle,
+                    1e-15)
+            << name;
     }
 }
 
@@ -377,7 +372,7 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
                             std::cos(latitude) * std::cos(latitude) * std::cos(0.0);
         if (sine > 1.0)
             ++sinesAboveOne;
-        const THorizontal place = HorizontalCoords(SinCos(0.0), SinCos(latitude), SinCos(latitude));
+        const THorizontal place = HorizontalCoords(0.0, latitude, latitude);
         ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
         ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
             << "latitude " << latitude * kDeg;
@@ -400,8 +395,7 @@ TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
         {23.44, 23.0, 0},
     };
     for (const TMeridianCase& c : cases) {
-        const THorizontal place = HorizontalCoords(SinCos(0.0), SinCos(c.FLatitude / kDeg),
-                                                   SinCos(c.FDeclination / kDeg));
+        const THorizontal place = HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
         EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
             << c.FLatitude << " " << c.FDeclination;
         EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
@@ -414,18 +408,6 @@ TEST(ArcSinTest, ClampsItsArgument)
     EXPECT_DOUBLE_EQ(ArcSin(-1.0), -kPi / 2);
     EXPECT_DOUBLE_EQ(ArcSin(1.0 + 1e-15), kPi / 2);
     EXPECT_DOUBLE_EQ(ArcSin(-1.0 - 1e-15), -kPi / 2);
-}
-
-TEST(AddSmallAngleTest, AddsByTheAdditionTheorem)
-{
-    // Small angles by the series, larger ones directly; both within rounding of the sum.
-    for (double angle : {-12.0, -2.5, 0.0, 0.3, 1.7, 3.1, 6.0, 12.5})
-        for (double small : {-0.08, -0.05, -0.017, -4.4e-5, 0.0, 1e-9, 0.0167, 0.05, 0.2}) {
-            const TAngle sum = AddSmallAngle(SinCos(angle), small);
-            EXPECT_EQ(sum.FRad, angle + small);
-            EXPECT_NEAR(sum.FSin, std::sin(angle + small), 2e-15) << angle << " + " << small;
-            EXPECT_NEAR(sum.FCos, std::cos(angle + small), 2e-15) << angle << " + " << small;
-        }
 }
 
 struct TFloatModCase {
@@ -533,7 +515,7 @@ TEST(TrueAnomalyTest, SolvesKeplersEquation)
     };
     for (const TKeplerCase& c : cases) {
         int steps = 0;
-        const TAngle trueAnomaly = TrueAnomaly(SinCos(c.FMeanAnomaly), c.FEccentricity, steps);
+        const double trueAnomaly = TrueAnomaly(c.FMeanAnomaly, c.FEccentricity, steps);
         // The true anomaly as the theory defines it, from the exact eccentric anomaly; the
         // iteration stops within e * 1e-6 of that.
         const double eccentric = ExactEccentricAnomaly(c.FMeanAnomaly, c.FEccentricity);
@@ -541,9 +523,7 @@ TEST(TrueAnomalyTest, SolvesKeplersEquation)
             2 * FullArcTan(std::sqrt((1 + c.FEccentricity) / (1 - c.FEccentricity)) *
                                std::sin(eccentric / 2),
                            std::cos(eccentric / 2));
-        EXPECT_NEAR(trueAnomaly.FRad, expected, 1e-7) << "M = " << c.FMeanAnomaly;
-        EXPECT_NEAR(trueAnomaly.FSin, std::sin(expected), 1e-7) << "M = " << c.FMeanAnomaly;
-        EXPECT_NEAR(trueAnomaly.FCos, std::cos(expected), 1e-7) << "M = " << c.FMeanAnomaly;
+        EXPECT_NEAR(trueAnomaly, expected, 1e-7) << "M = " << c.FMeanAnomaly;
         if (c.FSteps > 0)
             EXPECT_EQ(steps, c.FSteps) << "M = " << c.FMeanAnomaly;
         else
@@ -559,6 +539,105 @@ TEST(SunAzElTest, EndsForAnInstantThatIsNotANumber)
     SunAzEl(std::numeric_limits<double>::quiet_NaN(), azimuth, elevation);
     EXPECT_TRUE(std::isnan(elevation));
     EXPECT_LE(LastKeptValues().SunKeplerSteps, 100);
+}
+
+// Uniform in [0, 1), the same on every platform.
+double Uniform(std::mt19937_64& engine)
+{
+    return (engine() >> 11) * 0x1.0p-53;
+}
+
+TEST(SunAzElManyTest, AgreesWithSunAzElFrom1900To2100AtEveryLatitude)
+{
+    // Random instants and stations, a new station for every batch of a few hundred instants.
+    TDateTime first = 0, last = 0;
+    ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
+    ASSERT_TRUE(TryEncodeDate(2100, 2, 28, last));
+    std::mt19937_64 engine(18990301);
+    constexpr int kCases = 100'000;
+    double worst = 0;
+    int done = 0;
+    while (done < kCases) {
+        SetStation(
+            {-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine), 3000 * Uniform(engine)});
+        const std::size_t count = std::min<std::size_t>(1 + engine() % 700, kCases - done);
+        std::vector<TDateTime> instants(count);
+        for (TDateTime& instant : instants)
+            instant = first + (last + 1 - first) * Uniform(engine);
+        std::vector<double> azimuths(count), elevations(count);
+        SunAzElMany(instants.data(), count, azimuths.data(), elevations.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            double azimuth = 0, elevation = 0;
+            SunAzEl(instants[i], azimuth, elevation);
+            const double azimuthError = std::fabs(std::remainder(azimuths[i] - azimuth, 2 * kPi));
+            ASSERT_LE(azimuthError, 1e-12)
+                << "instant " << instants[i] << " lat " << StationLat << " el " << elevation * kDeg;
+            ASSERT_LE(std::fabs(elevations[i] - elevation), 1e-12)
+                << "instant " << instants[i] << " lat " << StationLat;
+            worst = std::max({worst, azimuthError, std::fabs(elevations[i] - elevation)});
+        }
+        done += int(count);
+    }
+    std::printf("%d instants: largest difference from SunAzEl %.3g rad\n", kCases, worst);
+}
+
+TEST(SunAzElManyTest, ReproducesTheWorkedExamplesAndKeepsTheLastInstant)
+{
+    for (const TExample& example : kExamples) {
+        SetStation(example.FStation);
+        // The example among other instants of its day, and last.
+        std::vector<TDateTime> instants;
+        for (int i = 0; i < 20; ++i)
+            instants.push_back(example.FInstant - 0.3 + 0.01 * i);
+        instants.push_back(example.FInstant);
+        std::vector<double> azimuths(instants.size()), elevations(instants.size());
+        SunAzElMany(instants.data(), instants.size(), azimuths.data(), elevations.data());
+        const TComputed expected = Compute(example);
+        SunAzEl(example.FInstant - 1.5, azimuths[0], elevations[0]);  // other kept values
+        SunAzElMany(instants.data(), instants.size(), azimuths.data(), elevations.data());
+        EXPECT_NEAR(elevations.back(), expected.FElevation, 1e-12) << example.FName;
+        EXPECT_NEAR(azimuths.back(), expected.FAzimuth, 1e-12) << example.FName;
+        EXPECT_EQ(LastKeptValues().SunJD, expected.FKept.SunJD) << example.FName;
+        EXPECT_EQ(LastKeptValues().SunHourAngle, expected.FKept.SunHourAngle) << example.FName;
+        EXPECT_EQ(LastKeptValues().SunKeplerSteps, expected.FKept.SunKeplerSteps) << example.FName;
+    }
+}
+
+TEST(SunAzElManyTest, GivesNotANumberForAnInstantThatIsNone)
+{
+    // Such a lane never converges in the vector loop and goes to SunAzEl's own iteration.
+    SetStation(kMoscow);
+    const TDateTime instants[] = {38524.375, std::numeric_limits<double>::quiet_NaN(), 38707.375};
+    double azimuths[3], elevations[3];
+    SunAzElMany(instants, 3, azimuths, elevations);
+    EXPECT_TRUE(std::isnan(elevations[1]));
+    EXPECT_NEAR(elevations[0], 0.997942160107, 0.5e-12);
+    EXPECT_NEAR(elevations[2] * kDeg, 10.5889, 0.5e-4);
+}
+
+TEST(SunAzElManyTest, ThreadsComputeAtTheSameTime)
+{
+    // Each thread with its own instants; the results are those of one thread alone.
+    SetStation(kCape);
+    constexpr std::size_t kCount = 5000;
+    std::vector<TDateTime> instants(kCount);
+    for (std::size_t i = 0; i < kCount; ++i)
+        instants[i] = 38000 + 0.37 * double(i);
+    std::vector<double> expectedAz(kCount), expectedEl(kCount);
+    SunAzElMany(instants.data(), kCount, expectedAz.data(), expectedEl.data());
+    std::vector<std::vector<double>> az(4, std::vector<double>(kCount)), el = az;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+                SunAzElMany(instants.data(), kCount, az[t].data(), el[t].data());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(az[t], expectedAz);
+        EXPECT_EQ(el[t], expectedEl);
+    }
 }
 
 }  // namespace

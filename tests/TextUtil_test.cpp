@@ -213,6 +213,52 @@ struct TFixedCase {
     std::string Text;
 };
 
+struct TPlainCase {
+    const char* Text;
+    bool Plain;  // taken by the plain-decimal parse; otherwise left to the full rules
+};
+
+TEST(TryParsePlainDecimal, TakesThePlainNumbersAndReadsThemAsTryParseFloat)
+{
+    const TPlainCase cases[] = {
+        {"0", true},
+        {"3600", true},
+        {"-0", true},
+        {"+5", true},
+        {"1.", true},
+        {".5", true},
+        {"3.14159265358979", true},
+        {"0.1234567890123456789012", false},   // 22 decimals, but 22 significant digits
+        {"1234567890123456789", false},        // 19 significant digits, above 2^53
+        {"9007199254740992", true},            // 2^53
+        {"9007199254740993", false},           // above 2^53: from_chars rounds it
+        {"0.00000000000000000000001", false},  // 23 decimals
+        {"000000000000000000000000000001.5", true},
+        {".", false},
+        {"-", false},
+        {"", false},
+        {"1e5", false},
+        {" 1", false},
+        {"1,5", false},
+        {"1.2.3", false},
+        {"--1", false},
+    };
+    for (const TPlainCase& c : cases) {
+        const std::string text = c.Text;
+        double plain = 12345, full = 0;
+        const bool taken =
+            TextUtil::TryParsePlainDecimal(text.data(), text.data() + text.size(), plain);
+        EXPECT_EQ(taken, c.Plain) << text;
+        if (!taken) {
+            EXPECT_EQ(plain, 12345) << text << ": a refused text leaves the value alone";
+            continue;
+        }
+        ASSERT_TRUE(TextUtil::TryParseFloat(text, full)) << text;
+        EXPECT_EQ(std::signbit(plain), std::signbit(full)) << text;
+        EXPECT_EQ(plain, full) << text;
+    }
+}
+
 TEST(FloatToFixed, RoundsHalfAwayFromTheEighteenDigitString)
 {
     const TFixedCase cases[] = {

@@ -137,6 +137,31 @@ struct TShortMantissa {
 
 }  // namespace
 
+bool TryParsePlainDecimal(const char* first, const char* last, double& value)
+{
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (p != last && (*p == '+' || *p == '-'))
+        ++p;
+    const char* const mantissa = p;
+    TShortMantissa shortMantissa;
+    while (p != last && IsDigit(*p))
+        shortMantissa.Add(*p++);
+    if (p != last && *p == '.') {
+        ++p;
+        for (; p != last && IsDigit(*p); ++p) {
+            shortMantissa.Add(*p);
+            ++shortMantissa.FractionDigits;
+        }
+    }
+    const bool anyDigit = std::any_of(mantissa, p, IsDigit);
+    double result = 0.0;
+    if (p != last || !anyDigit || !shortMantissa.TryExactValue(0, result))
+        return false;
+    value = negative ? -result : result;
+    return true;
+}
+
 bool TryParseFloat(const std::string& s, double& value)
 {
     const char* const begin = s.data();

@@ -22,6 +22,12 @@ int LastCharPos(char c, const std::string& s);
 // value beyond the double range fails and writes all its mantissa digits. A digit run too
 // long for a double writes DBL_MAX.
 bool TryParseFloat(const std::string& s, double& value);
+// The common case of TryParseFloat, on the characters [first, last) where they are: an
+// optional sign, digits with at most one point, at least one digit, nothing else, and a value
+// that one division of two exact doubles gives (at most 19 significant digits, at most 2^53,
+// at most 22 decimals). True with `value` set as TryParseFloat sets it; false, with `value`
+// untouched, for every other text, which TryParseFloat's full rules then decide.
+bool TryParsePlainDecimal(const char* first, const char* last, double& value);
 // `value` in fixed-point notation with `decimals` decimals (0..216; more act as 216),
 // right-aligned in at least `width` characters; a negative value keeps its "-" even when it
 // rounds to zero. The magnitude is rounded to 18 significant digits (17 places below 10) and

@@ -1,6 +1,5 @@
 #include "platform/chart/AxisTicks.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -51,13 +50,7 @@ double LabelStep(double increment, double minimumStep)
         minimumStep = kFinestStep;
     if (increment >= minimumStep)
         return increment;
-    double nice = NiceStepAtLeast(minimumStep);
-    if (!(increment > 0))
-        return nice;
-    double multiple = std::max(1.0, std::round(nice / increment));
-    if (multiple * increment < minimumStep)
-        multiple = std::ceil(minimumStep / increment);
-    return multiple * increment;
+    return NiceStepAtLeast(minimumStep);
 }
 
 std::vector<double> TickValues(double lower, double upper, double step)

@@ -16,9 +16,10 @@ std::string FormatAxisLabel(double value);
 double NiceStepAtLeast(double minimumStep);
 
 // The distance between labels, given the desired increment (0: none) and the smallest
-// distance at which the labels fit (in axis units). An increment that fits is kept; a smaller
-// one is widened to the whole multiple of it that lies nearest a 1-2-5 step that fits; without
-// an increment the 1-2-5 step itself. Never below 0.001, the finest step the labels show.
+// distance at which the labels fit (in axis units). An increment that fits is kept as it is;
+// otherwise the smallest step of the form 1, 2 or 5 times a power of ten that fits, so that
+// the labels read evenly in their three decimals. Never below 0.001, the finest step the
+// labels show.
 double LabelStep(double increment, double minimumStep);
 
 // The label values: the multiples of step from lower to upper, with a tolerance of a

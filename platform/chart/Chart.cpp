@@ -7,6 +7,7 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 
+#include "platform/chart/ChartColor.h"
 #include "platform/chart/ChartTicker.h"
 #include "platform/chart/SeriesPlottable.h"
 
@@ -16,11 +17,6 @@ namespace {
 constexpr int kZoomThreshold = 16;
 // A press this far beyond an axis line, towards the plot area, still counts as on the axis.
 constexpr int kAxisClickSpare = 3;
-
-QColor ToQColor(const TColor& color)
-{
-    return QColor(color.R, color.G, color.B);
-}
 
 }  // namespace
 
@@ -236,23 +232,31 @@ QRect TChart::ClickStrip(const TAxisLink& link) const
     }
     const int outside = std::max({0, view->tickLengthOut(), view->subTickLengthOut()}) +
                         (labels > 0 ? view->tickLabelPadding() + labels : 0);
-    const int inside = kAxisClickSpare + std::max(view->basePen().width() - 1, 0);
+    // A line w pixels wide drawn at coordinate c covers the pixels from c - w/2 to
+    // c + (w-1)/2: the spare counts from its last pixel towards the plot.
+    const int width = std::max(view->basePen().width(), 1);
+    const int towardsLower = kAxisClickSpare + width / 2;
+    const int towardsHigher = kAxisClickSpare + (width - 1) / 2;
     switch (view->axisType()) {
     case QCPAxis::atBottom: {
         const int line = plot.bottom() + view->offset();
-        return QRect(QPoint(plot.left(), line - inside), QPoint(plot.right(), line + outside));
+        return QRect(QPoint(plot.left(), line - towardsLower),
+                     QPoint(plot.right(), line + outside));
     }
     case QCPAxis::atTop: {
         const int line = plot.top() - view->offset();
-        return QRect(QPoint(plot.left(), line - outside), QPoint(plot.right(), line + inside));
+        return QRect(QPoint(plot.left(), line - outside),
+                     QPoint(plot.right(), line + towardsHigher));
     }
     case QCPAxis::atLeft: {
         const int line = plot.left() - view->offset();
-        return QRect(QPoint(line - outside, plot.top()), QPoint(line + inside, plot.bottom()));
+        return QRect(QPoint(line - outside, plot.top()),
+                     QPoint(line + towardsHigher, plot.bottom()));
     }
     case QCPAxis::atRight: {
         const int line = plot.right() + view->offset();
-        return QRect(QPoint(line - inside, plot.top()), QPoint(line + outside, plot.bottom()));
+        return QRect(QPoint(line - towardsLower, plot.top()),
+                     QPoint(line + outside, plot.bottom()));
     }
     }
     return {};

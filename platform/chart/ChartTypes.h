@@ -1,6 +1,7 @@
 // Plain value types shared by the chart layer's model and its drawing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct TColor {
@@ -20,3 +21,10 @@ inline constexpr TColor Gray{128, 128, 128};
 enum class TSeriesPointerStyle { psRectangle, psDiagCross };
 
 enum class TValueListOrder { loNone, loAscending };
+
+// The X order of a series: ascending, with not-a-number after every number (and equal to
+// itself), so that such a point cannot break the order of the others.
+inline bool XLess(double a, double b)
+{
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}

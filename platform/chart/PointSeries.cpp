@@ -2,15 +2,67 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
 
-// The X order of the series: ascending, with not-a-number after every number (and equal to
-// itself), so that such a point cannot break the order of the others.
-bool XLess(double a, double b)
+// Sorts points[0, n) by X in the X order, keeping the order of arrival among equal X (a
+// stable sort), with scratch[0, n) as working space. A bucket sort: X maps monotonically onto
+// at most 1024 buckets over the range of the finite values (not-a-number into a bucket of its
+// own after them), the points move into their buckets in arrival order, and each bucket is
+// sorted in the same way, until a handful of points is left for insertion. Few buckets at a
+// time keep the moves within the caches; near-linear for the spread-out azimuths of a
+// recording. Points whose X do not spread (all equal, or no finite one) go to std::stable_sort.
+template <class TPoint>
+void StableSortByX(TPoint* points, TPoint* scratch, std::size_t n)
 {
-    return a < b || (std::isnan(b) && !std::isnan(a));
+    auto less = [](const TPoint& a, const TPoint& b) { return XLess(a.X, b.X); };
+    constexpr std::size_t kInsertionLimit = 32;
+    if (n <= kInsertionLimit) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const TPoint point = points[i];
+            std::size_t j = i;
+            for (; j > 0 && less(point, points[j - 1]); --j)
+                points[j] = points[j - 1];
+            points[j] = point;
+        }
+        return;
+    }
+    double low = 0, high = 0;
+    bool anyFinite = false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::isfinite(points[i].X)) {
+            low = anyFinite ? std::min(low, points[i].X) : points[i].X;
+            high = anyFinite ? std::max(high, points[i].X) : points[i].X;
+            anyFinite = true;
+        }
+    constexpr std::size_t kMaxBuckets = 1024, kPointsPerBucket = 8;
+    const std::size_t buckets = std::clamp<std::size_t>(n / kPointsPerBucket, 2, kMaxBuckets);
+    const double scale = anyFinite && high > low ? double(buckets) / (high - low) : 0.0;
+    if (!(scale > 0 && std::isfinite(scale))) {
+        std::stable_sort(points, points + n, less);
+        return;
+    }
+    // Monotonic in X: a subtraction and a multiplication by a positive factor keep the order.
+    // The lowest finite X goes to the first bucket, the highest to the last.
+    auto bucketOf = [&](double x) -> std::size_t {
+        if (std::isnan(x))
+            return buckets;
+        const double b = (x - low) * scale;
+        return b <= 0 ? 0 : b >= double(buckets) ? buckets - 1 : std::size_t(b);
+    };
+    std::vector<std::size_t> starts(buckets + 2, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++starts[bucketOf(points[i].X) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        scratch[next[bucketOf(points[i].X)]++] = points[i];
+    std::copy(scratch, scratch + n, points);
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
+        StableSortByX(points + starts[b], scratch + starts[b], starts[b + 1] - starts[b]);
 }
 
 }  // namespace
@@ -70,6 +122,12 @@ void TPointSeries::AddXY(double x, double y)
         FY.push_back(y);
     } else {
         FPending.push_back({x, y});
+        // A large load out of order (a recording of several days) merges as it goes, once the
+        // waiting points are a quarter as many as the sorted ones: the sorted points grow by
+        // a quarter with each merge, so the merges move O(n) points in all, and at most a
+        // fifth of the points wait for the first read.
+        if (FPending.size() >= kMergeAtLeast && FPending.size() >= FX.size() / 4)
+            MergePending();
     }
     if (std::isfinite(x)) {
         FMinX = FHasX ? std::min(FMinX, x) : x;
@@ -132,10 +190,12 @@ void TPointSeries::MergePending() const
     auto notFalling = [](const TPendingPoint& a, const TPendingPoint& b) {
         return !XLess(b.X, a.X);
     };
-    if (std::adjacent_find(FPending.begin(), FPending.end(), notFalling) == FPending.end())
+    if (std::adjacent_find(FPending.begin(), FPending.end(), notFalling) == FPending.end()) {
         std::reverse(FPending.begin(), FPending.end());
-    else if (!std::is_sorted(FPending.begin(), FPending.end(), less))
-        std::stable_sort(FPending.begin(), FPending.end(), less);
+    } else if (!std::is_sorted(FPending.begin(), FPending.end(), less)) {
+        const auto scratch = std::make_unique_for_overwrite<TPendingPoint[]>(FPending.size());
+        StableSortByX(FPending.data(), scratch.get(), FPending.size());
+    }
     size_t sorted = FX.size();
     size_t pending = FPending.size();
     size_t to = sorted + pending;
@@ -144,8 +204,13 @@ void TPointSeries::MergePending() const
     while (pending > 0) {
         const TPendingPoint& point = FPending[pending - 1];
         // The sorted points above this one move up as one block, behind what has been placed.
-        size_t above = static_cast<size_t>(
-            std::upper_bound(FX.begin(), FX.begin() + sorted, point.X, XLess) - FX.begin());
+        // Often there are none: the next waiting point falls between the same sorted points.
+        const size_t above =
+            sorted == 0 || !XLess(point.X, FX[sorted - 1])
+                ? sorted
+                : static_cast<size_t>(
+                      std::upper_bound(FX.begin(), FX.begin() + sorted, point.X, XLess) -
+                      FX.begin());
         std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.begin() + to);
         std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.begin() + to);
         to -= sorted - above;

@@ -5,6 +5,7 @@
 // count for neither MinValue/MaxValue nor the automatic axis range, and are not drawn.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ private:
     struct TPendingPoint {
         double X, Y;
     };
+    // Below this many waiting points, only a read merges them (a live tick adds one at a time).
+    static constexpr std::size_t kMergeAtLeast = 65536;
     // Sorted points, and points that came out of order and wait for the next merge (on the
     // first read of the sorted points).
     mutable std::vector<double> FX, FY;

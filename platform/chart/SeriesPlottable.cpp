@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/chart/ChartColor.h"
+
 namespace {
-
-QColor ToQColor(const TColor& color)
-{
-    return QColor(color.R, color.G, color.B);
-}
-
-// The X order of the series (not-a-number last), for the binary search.
-bool XLess(double a, double b)
-{
-    return a < b || (std::isnan(b) && !std::isnan(a));
-}
 
 // The pixel of a coordinate on a linear axis, computed exactly as QCPAxis::coordToPixel
 // does, so that points land on the pixels the rest of the chart expects.
@@ -107,8 +98,12 @@ void TSeriesPlottable::draw(QCPPainter* painter)
     const TLinearMap valueMap = LinearMapOf(valueAxis);
     const bool keyHorizontal = keyAxis->orientation() == Qt::Horizontal;
 
-    const int width = area.width();
-    const int height = area.height();
+    // Marks are placed on the device's own pixels: on a screen of two device pixels per
+    // logical one, a mark lands on the nearest device pixel, not on the nearest logical one.
+    const double scale = DeviceScale(painter);
+    FScale = scale;
+    const int width = static_cast<int>(std::ceil(area.width() * scale));
+    const int height = static_cast<int>(std::ceil(area.height() * scale));
     FDrawnPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     FCentres.clear();
     for (const double* x = begin; x != end; ++x) {
@@ -124,20 +119,36 @@ void TSeriesPlottable::draw(QCPPainter* painter)
         if (!(px > area.left() - 0.5 && px < area.right() + 0.5 && py > area.top() - 0.5 &&
               py < area.bottom() + 0.5))
             continue;
-        const int column = static_cast<int>(px - area.left() + 0.5);
-        const int row = static_cast<int>(py - area.top() + 0.5);
+        const int column = static_cast<int>((px - area.left()) * scale + 0.5);
+        const int row = static_cast<int>((py - area.top()) * scale + 0.5);
         if (column >= width || row >= height)
             continue;
         uint8_t& drawn = FDrawnPixels[static_cast<size_t>(row) * width + column];
         if (drawn)
             continue;
         drawn = 1;
-        FCentres.emplace_back(column + area.left(), row + area.top());
+        FCentres.emplace_back(column, row);
     }
     FLastDrawnCount = static_cast<int>(FCentres.size());
+    FCentresOrigin = area.topLeft();
     applyDefaultAntialiasingHint(painter);
-    if (!PaintSquares(painter, FCentres))
-        DrawShapes(painter, FCentres);
+    if (PaintSquares(painter, FCentres))
+        return;
+    // QPainter draws in logical pixels and maps them to the device itself.
+    std::vector<QPoint> logical;
+    logical.reserve(FCentres.size());
+    for (const QPoint& centre : FCentres)
+        logical.emplace_back(area.left() + static_cast<int>(std::lround(centre.x() / scale)),
+                             area.top() + static_cast<int>(std::lround(centre.y() / scale)));
+    DrawShapes(painter, logical);
+}
+
+double TSeriesPlottable::DeviceScale(const QCPPainter* painter)
+{
+    // A vector device (printing, PDF) has no pixels of its own.
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || !painter->device())
+        return 1.0;
+    return std::max(painter->device()->devicePixelRatioF(), 1.0);
 }
 
 bool TSeriesPlottable::PaintSquares(QCPPainter* painter, const std::vector<QPoint>& centres)
@@ -152,33 +163,46 @@ bool TSeriesPlottable::PaintSquares(QCPPainter* painter, const std::vector<QPoin
     const QRect plot = clipRect();
     if (plot.isEmpty())
         return true;
-    if (FSquares.size() != plot.size())
-        FSquares = QImage(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    // The image has the device's resolution; the squares' sizes and outline scale with it.
+    const double scale = FScale;
+    const QSize size(static_cast<int>(std::ceil(plot.width() * scale)),
+                     static_cast<int>(std::ceil(plot.height() * scale)));
+    if (FSquares.size() != size)
+        FSquares = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    FSquares.setDevicePixelRatio(scale);
     FSquares.fill(Qt::transparent);
     const QRgb fill = ToQColor(pointer.BrushColor).rgb();
     const QRgb outline = pointer.PenWidth == 1 ? ToQColor(pointer.PenColor).rgb() : fill;
-    const int h = std::max(pointer.HorizSize, 0);
-    const int v = std::max(pointer.VertSize, 0);
-    const int width = plot.width();
-    const int height = plot.height();
+    const int h = static_cast<int>(std::lround(std::max(pointer.HorizSize, 0) * scale));
+    const int v = static_cast<int>(std::lround(std::max(pointer.VertSize, 0) * scale));
+    const int line = std::max(static_cast<int>(std::lround(scale)), 1);  // the outline's width
+    const int width = size.width();
+    const int height = size.height();
+    // The centres count from the widened area's corner, in device pixels.
+    const int originX = static_cast<int>(std::lround((FCentresOrigin.x() - plot.left()) * scale));
+    const int originY = static_cast<int>(std::lround((FCentresOrigin.y() - plot.top()) * scale));
     for (const QPoint& centre : centres) {
-        const int cx = centre.x() - plot.left();
-        const int cy = centre.y() - plot.top();
-        const int left = cx - h, right = cx + h, top = cy - v, bottom = cy + v;
+        const int cx = centre.x() + originX;
+        const int cy = centre.y() + originY;
+        // A logical pixel covers `line` device pixels: the mark ends on the last of them, as
+        // QPainter's outline of the same square does.
+        const int left = cx - h, right = cx + h + line - 1;
+        const int top = cy - v, bottom = cy + v + line - 1;
         const int from = std::max(left, 0), to = std::min(right, width - 1);
         if (from > to)
             continue;
         for (int y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(FSquares.scanLine(y));
-            if (y == top || y == bottom) {
-                std::fill(line + from, line + to + 1, outline);
+            QRgb* row = reinterpret_cast<QRgb*>(FSquares.scanLine(y));
+            if (y < top + line || y > bottom - line) {
+                std::fill(row + from, row + to + 1, outline);
                 continue;
             }
-            std::fill(line + from, line + to + 1, fill);
-            if (left >= 0)
-                line[left] = outline;
-            if (right < width)
-                line[right] = outline;
+            // The outline's columns where they are on the image, the inside between them.
+            const int insideFrom = std::min(std::max(left + line, from), to + 1);
+            const int insideTo = std::max(std::min(right - line, to), insideFrom - 1);
+            std::fill(row + from, row + insideFrom, outline);
+            std::fill(row + insideFrom, row + insideTo + 1, fill);
+            std::fill(row + insideTo + 1, row + to + 1, outline);
         }
     }
     painter->drawImage(plot.topLeft(), FSquares);

@@ -34,11 +34,15 @@ private:
     void DrawShapes(QCPPainter* painter, const std::vector<QPoint>& centres) const;
     // The fast way for the usual squares; false when the shapes need QPainter.
     bool PaintSquares(QCPPainter* painter, const std::vector<QPoint>& centres);
+    // Device pixels per logical pixel of the painter's device (1 for vector output).
+    static double DeviceScale(const QCPPainter* painter);
 
     const TPointSeries& FSeries;
     // Kept between draws so that a repaint allocates nothing.
     std::vector<uint8_t> FDrawnPixels;
-    std::vector<QPoint> FCentres;
+    std::vector<QPoint> FCentres;  // device pixels from FCentresOrigin (logical)
+    QPoint FCentresOrigin;
+    double FScale = 1.0;
     QImage FSquares;
     mutable std::vector<QRect> FRects;
     mutable std::vector<QLine> FLines;

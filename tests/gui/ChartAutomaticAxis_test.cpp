@@ -4,24 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Errors.h"
 #include "platform/chart/Chart.h"
+#include "tests/ChartErrors.h"
 
 namespace {
-
-// The text of the EChartError that `action` throws, or "" when it throws none.
-template <class Action>
-std::string ChartErrorOf(Action action)
-{
-    try {
-        action();
-    } catch (const EChartError& error) {
-        return error.what();
-    }
-    return {};
-}
-
-const std::string kLogarithmicRefused = "Logarithmic Axis Min and Max values should be >= 0";
 
 TEST(ChartAxis, AutomaticRangeComesFromTheActiveSeriesAtTheNextRepaint)
 {

@@ -286,7 +286,7 @@ protected:
         case TPlace::BottomTitle:
             return {midX, FChart.height() - FChart.xAxis->padding() - titles.height() / 2};
         case TPlace::LeftLabels: return {plot.left() - belowLine - 6, midY};
-        case TPlace::LeftInside3: return {plot.left() + 4, midY};  // line 2 px wide
+        case TPlace::LeftInside3: return {plot.left() + 3, midY};  // line 2 px wide, to the left
         case TPlace::LeftTitle: return {FChart.yAxis->padding() + titles.height() / 2, midY};
         case TPlace::PlotArea: return plot.center();
         case TPlace::HiddenTop: return {midX, plot.top() - 2};
@@ -331,6 +331,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TClickCase{"HiddenTop", TPlace::HiddenTop, Qt::LeftButton, false},
                       TClickCase{"HiddenRight", TPlace::HiddenRight, Qt::LeftButton, false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The strip ends 3 pixels beyond the line as drawn: the line's pixels are found in the picture
+// (in a colour of their own), then a press 3 pixels inside them opens the axis and one
+// pixel further does not.
+TEST_F(ChartTest, TheClickStripEndsThreePixelsBeyondTheDrawnLine)
+{
+    const TColor lineColour{0, 255, 0};
+    FChart.BottomAxis().AxisPen = {lineColour, 1};
+    FChart.LeftAxis().AxisPen = {lineColour, 2};
+    Settle();
+    const QImage image = FChart.toPixmap().toImage();
+    const QColor line(0, 255, 0);
+    const QRect plot = Plot();
+    // Between two labels, where no tick mark is drawn.
+    const int column = plot.left() + plot.width() / 3 + 7;
+    const int row = plot.top() + plot.height() / 3 + 7;
+    int bottomLineTop = -1, leftLineRight = -1;
+    for (int y = image.height() - 1; y >= 0; --y)
+        if (image.pixelColor(column, y) == line)
+            bottomLineTop = y;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, row) == line)
+            leftLineRight = x;
+    ASSERT_GT(bottomLineTop, plot.center().y());
+    ASSERT_GT(leftLineRight, 0);
+    ASSERT_LT(leftLineRight, plot.center().x());
+
+    const struct {
+        QPoint At;
+        bool Opens;
+    } presses[] = {
+        {{column, bottomLineTop - 3}, true},
+        {{column, bottomLineTop - 4}, false},
+        {{leftLineRight + 3, row}, true},
+        {{leftLineRight + 4, row}, false},
+    };
+    for (const auto& press : presses) {
+        FClicks.clear();
+        Press(press.At, Qt::LeftButton);
+        Release(press.At, Qt::LeftButton);
+        EXPECT_EQ(FClicks.size(), press.Opens ? 1u : 0u)
+            << press.At.x() << "," << press.At.y() << " (bottom line from " << bottomLineTop
+            << ", left line to " << leftLineRight << ")";
+    }
+}
 
 TEST_F(ChartTest, AfterAnAxisClickThePressStartsNoZoomOrScroll)
 {

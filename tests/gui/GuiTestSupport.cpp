@@ -3,12 +3,22 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 
 #include "ephemeris/SunPos.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 
@@ -83,6 +93,29 @@ QString TProgramTest::WriteFile(const QString& name, const std::string& bytes)
     return path;
 }
 
+namespace {
+
+// Closes `dialog` if it is still open after the time a test may keep it, and fails the test
+// with its name: a fault that leaves a dialog open fails instead of hanging the run.
+void CloseIfStillOpen(QWidget* dialog)
+{
+    const QPointer<QWidget> watched(dialog);
+    const QString name =
+        QString::fromUtf8(dialog->metaObject()->className()) + " \"" + dialog->windowTitle() + "\"";
+    QTimer::singleShot(kModalDialogTimeoutMs, qApp, [watched, name] {
+        if (!watched || !watched->isVisible())
+            return;
+        ADD_FAILURE() << "The dialog " << name.toStdString() << " was still open after "
+                      << kModalDialogTimeoutMs / 1000 << " s; the test closed it.";
+        if (auto* box = qobject_cast<QDialog*>(watched.data()))
+            box->reject();
+        else
+            watched->close();
+    });
+}
+
+}  // namespace
+
 void WhenModalOpens(std::function<void(QWidget*)> action)
 {
     // Polls from the dialog's own event loop until it is there.
@@ -92,6 +125,7 @@ void WhenModalOpens(std::function<void(QWidget*)> action)
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             poll->stop();
             poll->deleteLater();
+            CloseIfStillOpen(dialog);
             action(dialog);
         }
     });
@@ -102,4 +136,46 @@ void ProcessEvents()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+namespace {
+
+// The text as shown: without the "&" that marks an accelerator.
+QString ShownText(QString text)
+{
+    return text.remove(QRegularExpression("&(?!&)"));
+}
+
+}  // namespace
+
+void ExpectTextsFit(const QWidget& window)
+{
+    constexpr int kButtonMargins = 2 * 3;
+    constexpr int kGroupTitleMargins = 2 * 8;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const QFontMetrics metrics(widget->font());
+        const QStyle* style = widget->style();
+        int needed = 0;
+        QString text;
+        if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+            text = ShownText(box->text());
+            needed = metrics.horizontalAdvance(text) +
+                     style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            text = ShownText(button->text());
+            needed = metrics.horizontalAdvance(text) + kButtonMargins;
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = ShownText(label->text());
+            needed = metrics.horizontalAdvance(text);
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+            text = ShownText(group->title());
+            needed = metrics.horizontalAdvance(text) + kGroupTitleMargins;
+        } else {
+            continue;
+        }
+        EXPECT_LE(needed, widget->width()) << "\"" << text.toStdString() << "\" in "
+                                           << QFontInfo(widget->font()).family().toStdString()
+                                           << " " << widget->font().pixelSize() << " px";
+    }
 }

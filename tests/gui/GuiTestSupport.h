@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/ProgramWindows.h"
-#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 class QWidget;
 
@@ -62,7 +62,15 @@ protected:
 };
 
 // Runs `action` on the modal dialog once it is open (from a queued call), then stops waiting.
+// A dialog still open kModalDialogTimeoutMs after it opened is closed, and the test fails
+// with the dialog's name.
+inline constexpr int kModalDialogTimeoutMs = 5000;
 void WhenModalOpens(std::function<void(QWidget* dialog)> action);
 
 // Lets queued events run.
 void ProcessEvents();
+
+// Checks that the text of every label, check box, button and group box in `window` fits the
+// widget's width in the widget's own font metrics, so that nothing is cut at its designed
+// size.
+void ExpectTextsFit(const QWidget& window);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "platform/FormLook.h"
 #include "platform/chart/Chart.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST_F(PlotWindowTest, ShowsAtOnceAsATopLevelWindowWithItsCaptionAndLook)
     EXPECT_EQ(FForm.parentWidget(), nullptr);
     EXPECT_EQ(FForm.windowTitle(), QString::fromUtf8("Varn - График"));
     EXPECT_EQ(FForm.font().family(), "MS Sans Serif");
-    EXPECT_EQ(FForm.font().pixelSize(), 11);
+    EXPECT_EQ(FForm.font(), Dialogs::FormFont(11));  // its character height, or a stand-in's
     EXPECT_FALSE(FForm.windowIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(FForm.palette().color(QPalette::Window), FForm.palette().color(QPalette::Button));
     // It does not keep the program running once the control panel has closed.

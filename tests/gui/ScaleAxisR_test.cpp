@@ -8,6 +8,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "panel/VarnMFL.h"
+#include "platform/RunHandler.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -159,6 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TRejectedCase{"abc", "100", "0"}, TRejectedCase{"10", "100", "-1"},
                       TRejectedCase{"12,5", "100", "0"}, TRejectedCase{"10", "12,5", "0"},
                       TRejectedCase{"10", "100", "12,5"}, TRejectedCase{"10 ", "100", "0"}));
+
+TEST(AxisDialogLook, EveryTextFitsItsDesignedWidth)
+{
+    TScaleAxisFormR dialog(nullptr);
+    ExpectTextsFit(dialog);
+}
 
 TEST_F(AxisDialogTest, AcceptsPlainNumbersOfEveryForm)
 {

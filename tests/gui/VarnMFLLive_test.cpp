@@ -13,6 +13,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"

@@ -2,9 +2,11 @@
 #include "panel/VarnMFL.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "ephemeris/SunPos.h"
@@ -266,6 +268,51 @@ INSTANTIATE_TEST_SUITE_P(Entries, ToleranceEntryTest,
                                            TToleranceCase{"10", "91", false, "Az", 10, 20},
                                            TToleranceCase{"10", "2.5", false, "Az", 10, 20},
                                            TToleranceCase{"0", "0", false, "El", 10, 20}));
+
+TEST_F(ToleranceDialogTest, HasItsOuterSizeWithTheMeasuredFrameAndIsCentred)
+{
+    QRect outer, area;
+    WhenModalOpens([&](QWidget* dialog) {
+        QTest::qWait(1000);  // until the frame has been measured and the dialog placed
+        outer = dialog->frameGeometry();
+        area = dialog->screen()->availableGeometry();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Panel->ScalesItem()->trigger();
+    EXPECT_EQ(outer.size(), QSize(241, 114));
+    EXPECT_LE((outer.center() - area.center()).manhattanLength(), 1);
+}
+
+TEST(ToleranceDialogLook, EveryTextFitsItsDesignedWidth)
+{
+    TScaleSunFormL dialog(nullptr);
+    for (QLabel* label : {dialog.ElLabel(), dialog.AzLabel()})
+        label->adjustSize();  // labels fit their text
+    ExpectTextsFit(dialog);
+}
+
+TEST_F(ToleranceDialogTest, EnterPressesTheFocusedCancelButton)
+{
+    QString focused;
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ElEdit()->setText("15");
+        dialog->AzEdit()->setText("30");
+        for (int i = 0; i < 3; ++i)  // from the elevation past the azimuth and "O&K"
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = dialog->focusWidget() == dialog->CancelButton() ? "Cancel" : "other";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    int32_t elTolerance = Panel->ElTolerance(), azTolerance = Panel->AzTolerance();
+    const bool accepted = ScaleSunL::EditFitTolerances(Panel, elTolerance, azTolerance);
+    EXPECT_EQ(focused, "Cancel");
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(elTolerance, 10);
+    EXPECT_EQ(azTolerance, 20);
+}
 
 TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
 {

@@ -18,6 +18,8 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/AppPaths.h"
+#include "platform/ConnectHandler.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -58,6 +60,11 @@ TEST_F(ControlPanelTest, StartsWithBothWindowsAndTheDesignedState)
     EXPECT_FALSE(Panel->ScaleAutoItem()->isChecked());
     EXPECT_FALSE(Panel->ScaleSunItem()->isChecked());
     EXPECT_FALSE(Panel->ScaleTrackingItem()->isChecked());
+}
+
+TEST_F(ControlPanelTest, EveryTextFitsItsDesignedWidth)
+{
+    ExpectTextsFit(*Panel);
 }
 
 TEST_F(ControlPanelTest, MenuHasEveryCaptionShortcutAndState)

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "tools/varn-track/MountGeometry.h"
@@ -37,7 +38,7 @@ constexpr double kNoiseDegrees = 0.015;  // pointing jitter, one sigma
 constexpr double kWanderDegrees = 0.04;  // slow wander of the mount
 constexpr double kWanderPeriodSeconds = 900.0;
 constexpr double kBeamWidthDegrees = 0.5;  // the receiver's level falls off with error
-constexpr double kDegToRad = std::numbers::pi / 180.0;
+using AngleUnits::kRadiansPerDegree;
 
 // A normal deviate from the portable engine (the standard distributions differ between
 // libraries, the engine does not).
@@ -216,12 +217,12 @@ int main(int argc, char** argv)
         const double errorEl = kWanderDegrees * std::sin(phase) + kNoiseDegrees * Gaussian(engine);
         const double errorAz =
             kWanderDegrees * std::cos(0.7 * phase) + kNoiseDegrees * Gaussian(engine);
-        const double antennaEl = aimEl + errorEl * kDegToRad;
-        const double antennaAz = aimAz + errorAz * kDegToRad / std::cos(aimEl);
+        const double antennaEl = aimEl + errorEl * kRadiansPerDegree;
+        const double antennaAz = aimAz + errorAz * kRadiansPerDegree / std::cos(aimEl);
 
         // The received level: the Sun in the beam, reduced by the pointing error.
-        const double offEl = (antennaEl - sunEl) / kDegToRad;
-        const double offAz = (antennaAz - sunAz) / kDegToRad * std::cos(sunEl);
+        const double offEl = (antennaEl - sunEl) / kRadiansPerDegree;
+        const double offAz = (antennaAz - sunAz) / kRadiansPerDegree * std::cos(sunEl);
         const double level =
             std::exp(-(offEl * offEl + offAz * offAz) / (kBeamWidthDegrees * kBeamWidthDegrees));
         std::fprintf(out, "%d %.4f %.6f %.6f\r\n", t, level, antennaAz, antennaEl);

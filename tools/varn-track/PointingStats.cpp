@@ -2,31 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "ephemeris/Angle.h"
+#include "ephemeris/AngleUnits.h"
 
 namespace VarnTrack {
 
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-
-// The sine and cosine of a pointing error, radians: by the short series when the error is
-// small, as it nearly always is, so that it costs no trigonometric function.
-SunPos::TAngle ErrorSinCos(double radians)
-{
-    if (std::fabs(radians) <= SunPos::kSmallAngle) [[likely]]
-        return SunPos::SmallSinCos(radians);
-    return SunPos::SinCos(radians);
-}
+using AngleUnits::kRadiansPerDegree;
 
 // The angle, degrees, whose haversine is `h`. The atan2 form keeps full precision near 0
 // and near 180 degrees.
 double AngleOfHaversine(double h)
 {
     h = std::clamp(h, 0.0, 1.0);
-    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kDegToRad;
+    return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kRadiansPerDegree;
 }
 
 }  // namespace
@@ -44,10 +34,10 @@ void TPointingStats::Add(const CoordFile::TTrackPoint& point)
     ++FRecords;
     if (!point.HasSun)
         return;
-    const SunPos::TAngle sunEl = SunPos::SinCos(point.SunEl * kDegToRad);
+    const double cosSunEl = std::cos(point.SunEl * kRadiansPerDegree);
     const double elError = point.AntennaEl - point.SunEl;
     const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
-    const double azError = azDifference * sunEl.FCos;
+    const double azError = azDifference * cosSunEl;
     ++FSunRecords;
     FElSum += elError;
     FElSquares += elError * elError;
@@ -55,13 +45,12 @@ void TPointingStats::Add(const CoordFile::TTrackPoint& point)
     FAzSquares += azError * azError;
 
     // The separation by the haversine formula, which keeps its precision for small angles:
-    // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The antenna's
-    // elevation is the Sun's plus the error, by the addition theorem. The largest
+    // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The largest
     // haversine is the largest separation: its angle is taken once, at the end.
-    const double cosAntennaEl = SunPos::AddSmallAngle(sunEl, elError * kDegToRad).FCos;
-    const double sinHalfEl = ErrorSinCos(0.5 * elError * kDegToRad).FSin;
-    const double sinHalfAz = ErrorSinCos(0.5 * azDifference * kDegToRad).FSin;
-    const double h = sinHalfEl * sinHalfEl + cosAntennaEl * sunEl.FCos * sinHalfAz * sinHalfAz;
+    const double cosAntennaEl = std::cos(point.AntennaEl * kRadiansPerDegree);
+    const double sinHalfEl = std::sin(0.5 * elError * kRadiansPerDegree);
+    const double sinHalfAz = std::sin(0.5 * azDifference * kRadiansPerDegree);
+    const double h = sinHalfEl * sinHalfEl + cosAntennaEl * cosSunEl * sinHalfAz * sinHalfAz;
     FMaxHaversine = std::max(FMaxHaversine, h);
 }
 

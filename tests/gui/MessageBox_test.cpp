@@ -1,9 +1,7 @@
-#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 
-#include <stdexcept>
-
-#include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -32,24 +30,6 @@ TEST(ErrorDisplayTextTest, AddsAFinalPointAfterCharactersAboveThePoint)
             << c.Text;
 }
 
-TEST(RunHandlerTest, AnExceptionEndsTheHandlerAndReachesTheDisplay)
-{
-    QStringList shown;
-    Dialogs::SetErrorHook([&](const QString& text) { shown << text; });
-    bool after = false;
-    QAction action;
-    Dialogs::ConnectHandler(&action, &QAction::triggered, &action, [&] {
-        throw std::runtime_error("Logarithmic Axis Min and Max values should be >= 0");
-        after = true;
-    });
-    action.trigger();
-    action.trigger();
-    Dialogs::SetErrorHook({});
-    EXPECT_FALSE(after);
-    EXPECT_EQ(shown, (QStringList{"Logarithmic Axis Min and Max values should be >= 0.",
-                                  "Logarithmic Axis Min and Max values should be >= 0."}));
-}
-
 TEST(ShowMessageTest, APlainBoxWithTheTitleTextAndOneButton)
 {
     Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
@@ -73,6 +53,30 @@ TEST(ShowMessageTest, APlainBoxWithTheTitleTextAndOneButton)
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(modal);
+}
+
+// The window manager cuts a caption that is wider than the title bar leaves room for: the box
+// is as wide as its whole caption in a bold title font and the title bar's buttons.
+TEST(ShowMessageTest, IsWideEnoughForItsWholeCaption)
+{
+    Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
+    for (const QString& text : {QStringLiteral("Ошибка!"), QStringLiteral("File not found")}) {
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            caption = box->windowTitle();
+            box->close();
+        });
+        Dialogs::ShowMessage(text);
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        const int buttons = 3 * 24;  // close, and room for two more, as title bars have
+        EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(caption) + buttons)
+            << text.toStdString();
+    }
 }
 
 TEST(ShowErrorTest, AnErrorBoxWithTheFinalPoint)

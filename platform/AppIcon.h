@@ -1,0 +1,6 @@
+// The program's icon, for its windows: the same SVG that is installed for the desktop.
+#pragma once
+
+#include <QIcon>
+
+QIcon AppIcon();

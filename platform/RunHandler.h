@@ -1,0 +1,27 @@
+// The one place where a handler's exception is caught: it ends the handler and reaches the
+// top-level error display, so that no exception crosses Qt's event dispatch.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include <QString>
+
+#include "platform/MessageBox.h"
+
+namespace Dialogs {
+
+// Runs a handler: an exception that it throws ends it and reaches the error display.
+template <class Handler>
+void RunHandler(Handler&& handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+}
+
+}  // namespace Dialogs

@@ -1,0 +1,17 @@
+#include "platform/WaitCursor.h"
+
+#include <QApplication>
+
+namespace Dialogs {
+
+TWaitCursor::TWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace Dialogs

@@ -1,0 +1,31 @@
+// A top-level window's frame as the window system draws it: outer sizes and places that
+// include it. The frame exists only some time after the window first shows, so the window is
+// sized and placed once the frame has been measured.
+#pragma once
+
+#include <optional>
+
+#include <QPoint>
+#include <QSize>
+
+class QWidget;
+
+namespace WindowFrame {
+
+// How the window is placed once its frame is known: its outer top-left corner at a place on
+// the screen, or the framed window centred on the screen.
+struct TPlacement {
+    std::optional<QSize> OuterSize;  // frame included; none: the window keeps its size
+    std::optional<QPoint> Place;     // the outer top-left corner; none: centred
+};
+
+// The frame around `window` now: outer size less client size (0 by 0 while it has none).
+QSize FrameSize(const QWidget& window);
+
+// Gives `window` the outer size and place of `placement`: at once with a usual frame, and
+// again from the first time it shows, once its real frame has been measured (asked a few
+// times, since the window system adds it late; a window system without frames gives none).
+// A window of fixed size keeps a fixed size.
+void PlaceFramed(QWidget* window, TPlacement placement);
+
+}  // namespace WindowFrame

@@ -1,0 +1,11 @@
+// The chart model's colours as Qt's, for the drawing.
+#pragma once
+
+#include <QColor>
+
+#include "platform/chart/ChartTypes.h"
+
+inline QColor ToQColor(const TColor& color)
+{
+    return QColor(color.R, color.G, color.B);
+}

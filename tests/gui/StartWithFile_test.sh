@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The window program itself started with a file, under a virtual display: a file whose name
+# carries no start time brings up the program's message box (the load ran at start-up, as
+# from the open dialog); the sample run loads without any box; two files are a usage error.
+#
+#   StartWithFile_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+varn=$build/varn
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+status=0
+QT_QPA_PLATFORM=offscreen "$varn" a.CRD b.CRD 2>"$work/usage.err" || status=$?
+[ "$status" -eq 2 ] || fail "two files: exit status $status, not 2"
+grep -qx 'Usage: varn \[FILE\]' "$work/usage.err" || fail "two files: no usage line"
+
+display=
+for n in $(seq 150 250); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || fail "no free display"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits up to $1 seconds for a visible window whose title matches $2.
+window() {
+  local seconds=$1 title=$2
+  for _ in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+box='АП-версия'
+
+cp "$source/samples/20050612-1030.CRD" "$work/20050612.CRD"
+"$varn" "$work/20050612.CRD" >"$work/no-start.log" 2>&1 &
+pids+=($!)
+window 60 "$box" || fail "no message box for a file without a start time"
+kill "${pids[-1]}"
+
+"$varn" "$source/samples/20050612-1030.CRD" >"$work/sample.log" 2>&1 &
+pids+=($!)
+window 60 'Varn - График' || fail "no plot window with the sample"
+window 60 'Varn - Панель управления' || fail "no control panel with the sample"
+sleep 3
+! window 1 "$box" || fail "a box came up with the sample run"
+kill -0 "${pids[-1]}" 2>/dev/null || { cat "$work/sample.log" >&2; fail "varn ended"; }
+echo "start with a file ok"
