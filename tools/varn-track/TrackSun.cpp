@@ -56,7 +56,9 @@ bool TFileSun::Complete(CoordFile::TTrackPoint& point)
         return false;
     }
     // The record's instant as the chart's theory takes it, here as UTC.
-    const TDateTime utc = FStart + point.Seconds / 86400.0 - FZone / 24.0;
+    CoordFile::TCoordRecord record;
+    record.Seconds = point.Seconds;
+    const TDateTime utc = CoordFile::RecordInstant(record, FStart, FZone);
     double azimuth, elevation;
     const int status = FTrack->SunAzEl(utc, azimuth, elevation);
     if (status == PreciseSun::kStatusBadDate) {
