@@ -982,22 +982,27 @@ std::map<std::string, TTermRow> TermRows(const std::string& out)
 constexpr TStation kForty{40, 0, 0, 0};
 
 // Runs through a mount with seven known terms (make-sample's exact geometry, 1" of noise)
-// that cover azimuths 60 to 300 and elevations 10 to 70, fitted together through the command
-// line. The formulas agree with the exact geometry to 0.02" for terms of this size.
-TEST_F(VarnTrackTest, ModelRecoversTheTermsOfRunsMadeThroughAMount)
+// that cover azimuths 60 to 300 and elevations 10 to 70, following the theory's Sun or the
+// precise one, fitted together through the command line with the same Sun. The formulas
+// agree with the exact geometry to 0.02" for terms of this size.
+class ModelTest : public VarnTrackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
 {
+    const std::string ephemeris = GetParam();
     const std::map<std::string, double> truth = {{"IA", 30},  {"IE", -20}, {"CA", 15}, {"NPAE", 10},
                                                  {"AN", -12}, {"AW", 8},   {"TF", 25}};
     const std::vector<std::string> starts = {"20240621-0600", "20240621-1100", "20240621-1500",
                                              "20241221-1000"};
     // Gaussian noise has records beyond 4 sigma: --clip 0 keeps them all.
     std::vector<std::string> args = {
-        "--ephemeris", "theory", "--model", "all",
-        "--clip",      "0",      "--ini",   WriteIni("forty.INI", kForty)};
+        "--ephemeris", ephemeris, "--model", "all",
+        "--clip",      "0",       "--ini",   WriteIni("forty.INI", kForty)};
     for (const std::string& start : starts) {
-        ASSERT_TRUE(MakeSample({"--terms", "IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25",
-                                "--noise", "1", "--start", start, "--seconds", "7200", "--lat",
-                                "40", "--long", "0", "--height", "0", "--zone", "0"}));
+        ASSERT_TRUE(
+            MakeSample({"--terms", "IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", "--noise", "1",
+                        "--start", start, "--seconds", "7200", "--lat", "40", "--long", "0",
+                        "--height", "0", "--zone", "0", "--ephemeris", ephemeris}));
         args.push_back((FDir / (start + ".CRD")).string());
     }
     const TRun run = Run(args);
@@ -1015,6 +1020,9 @@ TEST_F(VarnTrackTest, ModelRecoversTheTermsOfRunsMadeThroughAMount)
     EXPECT_EQ(last.substr(0, last.find(';')), "# records 28800, used 28800, rejected 0, left out 0")
         << last;
 }
+
+INSTANTIATE_TEST_SUITE_P(Ephemerides, ModelTest, ::testing::Values("theory", "precise"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A short run at nearly constant elevation cannot tell CA from IA.
 TEST_F(VarnTrackTest, ModelOfAShortRunLeavesCaNotDetermined)
