@@ -81,6 +81,16 @@ inline std::string Number(double value)
     return std::string(text, end);
 }
 
+// The station settings of the benchmarks' runs, written once: Moscow, zone 3.
+inline std::string SettingsPath()
+{
+    const fs::path path = BenchDir() / "VARNL.INI";
+    if (!fs::exists(path))
+        std::ofstream(path, std::ios::binary)
+            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
+    return path.string();
+}
+
 // A run of `records` records (kRecords unless given) sampled every `step` seconds (10 Hz
 // unless given) in BenchDir()/directory/name: the antenna follows the Sun's track with
 // pointing noise. The azimuths ascend for a northern station and descend for a southern one

@@ -25,15 +25,6 @@ using namespace BenchSupport;
 
 constexpr int kRuns = 10, kRunRecords = 7200;
 
-std::string SettingsPath()
-{
-    const fs::path path = BenchDir() / "VARNL.INI";
-    if (!fs::exists(path))
-        std::ofstream(path, std::ios::binary)
-            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
-    return path.string();
-}
-
 // Ten two-hour runs at 1 Hz, each in a directory of its own.
 std::vector<std::string> TenRuns()
 {

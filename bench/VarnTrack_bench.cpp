@@ -47,15 +47,6 @@ void SetStation()
     BenchSupport::SetStation(kNorth);
 }
 
-std::string SettingsPath()
-{
-    const fs::path path = BenchDir() / "VARNL.INI";
-    if (!fs::exists(path))
-        std::ofstream(path, std::ios::binary)
-            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
-    return path.string();
-}
-
 // A run sampled at 10 Hz: the antenna follows the Sun with pointing noise.
 std::string TrackPath()
 {

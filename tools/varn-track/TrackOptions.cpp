@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string_view>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of UT1
 constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 std::string Quoted(std::string_view text)
 {
@@ -32,6 +34,22 @@ bool ParseNumber(const std::string& text, double& value, std::string& reason)
         reason = "needs a number, not " + Quoted(text);
         return false;
     }
+    return true;
+}
+
+// A number of `text` from `lowest` to `highest` (above `lowest` when `aboveLowest`); `range`
+// says which in the message ("lie within 0 to 100 percent").
+bool ParseNumberIn(const std::string& text, double lowest, double highest, bool aboveLowest,
+                   const char* range, double& value, std::string& reason)
+{
+    double number;
+    if (!ParseNumber(text, number, reason))
+        return false;
+    if (number < lowest || number > highest || (aboveLowest && number == lowest)) {
+        reason = std::string("must ") + range + ", not " + Quoted(text);
+        return false;
+    }
+    value = number;
     return true;
 }
 
@@ -94,13 +112,8 @@ bool ApplyEphemeris(TTrackOptions& options, const std::string& value, std::strin
 
 bool ApplyDut1(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    if (!ParseNumber(value, options.Sun.Dut1, reason))
-        return false;
-    if (std::fabs(options.Sun.Dut1) > kMaxDut1) {
-        reason = "must lie within -0.9 to 0.9 seconds, not " + Quoted(value);
-        return false;
-    }
-    return true;
+    return ParseNumberIn(value, -kMaxDut1, kMaxDut1, false, "lie within -0.9 to 0.9 seconds",
+                         options.Sun.Dut1, reason);
 }
 
 bool ApplyRefraction(TTrackOptions& options, const std::string& value, std::string& reason)
@@ -114,47 +127,28 @@ bool ApplyRefraction(TTrackOptions& options, const std::string& value, std::stri
 bool ApplyPressure(TTrackOptions& options, const std::string& value, std::string& reason)
 {
     double pressure;
-    if (!ParseNumber(value, pressure, reason))
+    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 hPa or more", pressure, reason))
         return false;
-    if (pressure < 0) {
-        reason = "must be 0 hPa or more, not " + Quoted(value);
-        return false;
-    }
     options.Sun.Pressure = pressure;
     return true;
 }
 
 bool ApplyTemperature(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    if (!ParseNumber(value, options.Sun.Temperature, reason))
-        return false;
-    if (options.Sun.Temperature < kAbsoluteZero) {
-        reason = "must be -273.15 degrees Celsius or more, not " + Quoted(value);
-        return false;
-    }
-    return true;
+    return ParseNumberIn(value, kAbsoluteZero, kUnbounded, false,
+                         "be -273.15 degrees Celsius or more", options.Sun.Temperature, reason);
 }
 
 bool ApplyHumidity(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    if (!ParseNumber(value, options.Sun.HumidityPercent, reason))
-        return false;
-    if (options.Sun.HumidityPercent < 0 || options.Sun.HumidityPercent > 100) {
-        reason = "must lie within 0 to 100 percent, not " + Quoted(value);
-        return false;
-    }
-    return true;
+    return ParseNumberIn(value, 0, 100, false, "lie within 0 to 100 percent",
+                         options.Sun.HumidityPercent, reason);
 }
 
 bool ApplyWavelength(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    if (!ParseNumber(value, options.Sun.Wavelength, reason))
-        return false;
-    if (options.Sun.Wavelength <= 0) {
-        reason = "must be above 0 micrometres, not " + Quoted(value);
-        return false;
-    }
-    return true;
+    return ParseNumberIn(value, 0, kUnbounded, true, "be above 0 micrometres",
+                         options.Sun.Wavelength, reason);
 }
 
 bool ApplyResiduals(TTrackOptions& options, const std::string&, std::string&)
@@ -177,12 +171,8 @@ bool ApplyModel(TTrackOptions& options, const std::string& value, std::string& r
 bool ApplyClip(TTrackOptions& options, const std::string& value, std::string& reason)
 {
     double clip;
-    if (!ParseNumber(value, clip, reason))
+    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or more", clip, reason))
         return false;
-    if (clip < 0) {
-        reason = "must be 0 or more, not " + Quoted(value);
-        return false;
-    }
     options.Clip = clip;
     return true;
 }
