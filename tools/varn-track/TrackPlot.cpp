@@ -175,7 +175,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     painter.restore();
 }
 
-// One series as a line through its finite values, broken where a value is missing.
+// One series as a line through its finite values, broken where a value is missing or the
+// time goes back (a picture of several runs).
 void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
                 const std::vector<double>& values, QColor colour)
@@ -195,6 +196,9 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
         line.clear();
     };
     for (std::size_t i = 0; i < points.size() && i < values.size(); ++i) {
+        // The runs of a picture of several start afresh: no line back to the start.
+        if (i > 0 && points[i].Seconds < points[i - 1].Seconds)
+            flush();
         if (std::isfinite(values[i]))
             line.append(frame.Map(points[i].Seconds, values[i]));
         else
