@@ -112,9 +112,9 @@ public:
     {
         if (!FDirectory || runs.empty())
             return true;
-        TRunPicture all{runs.size() == 1 ? runs.front().FileName
-                                         : std::to_string(runs.size()) + " runs",
-                        runs.front().Start,
+        const bool one = runs.size() == 1;
+        TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
+                        runs.front().Start + (one ? "" : " (the first)"),
                         runs.front().Station,
                         {}};
         for (const TRunPicture& run : runs) {
