@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,8 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+
+#include "platform/Errors.h"
 
 class QWidget;
 
@@ -61,12 +64,15 @@ struct TOpenDialog {
 // Shows the dialog modally; false when the user cancelled.
 bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent);
 
-// Runs a handler: an exception that it throws ends it and reaches the error display.
+// Runs a handler: an exception that it throws ends it and reaches the error display, once
+// the handler's resources are released; memory that ran out reads "Out of memory".
 template <class Handler>
 void RunHandler(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
+    } catch (const std::bad_alloc&) {
+        ShowError(QString::fromLatin1(kOutOfMemoryText));
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {

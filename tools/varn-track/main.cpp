@@ -5,10 +5,12 @@
 //   varn-track [--ini FILE] [--summary] FILE...
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/AppPaths.h"
+#include "platform/Errors.h"
 #include "tools/varn-track/TrackLoad.h"
 #include "tools/varn-track/TrackOptions.h"
 #include "tools/varn-track/TrackOutput.h"
@@ -68,5 +70,10 @@ int main(int argc, char** argv)
         std::fputs(VarnTrack::kUsage, stdout);
         return std::fflush(stdout) == 0 ? kAllLoaded : kNotAllLoaded;
     }
-    return Run(options);
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
+        std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
+        return kNotAllLoaded;
+    }
 }
