@@ -411,7 +411,7 @@ bool Scan(TReadOnlyFile& file, std::size_t blockSize, TSectionScanner& scanner)
             const std::string_view block(checkFrom, std::size_t(end - checkFrom));
             carried = count == 0 ? 0 : UnfinishedSequence(block);
             utf8 = Encoding::IsValidUtf8(block.substr(0, block.size() - carried));
-            std::memcpy(buffer.get() + kCarry - carried, end - carried, carried);
+            std::memmove(buffer.get() + kCarry - carried, end - carried, carried);
         }
         if (count == 0)
             break;

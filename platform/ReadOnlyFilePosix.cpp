@@ -54,10 +54,15 @@ bool DirectoryOfExists(const std::string& path)
 }
 
 // A missing file is "File not found" in an existing directory, "Invalid filename" otherwise.
+// What is there but no regular file (a socket, a device without its driver) is refused as
+// access denied, as when it opens.
 int OpenErrorCode(int error, const std::string& path)
 {
     if (error == ENOENT && !DirectoryOfExists(path))
         return EInOutError::kPathNotFound;
+    struct stat info {};
+    if (error != ENOENT && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return EInOutError::kAccessDenied;
     return WindowsCodeOf(error);
 }
 
