@@ -18,7 +18,10 @@
 // - ReadTrack, which the loader and varn-track use, with a start time and a northern or
 //   southern station, hands over one point per record and ends with the same error, or
 //   stops early with a floating-point fault exactly at a record whose points leave the
-//   double range.
+//   double range;
+// - each point is the model's: the antenna's radians in degrees, an azimuth above 180
+//   minus 360 for a southern station, and the Sun (SunPos::SunAzEl) at the record's instant
+//   in universal time, start + t/86400 - zone/24, in degrees by the same rule (to 1e-9).
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -156,6 +159,18 @@ TModel ReadModel(std::string_view bytes)
         model.Records.push_back({numbers[0], numbers[1], numbers[2], numbers[3]});
     }
     return model;
+}
+
+// An azimuth in radians as the chart's degrees: above 180 minus 360 for a southern station.
+double ModelAzimuth(double radians, bool southern)
+{
+    const double degrees = radians * (180.0 / M_PI);
+    return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
+}
+
+bool Near(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
 }
 
 // The same double, or a value below the normal range that the reader gave as a zero.

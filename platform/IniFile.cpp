@@ -278,7 +278,7 @@ void TSectionScanner::Feed(const char* p, const char* const end)
             p = LineEnd(p, end);
             if (p != end) {
                 FState = TState::LineStart;
-                ++p;
+                p += *p == '\r' && p + 1 != end && p[1] == '\n' ? 2 : 1;
             }
             break;
         case TState::Header:
@@ -378,6 +378,15 @@ std::size_t UnfinishedSequence(std::string_view bytes)
     return 0;
 }
 
+// True when every byte is below 128. No early exit: the loop runs on the vector units.
+bool IsAscii(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // Feeds the whole file to `scanner`; returns whether its bytes are well-formed UTF-8 (after
 // a byte order mark, which is not fed). Throws EInOutError when the file cannot be read.
 bool Scan(TReadOnlyFile& file, std::size_t blockSize, TSectionScanner& scanner)
@@ -410,7 +419,8 @@ bool Scan(TReadOnlyFile& file, std::size_t blockSize, TSectionScanner& scanner)
             const char* const checkFrom = begin - carried;
             const std::string_view block(checkFrom, std::size_t(end - checkFrom));
             carried = count == 0 ? 0 : UnfinishedSequence(block);
-            utf8 = Encoding::IsValidUtf8(block.substr(0, block.size() - carried));
+            const std::string_view complete = block.substr(0, block.size() - carried);
+            utf8 = IsAscii(complete) || Encoding::IsValidUtf8(complete);
             std::memmove(buffer.get() + kCarry - carried, end - carried, carried);
         }
         if (count == 0)
