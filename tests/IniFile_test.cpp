@@ -163,6 +163,44 @@ TEST_F(IniFileTest, ValuesAreCutTo2047Characters)
               cyrillic.substr(0, 2 * 2047));
 }
 
+TEST_F(IniFileTest, ValuesLongerThanWhatIsKeptAreCutTheSameWay)
+{
+    // Beyond 8 kB the reader keeps only the value's start and its last character.
+    const std::string station = "[Станция]\n";
+    const std::string exact(2047, '7');
+    const std::string blanks(20000, ' ');
+    EXPECT_EQ(Read(station + "K='" + std::string(10000, '7') + "'" + blanks + "\n", "Станция", "K"),
+              exact);
+    EXPECT_EQ(Read(station + "K='" + std::string(10000, '7') + "\"\n", "Станция", "K"),
+              "'" + exact.substr(1));
+    EXPECT_EQ(Read(station + "K=" + std::string(10000, '7') + blanks + "8\n", "Станция", "K"),
+              exact);
+    // Blanks inside a value are kept, tabs as tabs.
+    EXPECT_EQ(Read(station + "K=1\t 2  \n", "Станция", "K"), "1\t 2");
+}
+
+TEST_F(IniFileTest, BlockEndsDoNotChangeWhatIsRead)
+{
+    const std::string files[] = {
+        "\xEF\xBB\xBF[Станция]\r\nStLat=55.75\r\nZone=3\r\n",
+        "[" + kStationCp1251 + "]\r\nStLat=\xE6\xE6\r\n[x]\r\n",
+        "[Ёлка]\r[Станция]\rStLat = 'ж ж' \rStLat=2\r",
+        "StLat=1\n[Станция]\n; c\nStLat=\"" + std::string(9000, 'x') + "\" \n",
+        "[Станция]\nStLat=1\n\xC0=2\n",
+    };
+    for (const std::string& file : files) {
+        const std::string path = Write(file);
+        const std::string whole =
+            TIniFile(path, "Станция", {"StLat"}).ReadString("StLat", kMissing);
+        for (const std::size_t block : {1, 2, 3, 4, 5, 7, 64})
+            EXPECT_EQ(TIniFile(path, "Станция", {"StLat"}, block).ReadString("StLat", kMissing),
+                      whole)
+                << Encoding::Cp1251ToUtf8(file.substr(0, 40)) << " in blocks of " << block;
+    }
+    EXPECT_EQ(TIniFile(Write(files[0]), "Станция", {"StLat"}, 1).ReadString("StLat", kMissing),
+              "55.75");
+}
+
 TEST_F(IniFileTest, ReadIntegerTakesTheIntegerConversionOrTheDefault)
 {
     struct TIntegerCase {
