@@ -257,6 +257,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             FUZZ_CHECK(points < outcome.Records.size() && point.HasSun &&
                            point.Seconds == outcome.Records[points].Seconds,
                        described() + ": point " + std::to_string(points));
+            const CoordFile::TCoordRecord& record = outcome.Records[points];
+            const bool southern = SunPos::StationLat < 0;
+            double sunAz = 0, sunEl = 0;
+            SunPos::SunAzEl(kStart + record.Seconds / 86400.0 - 3 / 24.0, sunAz, sunEl);
+            FUZZ_CHECK(Near(point.AntennaAz, ModelAzimuth(record.Azimuth, southern)) &&
+                           Near(point.AntennaEl, record.Elevation * (180.0 / M_PI)) &&
+                           Near(point.SunAz, ModelAzimuth(sunAz, southern)) &&
+                           Near(point.SunEl, sunEl * (180.0 / M_PI)),
+                       described() + ": point " + std::to_string(points) + " is not the model's");
             ++points;
         });
     } catch (const EInOutError& error) {

@@ -190,9 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const TIniFile small(path, Station::kSection, kKeys, smallBlock);
     const TIniFile upper(path, kUpperSection, kUpperKeys);
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        // A key is missing when it gives either default, whatever the file holds.
         const std::string value = settings.ReadString(kKeys[i], kMissing);
+        const bool missing = value == kMissing && settings.ReadString(kKeys[i], "") == "";
         const std::optional<std::string> read =
-            value == kMissing ? std::nullopt : std::optional<std::string>(value);
+            missing ? std::nullopt : std::optional<std::string>(value);
         const auto where = [&] {
             return context() + ", key " + kKeys[i] + ": read " + Shown(read) + ", model " +
                    Shown(model[i]);
