@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "platform/AppPaths.h"
+#include "platform/Errors.h"
 #include "tools/varn-track/TrackLoad.h"
 #include "tools/varn-track/TrackOptions.h"
 #include "tools/varn-track/TrackOutput.h"
@@ -66,7 +68,12 @@ int RunCommandLine(const std::vector<std::string>& args)
     case TTrackAction::Version: return PrintAlone("varn-track " VARN_VERSION "\n");
     case TTrackAction::Track: break;
     }
-    return Track(options);
+    try {
+        return Track(options);
+    } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
+        std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
+        return kNotAllLoaded;
+    }
 }
 
 }  // namespace VarnTrack
