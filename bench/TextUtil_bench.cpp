@@ -68,10 +68,10 @@ void BM_IniFileTenMegabytes(benchmark::State& state)
         std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
     }
     for (auto _ : state) {
-        const TIniFile ini(path.string());
+        const TIniFile ini(path.string(), "Станция", {"StLat", "StLong", "StHeight", "Zone"});
         for (const char* key : {"StLat", "StLong", "StHeight"})
-            benchmark::DoNotOptimize(ini.ReadString("Станция", key, ""));
-        benchmark::DoNotOptimize(ini.ReadInteger("Станция", "Zone", 3));
+            benchmark::DoNotOptimize(ini.ReadString(key, ""));
+        benchmark::DoNotOptimize(ini.ReadInteger("Zone", 3));
     }
     std::filesystem::remove(path);
 }

@@ -15,6 +15,13 @@ set(VARN_CORE_SOURCES
   panel/Station.cpp
 )
 
+# The system's file calls, one implementation per system.
+if(WIN32)
+  list(APPEND VARN_CORE_SOURCES platform/ReadOnlyFileWindows.cpp)
+else()
+  list(APPEND VARN_CORE_SOURCES platform/ReadOnlyFilePosix.cpp)
+endif()
+
 # The chart's models: series, axes and their tick rules, drawn by the Qt chart layer.
 set(VARN_CHART_MODEL_SOURCES
   platform/chart/PointSeries.cpp

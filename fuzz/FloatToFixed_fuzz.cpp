@@ -23,6 +23,11 @@
 //   |r - v| <= (0.5 * 10^-d + 0.5 * 10^-P + 0.5 * ulp(r)) * (1 + 1e-12), the last factor for
 //   the rounding of the check's own sums.
 // Magnitudes of 1e36 and above have no specified text; there only the characters are checked.
+//
+// Below 1e36 the text is also exactly that of a reference model of the rules written plainly
+// here: the exact decimal expansion from printf, rounded half up by adding half a unit of the
+// last place kept and cutting, first to 18 significant digits (17 places below 10), then to
+// the decimals; the sign of the value; blanks in front up to the width.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -30,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "text/TextUtil.h"
@@ -54,6 +60,69 @@ int DecimalExponent(double magnitude)
                                       std::chars_format::fixed, 0);
     return int(result.ptr - digits) - 1;
 }
+
+// ---- The model ------------------------------------------------------------------------------
+
+// A non-negative decimal: the digits, with the point after the first `Integer` of them.
+struct TModelDecimal {
+    std::string Digits;
+    long Integer;
+};
+
+// Rounds half up to `places` decimal places (negative: to tens, hundreds, ...) by adding 5 at
+// the first place dropped and cutting there; the dropped places become zeros.
+void ModelRound(TModelDecimal& x, long places)
+{
+    long cut = x.Integer + places;  // digits kept
+    if (cut < 0) {
+        x.Digits.assign(x.Digits.size(), '0');
+        return;
+    }
+    if (cut >= long(x.Digits.size()))
+        return;
+    std::string sum = x.Digits;
+    long i = cut;
+    int carry = 5;
+    while (carry && i >= 0) {
+        const int d = sum[std::size_t(i)] - '0' + carry;
+        sum[std::size_t(i)] = char('0' + d % 10);
+        carry = d / 10;
+        --i;
+    }
+    if (carry) {
+        sum.insert(sum.begin(), '1');
+        ++x.Integer;
+        ++cut;
+    }
+    for (std::size_t k = std::size_t(cut); k < sum.size(); ++k)
+        sum[k] = '0';
+    x.Digits = sum;
+}
+
+std::string ModelFixed(double value, int width, int decimals)
+{
+    const int places = std::min(decimals, kMaxDecimals);
+    std::vector<char> buffer(1500);
+    std::snprintf(buffer.data(), buffer.size(), "%.1100f", std::fabs(value));  // exact
+    const std::string exact = buffer.data();
+    const std::size_t point = exact.find('.');
+    TModelDecimal x{exact.substr(0, point) + exact.substr(point + 1), long(point)};
+    ModelRound(x, 18 - x.Integer);  // x.Integer is 1 below 10
+    ModelRound(x, places);
+
+    std::string integer = x.Digits.substr(0, std::size_t(x.Integer));
+    while (integer.size() > 1 && integer[0] == '0')
+        integer.erase(0, 1);
+    std::string text = (std::signbit(value) && value != 0) || value < 0 ? "-" : "";
+    text += integer;
+    if (places > 0)
+        text += "." + x.Digits.substr(std::size_t(x.Integer), std::size_t(places));
+    if (int(text.size()) < width)
+        text.insert(0, std::size_t(width) - text.size(), ' ');
+    return text;
+}
+
+// ---- The checks -----------------------------------------------------------------------------
 
 bool IsDigit(char c)
 {
@@ -119,6 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(point == number.size() || !fraction.empty(), context());
         return 0;
     }
+
+    const std::string expected = ModelFixed(value, width, decimals);
+    FUZZ_CHECK(text == expected, context() + "; the model writes " + Fuzz::Quoted(expected));
 
     const int d = std::min(decimals, kMaxDecimals);
     FUZZ_CHECK(int(fraction.size()) == d && (d > 0) == (point < number.size()),

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,16 +51,20 @@ inline std::string Quoted(std::string_view bytes)
 }
 
 // A file in memory that a reader opens by path (/proc/self/fd/N). One per process; each
-// input replaces its contents.
+// input replaces its contents. No descriptor for writing stays open between the writes, so
+// the coordinate reader gets its read lease.
 class TMemoryFile {
 public:
     explicit TMemoryFile(const char* name)
     {
-        FHandle = ::memfd_create(name, MFD_CLOEXEC);
-        if (FHandle < 0) {
-            std::perror("memfd_create");
-            std::abort();
-        }
+        const int writable = ::memfd_create(name, MFD_CLOEXEC);
+        if (writable < 0)
+            Stop("memfd_create");
+        FHandle =
+            ::open(("/proc/self/fd/" + std::to_string(writable)).c_str(), O_RDONLY | O_CLOEXEC);
+        ::close(writable);
+        if (FHandle < 0)
+            Stop("reopening the in-memory file");
         FPath = "/proc/self/fd/" + std::to_string(FHandle);
     }
     TMemoryFile(const TMemoryFile&) = delete;
@@ -69,21 +74,28 @@ public:
     // Replaces the contents with `bytes`; returns the path to open.
     const std::string& Write(std::string_view bytes)
     {
-        bool ok = ::ftruncate(FHandle, 0) == 0;
+        const int writable = ::open(FPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        bool ok = writable >= 0;
         for (std::size_t done = 0; ok && done < bytes.size();) {
             const ssize_t count =
-                ::pwrite(FHandle, bytes.data() + done, bytes.size() - done, off_t(done));
+                ::pwrite(writable, bytes.data() + done, bytes.size() - done, off_t(done));
             ok = count > 0;
             done += ok ? std::size_t(count) : 0;
         }
-        if (!ok) {
-            std::perror("writing the in-memory file");
-            std::abort();
-        }
+        if (writable >= 0)
+            ::close(writable);
+        if (!ok)
+            Stop("writing the in-memory file");
         return FPath;
     }
 
 private:
+    [[noreturn]] static void Stop(const char* what)
+    {
+        std::perror(what);
+        std::abort();
+    }
+
     int FHandle = -1;
     std::string FPath;
 };

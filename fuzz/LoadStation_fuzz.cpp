@@ -1,21 +1,23 @@
-// The settings reader (TIniFile) and Station::LoadStation on any file contents.
+// The settings reader (TIniFile) and Station::LoadStation on any file contents, against a
+// reference model of the settings-file rules written plainly here: the whole text decoded at
+// once, split into lines, names compared as lists of code points folded by their own table.
 //
 // Checked:
-// - LoadStation agrees with ReadString of StLat, StLong, StHeight and Zone in "Станция" and
-//   TextUtil::TryParseFloat / TryStrToInt of those values: its result, the value of each
-//   coordinate up to the first that fails (that one holding the failure value), the old
-//   values after it, and Zone (3 when missing or invalid, untouched after a failure);
-// - ReadString: a key is either found (the same text whatever the default) or gives the
-//   default; a found value is well-formed UTF-8, holds no line end, has at most 2047
-//   characters and stands in the file's text; names match without regard to letter case,
-//   Cyrillic included; ReadInteger is TryStrToInt of ReadString with its default;
-// - the encoding does not change what is read: the file's text written back as UTF-8 (with a
-//   byte order mark) reads the same values.
+// - TIniFile gives the model's value of StLat, StLong, StHeight and Zone in "Станция", asked
+//   in any letter case, with the default block size and with a block of 1 to 70 bytes
+//   (chosen from the input), so that block ends fall anywhere;
+// - LoadStation agrees with the model's values through TextUtil::TryParseFloat and
+//   TryStrToInt: its result, the value of each coordinate up to the first that fails (that
+//   one holding the failure value), the old values after it, and Zone (3 when missing or
+//   invalid, untouched after a failure);
+// - a found value is well-formed UTF-8 with at most 2047 characters;
+// - the file's text written back as UTF-8 (with a byte order mark) reads the same values.
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ephemeris/SunPos.h"
 #include "fuzz/FuzzSupport.h"
@@ -26,9 +28,9 @@
 
 namespace {
 
-constexpr const char* kKeys[] = {"StLat", "StLong", "StHeight", "Zone"};
+const std::vector<std::string> kKeys = {"StLat", "StLong", "StHeight", "Zone"};
+const std::vector<std::string> kUpperKeys = {"STLAT", "STLONG", "STHEIGHT", "ZONE"};
 constexpr const char* kUpperSection = "СТАНЦИЯ";
-constexpr const char* kLowerSection = "станция";
 constexpr const char* kMissing = "\x01missing";  // a default that no value can equal
 
 bool SameBits(double a, double b)
@@ -36,38 +38,115 @@ bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::string Upper(std::string s)
+// ---- The model ------------------------------------------------------------------------------
+
+// The code points of well-formed UTF-8.
+std::u32string CodePoints(std::string_view utf8)
 {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+    std::u32string points;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            point = point << 6 | (static_cast<unsigned char>(utf8[i + std::size_t(k)]) & 0x3F);
+        points += point;
+        i += std::size_t(length);
+    }
+    return points;
+}
+
+// Lower case of the letters that the settings file may hold: Latin A-Z, Cyrillic А-Я, the
+// Ѐ-Џ row and Ґ.
+char32_t Lower(char32_t c)
+{
+    if (c >= U'A' && c <= U'Z')
+        return c + 32;
+    if (c >= 0x0410 && c <= 0x042F)
+        return c + 32;
+    if (c >= 0x0400 && c <= 0x040F)
+        return c + 80;
+    if (c == 0x0490)
+        return 0x0491;
+    return c;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    std::u32string x = CodePoints(a), y = CodePoints(b);
+    for (char32_t& c : x)
+        c = Lower(c);
+    for (char32_t& c : y)
+        c = Lower(c);
+    return x == y;
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
-std::size_t CharacterCount(std::string_view utf8)
-{
-    std::size_t count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-// The file's text as the reader sees it: UTF-8 after an optional byte order mark when that
-// is well-formed, Windows-1251 otherwise.
-std::string TextOf(std::string_view bytes)
+// The value of `key` in the first section named `section`, as the rules give it.
+std::optional<std::string> ModelValue(std::string_view bytes, std::string_view section,
+                                      std::string_view key)
 {
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    return Encoding::IsValidUtf8(bytes) ? std::string(bytes) : Encoding::Cp1251ToUtf8(bytes);
+    const std::string text =
+        Encoding::IsValidUtf8(bytes) ? std::string(bytes) : Encoding::Cp1251ToUtf8(bytes);
+
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(std::string_view(text).substr(start, i - start));
+            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+
+    enum { kBefore, kInside, kAfter } where = kBefore;
+    for (const std::string_view raw : lines) {
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            std::string_view name = line.substr(1);
+            name = name.substr(0, name.find(']'));
+            if (where == kInside)
+                where = kAfter;  // the first section of the name is the only one read
+            else if (where == kBefore && SameName(Trimmed(name), section))
+                where = kInside;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (where != kInside || equals == std::string_view::npos)
+            continue;
+        const std::string_view name = Trimmed(line.substr(0, equals));
+        if (name.empty() || !SameName(name, key))
+            continue;
+        std::string_view value = Trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        const std::u32string points = CodePoints(value);
+        if (points.size() <= 2047)
+            return std::string(value);
+        std::size_t bytesOf2047 = 0;  // the first 2047 characters
+        for (std::size_t n = 0; n < 2047; ++n) {
+            const auto lead = static_cast<unsigned char>(value[bytesOf2047]);
+            bytesOf2047 += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+        return std::string(value.substr(0, bytesOf2047));
+    }
+    return std::nullopt;
 }
+
+// ---- The checks -----------------------------------------------------------------------------
 
 Fuzz::TMemoryFile& SettingsFile()
 {
@@ -81,28 +160,17 @@ Fuzz::TMemoryFile& Utf8SettingsFile()
     return file;
 }
 
-void CheckReadString(const TIniFile& settings, const std::string& text, const char* key,
-                     const std::function<std::string()>& context)
+std::string Shown(const std::optional<std::string>& value)
 {
-    const std::string value = settings.ReadString(Station::kSection, key, "");
-    const std::string other = settings.ReadString(Station::kSection, key, kMissing);
-    const auto where = [&] {
-        return context() + ", key " + key + ", value " + Fuzz::Quoted(value);
-    };
-    FUZZ_CHECK(other == value || (value.empty() && other == kMissing), where());
-    FUZZ_CHECK(settings.ReadString(kUpperSection, Upper(key), "") == value, where());
-    FUZZ_CHECK(settings.ReadString(kLowerSection, Lower(key), "") == value, where());
-    if (other == kMissing)
-        return;
+    return value ? Fuzz::Quoted(*value) : std::string("missing");
+}
 
-    FUZZ_CHECK(Encoding::IsValidUtf8(value), where());
-    FUZZ_CHECK(value.find_first_of("\r\n") == std::string::npos, where());
-    FUZZ_CHECK(CharacterCount(value) <= 2047, where());
-    FUZZ_CHECK(text.find(value) != std::string::npos, where() + ": not in the file's text");
-
-    int32_t integer = 0;
-    const int32_t expected = TextUtil::TryStrToInt(value, integer) ? integer : 42;
-    FUZZ_CHECK(settings.ReadInteger(Station::kSection, key, 42) == expected, where());
+uint32_t Hash(std::string_view bytes)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
 }
 
 }  // namespace
@@ -113,6 +181,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string& path = SettingsFile().Write(bytes);
     const auto context = [&] { return "file " + Fuzz::Quoted(bytes); };
 
+    std::vector<std::optional<std::string>> model;
+    for (const std::string& key : kKeys)
+        model.push_back(ModelValue(bytes, Station::kSection, key));
+
+    const std::size_t smallBlock = 1 + Hash(bytes) % 70;
+    const TIniFile settings(path, Station::kSection, kKeys);
+    const TIniFile small(path, Station::kSection, kKeys, smallBlock);
+    const TIniFile upper(path, kUpperSection, kUpperKeys);
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        // A key is missing when it gives either default, whatever the file holds.
+        const std::string value = settings.ReadString(kKeys[i], kMissing);
+        const bool missing = value == kMissing && settings.ReadString(kKeys[i], "") == "";
+        const std::optional<std::string> read =
+            missing ? std::nullopt : std::optional<std::string>(value);
+        const auto where = [&] {
+            return context() + ", key " + kKeys[i] + ": read " + Shown(read) + ", model " +
+                   Shown(model[i]);
+        };
+        FUZZ_CHECK(read == model[i], where());
+        FUZZ_CHECK(small.ReadString(kKeys[i], kMissing) == value,
+                   where() + "; differs with blocks of " + std::to_string(smallBlock));
+        FUZZ_CHECK(upper.ReadString(kUpperKeys[i], kMissing) == value, where() + "; upper case");
+        if (read)
+            FUZZ_CHECK(Encoding::IsValidUtf8(*read) && CodePoints(*read).size() <= 2047, where());
+    }
+
     // LoadStation, from values that no file gives.
     constexpr double kOld[3] = {-1111.5, -2222.5, -3333.5};
     constexpr int32_t kOldZone = -77;
@@ -121,40 +215,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         *station[i] = kOld[i];
     int32_t zone = kOldZone;
     const bool loaded = Station::LoadStation(path, zone);
-
-    const TIniFile settings(path);
     bool allRead = true;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         const auto where = [&] { return context() + ", key " + kKeys[i]; };
         if (!allRead) {
             FUZZ_CHECK(SameBits(*station[i], kOld[i]), where() + ": written after a failure");
             continue;
         }
         double expected = 0;
-        allRead =
-            TextUtil::TryParseFloat(settings.ReadString(Station::kSection, kKeys[i], ""), expected);
+        allRead = TextUtil::TryParseFloat(model[i].value_or(""), expected);
         FUZZ_CHECK(SameBits(*station[i], expected), where());
     }
     FUZZ_CHECK(loaded == allRead, context());
     if (allRead) {
         int32_t expectedZone = 0;
-        if (!TextUtil::TryStrToInt(settings.ReadString(Station::kSection, "Zone", ""),
-                                   expectedZone))
+        if (!TextUtil::TryStrToInt(model[3].value_or(""), expectedZone))
             expectedZone = Station::kDefaultZone;
         FUZZ_CHECK(zone == expectedZone, context() + ", Zone " + std::to_string(zone));
     } else {
         FUZZ_CHECK(zone == kOldZone, context() + ": Zone written after a failure");
     }
 
-    const std::string text = TextOf(bytes);
-    for (const char* key : kKeys)
-        CheckReadString(settings, text, key, context);
-
     // With a byte order mark of its own, so that one the text begins with is kept as text.
-    const TIniFile utf8Settings(Utf8SettingsFile().Write("\xEF\xBB\xBF" + text));
-    for (const char* key : kKeys)
-        FUZZ_CHECK(utf8Settings.ReadString(Station::kSection, key, kMissing) ==
-                       settings.ReadString(Station::kSection, key, kMissing),
+    std::string_view body = bytes;
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    const std::string text =
+        Encoding::IsValidUtf8(body) ? std::string(body) : Encoding::Cp1251ToUtf8(body);
+    const TIniFile utf8Settings(Utf8SettingsFile().Write("\xEF\xBB\xBF" + text), Station::kSection,
+                                kKeys);
+    for (const std::string& key : kKeys)
+        FUZZ_CHECK(utf8Settings.ReadString(key, kMissing) == settings.ReadString(key, kMissing),
                    context() + ", key " + key + ": differs when read as UTF-8");
     return 0;
 }

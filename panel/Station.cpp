@@ -8,9 +8,9 @@ namespace Station {
 
 bool LoadStation(const std::string& settingsPath, int32_t& zone)
 {
-    const TIniFile settings(settingsPath);
+    const TIniFile settings(settingsPath, kSection, {"StLat", "StLong", "StHeight", "Zone"});
     const auto readCoordinate = [&](const char* key, double& value) {
-        return TextUtil::TryParseFloat(settings.ReadString(kSection, key, ""), value);
+        return TextUtil::TryParseFloat(settings.ReadString(key, ""), value);
     };
     if (!readCoordinate("StLat", SunPos::StationLat))
         return false;
@@ -18,7 +18,7 @@ bool LoadStation(const std::string& settingsPath, int32_t& zone)
         return false;
     if (!readCoordinate("StHeight", SunPos::StationHeight))
         return false;
-    zone = settings.ReadInteger(kSection, "Zone", kDefaultZone);
+    zone = settings.ReadInteger("Zone", kDefaultZone);
     return true;
 }
 

@@ -334,33 +334,39 @@ void TfrmVarnL::LoadChosenFile(const QString& chosenPath)
     // the points of an earlier live run.
     FFileData = true;
 
-    const std::string path = QFile::encodeName(FFileName).toStdString();
-    TDateTime startTime = CoordFile::StartTimeFromName(path);
-    if (startTime == 0)
-        Dialogs::ShowMessage(kNoStartTimeMessage);
-    if (!LoadStation()) {
-        Dialogs::ShowMessage(kSettingsMessage);
-        startTime = 0;
-    }
-    mniScaleDefaultClick();
-    ClearData();
-
-    TPointSeries& sun = FPlotWindow.SunTrack();
-    TPointSeries& antenna = FPlotWindow.AntennaTrack();
+    // An error before the reading (memory that ran out) ends the load as a failed read
+    // does: the labels and tracks are cleared all the same, never left from the last load.
     std::exception_ptr readError;
-    {
-        Dialogs::TWaitCursor waitCursor;
-        try {
-            CoordFile::ReadTrack(path, startTime, FZone, [&](const CoordFile::TTrackPoint& point) {
-                if (point.HasSun)
-                    sun.AddXY(point.SunAz, point.SunEl);
-                antenna.AddXY(point.AntennaAz, point.AntennaEl);
-            });
-        } catch (...) {
-            readError = std::current_exception();
+    bool cleared = false;
+    try {
+        const std::string path = QFile::encodeName(FFileName).toStdString();
+        TDateTime startTime = CoordFile::StartTimeFromName(path);
+        if (startTime == 0)
+            Dialogs::ShowMessage(kNoStartTimeMessage);
+        if (!LoadStation()) {
+            Dialogs::ShowMessage(kSettingsMessage);
+            startTime = 0;
         }
-    }
+        mniScaleDefaultClick();
+        ClearData();
+        cleared = true;
 
+        TPointSeries& sun = FPlotWindow.SunTrack();
+        TPointSeries& antenna = FPlotWindow.AntennaTrack();
+        Dialogs::TWaitCursor waitCursor;
+        CoordFile::ReadTrack(path, startTime, FZone, [&](const CoordFile::TTrackPoint& point) {
+            if (point.HasSun)
+                sun.AddXY(point.SunAz, point.SunEl);
+            antenna.AddXY(point.AntennaAz, point.AntennaEl);
+        });
+    } catch (...) {
+        readError = std::current_exception();
+    }
+    if (!cleared)
+        ClearData();
+
+    const TPointSeries& sun = FPlotWindow.SunTrack();
+    const TPointSeries& antenna = FPlotWindow.AntennaTrack();
     if (!readError && antenna.Count() >= 1) {
         SetCaption(lblLogInName, QFileInfo(FFileName).fileName());
         mniScaleSun->setEnabled(sun.Count() > 1);

@@ -13,6 +13,8 @@ public:
     static constexpr int kPathNotFound = 3;
     static constexpr int kTooManyOpenFiles = 4;
     static constexpr int kAccessDenied = 5;
+    static constexpr int kReadFault = 30;  // the device could not be read, or the file shrank
+    static constexpr int kSharingViolation = 32;  // another program writes the file
     static constexpr int kInvalidNumericInput = 106;
 
     explicit EInOutError(int code) : std::runtime_error(TextOf(code)), FErrorCode(code) {}
@@ -42,6 +44,9 @@ public:
     static EMathError Overflow() { return EMathError("Floating point overflow"); }
     static EMathError InvalidOperation() { return EMathError("Invalid floating point operation"); }
 };
+
+// The text that the error display shows for an allocation that failed (std::bad_alloc).
+inline constexpr const char* kOutOfMemoryText = "Out of memory";
 
 // A chart setting that the chart refuses, such as a logarithmic axis over negative values.
 class EChartError : public std::runtime_error {

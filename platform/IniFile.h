@@ -8,44 +8,37 @@
 // section of a name already seen is skipped whole, and so is a later key of the same name
 // within a section. Blanks are spaces and tabs. A value is cut to 2047 characters after its
 // blanks and quotes are removed.
+//
+// The file is read once, as a stream: only the values of the keys asked for are kept, so
+// memory stays small for a file of any size or a line of any length. It must be a regular
+// file: anything else (a FIFO, a device) reads as a missing file, and so does a file that
+// cannot be read to its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class TIniFile {
 public:
-    // Reads the whole file at once; a missing or unreadable file reads as empty.
-    explicit TIniFile(const std::string& path);
+    static constexpr std::size_t kDefaultBlockSize = std::size_t(1) << 16;
 
-    // The value of `key` in `section` (names compared without regard to letter case,
-    // Cyrillic included), blanks around it dropped, one pair of matching quotes removed,
-    // at most 2047 characters; `defaultValue` when the file, section or key is missing.
-    // Names and the result are UTF-8.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    // Reads the values of `keys` in `section` of the file at `path` (names compared without
+    // regard to letter case, Cyrillic included; UTF-8). `blockSize` is the size of one read;
+    // tests pass small sizes to cross block ends.
+    TIniFile(const std::string& path, const std::string& section, std::vector<std::string> keys,
+             std::size_t blockSize = kDefaultBlockSize);
+
+    // The value of `key`, one of the keys read: blanks around it dropped, one pair of matching
+    // quotes removed, at most 2047 characters, UTF-8; `defaultValue` when the file, section or
+    // key is missing (or `key` was not among those read).
+    std::string ReadString(const std::string& key, const std::string& defaultValue) const;
     // The value converted with TextUtil::TryStrToInt; `defaultValue` when that fails.
-    int32_t ReadInteger(const std::string& section, const std::string& key,
-                        int32_t defaultValue) const;
+    int32_t ReadInteger(const std::string& key, int32_t defaultValue) const;
 
 private:
-    struct TSpan {  // a part of FText
-        std::size_t Offset = 0, Length = 0;
-    };
-    struct TSection {
-        TSpan Name;
-        std::size_t FirstEntry = 0, EndEntry = 0;  // its entries in FEntries
-    };
-    struct TEntry {
-        TSpan Key, Value;
-    };
-
-    void Parse();
-    std::string_view View(TSpan span) const;
-
-    std::string FText;                // the file's text in UTF-8
-    std::vector<TSection> FSections;  // in file order, a repeated name included
-    std::vector<TEntry> FEntries;
+    std::vector<std::string> FKeys;  // as asked
+    std::vector<std::optional<std::string>> FValues;
 };

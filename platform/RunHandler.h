@@ -3,10 +3,12 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include <QString>
 
+#include "platform/Errors.h"
 #include "platform/MessageBox.h"
 
 namespace Dialogs {
@@ -17,6 +19,8 @@ void RunHandler(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
+    } catch (const std::bad_alloc&) {  // its own text names no cause a user would know
+        ShowError(QString::fromLatin1(kOutOfMemoryText));
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
-// Opens a file read-only (it is never created or written) and reads numbers from it through
-// a fixed buffer, so memory stays the same for any file size. The file is closed when the
-// object goes.
+#include "platform/ReadOnlyFile.h"
+
+// Opens a regular file read-only (it is never created or written) and reads numbers from it
+// through a fixed buffer, so memory stays the same for any file size. The file is closed when
+// the object goes.
 //
 // The rules of the stream:
 // - Numbers are separated by any run of characters with codes 0 to 32 other than 26.
@@ -18,9 +20,10 @@
 // - The data end at the end of the file or at the first character 26; a number asked for
 //   after that reads 0.
 //
-// Failures to open or read throw EInOutError with the code of the matching Windows error:
-// 2 file not found, 3 directory not found, 4 too many open files, 5 access denied (also for
-// a directory), 30 a device that cannot be read, otherwise the system's own error number.
+// Failures to open or read throw EInOutError as TReadOnlyFile gives them: 5 access denied
+// also for a directory, a FIFO, a device or a socket; 32 for a file that another program
+// holds open for writing, or opens for writing or truncates while it is read (the records
+// before stay read); 30 for a device that cannot be read or a file that shrank.
 class TTextFile {
 public:
     static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
@@ -52,16 +55,7 @@ private:
     // Reads on into the next blocks a number that reached the end of its block.
     void ReadRestOfNumber();
 
-    // Closes the file also when the constructor fails after opening it.
-    struct THandle {
-        int FValue = -1;
-        THandle() = default;
-        THandle(const THandle&) = delete;
-        THandle& operator=(const THandle&) = delete;
-        ~THandle();
-    };
-
-    THandle FHandle;
+    TReadOnlyFile FFile;
     std::unique_ptr<char[]> FBuffer;
     std::size_t FBufferSize;
     std::size_t FCount = 0;   // characters in the buffer

@@ -65,8 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"12.6.2005-10.30.CRD", 2005, 6, 12, 10, 30},
         TNameCase{"1.1.2006-0.5.crd", 2006, 1, 1, 0, 5},
         TNameCase{"012.06.02005-010.030.CR1", 2005, 6, 12, 10, 30},
-        TNameCase{"12.6.2005-10.30", 0, 0, 0, 0, 0},       // ".30" is taken as the extension
-        TNameCase{"20050612-10.30.CRD", 0, 0, 0, 0, 0},    // the first "." after the "-"
+        TNameCase{"12.6.2005-10.30", 0, 0, 0, 0, 0},     // ".30" is taken as the extension
+        TNameCase{"20050612-10.30.CRD", 0, 0, 0, 0, 0},  // the first "." after the "-"
+        // Its only "." after the "-" makes it dotted, which fails, though its digits would do.
+        TNameCase{"20050612-1030.x.CRD", 0, 0, 0, 0, 0},
         TNameCase{"12.6.2005-1030.CRD", 0, 0, 0, 0, 0},    // no "." in the time
         TNameCase{".6.2005-10.30.CRD", 0, 0, 0, 0, 0},     // empty day
         TNameCase{"12.2005-10.30.CRD", 0, 0, 0, 0, 0},     // one "." in the date

@@ -41,7 +41,7 @@ protected:
 
     std::string Read(const std::string& bytes, const std::string& section, const std::string& key)
     {
-        return TIniFile(Write(bytes)).ReadString(section, key, kMissing);
+        return TIniFile(Write(bytes), section, {key}).ReadString(key, kMissing);
     }
 
     fs::path FDir;
@@ -105,12 +105,12 @@ TEST_F(IniFileTest, ReadsByTheSettingsFileRules)
 
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsDefaults)
 {
-    const TIniFile missing((FDir / "absent.ini").string());
-    EXPECT_EQ(missing.ReadString("Станция", "StLat", "d"), "d");
-    EXPECT_EQ(missing.ReadInteger("Станция", "Zone", 3), 3);
-    const TIniFile directory(FDir.string());
-    EXPECT_EQ(directory.ReadString("Станция", "StLat", ""), "");
-    EXPECT_EQ(TIniFile(Write("")).ReadString("Станция", "StLat", "d"), "d");
+    const TIniFile missing((FDir / "absent.ini").string(), "Станция", {"StLat", "Zone"});
+    EXPECT_EQ(missing.ReadString("StLat", "d"), "d");
+    EXPECT_EQ(missing.ReadInteger("Zone", 3), 3);
+    const TIniFile directory(FDir.string(), "Станция", {"StLat"});
+    EXPECT_EQ(directory.ReadString("StLat", ""), "");
+    EXPECT_EQ(TIniFile(Write(""), "Станция", {"StLat"}).ReadString("StLat", "d"), "d");
 }
 
 TEST_F(IniFileTest, FindsTheCyrillicSectionInWindows1251AndUtf8)
@@ -135,9 +135,9 @@ TEST_F(IniFileTest, Windows1251ValuesAndNamesComeBackInUtf8)
     const std::string file = "[" + kStationCp1251 +
                              "]\r\n\xC3\xEE\xF0\xEE\xE4=\xCC\xEE\xF1\xEA\xE2\xE0\r\n"
                              "\xA8\xE6=\xB8\r\n";
-    const TIniFile ini(Write(file));
-    EXPECT_EQ(ini.ReadString("станция", "ГОРОД", kMissing), "Москва");
-    EXPECT_EQ(ini.ReadString("Станция", "ёж", kMissing), "ё");
+    const TIniFile ini(Write(file), "станция", {"ГОРОД", "ёж"});
+    EXPECT_EQ(ini.ReadString("ГОРОД", kMissing), "Москва");
+    EXPECT_EQ(ini.ReadString("ёж", kMissing), "ё");
     // A byte sequence that is not UTF-8 (here a lone 0xC0 "А") makes the whole file 1251.
     EXPECT_EQ(Read("[Станция]\nStLat=1\n\xC0=2\n", "Станция", "StLat"), kMissing);
     const std::string utf8BytesAs1251 = Encoding::Cp1251ToUtf8("Станция");  // "РЎС‚Р°..."
@@ -163,6 +163,44 @@ TEST_F(IniFileTest, ValuesAreCutTo2047Characters)
               cyrillic.substr(0, 2 * 2047));
 }
 
+TEST_F(IniFileTest, ValuesLongerThanWhatIsKeptAreCutTheSameWay)
+{
+    // Beyond 8 kB the reader keeps only the value's start and its last character.
+    const std::string station = "[Станция]\n";
+    const std::string exact(2047, '7');
+    const std::string blanks(20000, ' ');
+    EXPECT_EQ(Read(station + "K='" + std::string(10000, '7') + "'" + blanks + "\n", "Станция", "K"),
+              exact);
+    EXPECT_EQ(Read(station + "K='" + std::string(10000, '7') + "\"\n", "Станция", "K"),
+              "'" + exact.substr(1));
+    EXPECT_EQ(Read(station + "K=" + std::string(10000, '7') + blanks + "8\n", "Станция", "K"),
+              exact);
+    // Blanks inside a value are kept, tabs as tabs.
+    EXPECT_EQ(Read(station + "K=1\t 2  \n", "Станция", "K"), "1\t 2");
+}
+
+TEST_F(IniFileTest, BlockEndsDoNotChangeWhatIsRead)
+{
+    const std::string files[] = {
+        "\xEF\xBB\xBF[Станция]\r\nStLat=55.75\r\nZone=3\r\n",
+        "[" + kStationCp1251 + "]\r\nStLat=\xE6\xE6\r\n[x]\r\n",
+        "[Ёлка]\r[Станция]\rStLat = 'ж ж' \rStLat=2\r",
+        "StLat=1\n[Станция]\n; c\nStLat=\"" + std::string(9000, 'x') + "\" \n",
+        "[Станция]\nStLat=1\n\xC0=2\n",
+    };
+    for (const std::string& file : files) {
+        const std::string path = Write(file);
+        const std::string whole =
+            TIniFile(path, "Станция", {"StLat"}).ReadString("StLat", kMissing);
+        for (const std::size_t block : {1, 2, 3, 4, 5, 7, 64})
+            EXPECT_EQ(TIniFile(path, "Станция", {"StLat"}, block).ReadString("StLat", kMissing),
+                      whole)
+                << Encoding::Cp1251ToUtf8(file.substr(0, 40)) << " in blocks of " << block;
+    }
+    EXPECT_EQ(TIniFile(Write(files[0]), "Станция", {"StLat"}, 1).ReadString("StLat", kMissing),
+              "55.75");
+}
+
 TEST_F(IniFileTest, ReadIntegerTakesTheIntegerConversionOrTheDefault)
 {
     struct TIntegerCase {
@@ -175,7 +213,8 @@ TEST_F(IniFileTest, ReadIntegerTakesTheIntegerConversionOrTheDefault)
         {"Zone=abc", 3}, {"Other=1", 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TIniFile(Write("[Станция]\n" + c.Line + "\n")).ReadInteger("Станция", "Zone", 3),
+        EXPECT_EQ(TIniFile(Write("[Станция]\n" + c.Line + "\n"), "Станция", {"Zone"})
+                      .ReadInteger("Zone", 3),
                   c.Expected)
             << c.Line;
 }
@@ -186,9 +225,9 @@ TEST_F(IniFileTest, BinaryGarbageReadsAsMissingKeys)
     std::string garbage(1 << 20, '\0');
     for (char& c : garbage)
         c = char(random());
-    const TIniFile ini(Write(garbage));
-    EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), kMissing);
-    EXPECT_EQ(ini.ReadInteger("Станция", "Zone", 3), 3);
+    const TIniFile ini(Write(garbage), "Станция", {"StLat", "Zone"});
+    EXPECT_EQ(ini.ReadString("StLat", kMissing), kMissing);
+    EXPECT_EQ(ini.ReadInteger("Zone", 3), 3);
 
     // After garbage (and so in Windows-1251) the section is still found.
     const std::string tail = "\r\n[" + kStationCp1251 + "]\r\nStLat=55.75\r\n";
@@ -201,10 +240,10 @@ TEST_F(IniFileTest, TenMegabyteFileReads)
     for (int i = 0; file.size() < 10'000'000; ++i)
         file += "Key" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
     file += "StLat=55.75\n[Other]\n";
-    const TIniFile ini(Write(file));
-    EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), "55.75");
-    EXPECT_EQ(ini.ReadString("Станция", "key12345", kMissing), "value 12345");
-    EXPECT_EQ(ini.ReadString("Станция", "StLong", kMissing), kMissing);
+    const TIniFile ini(Write(file), "Станция", {"StLat", "key12345", "StLong"});
+    EXPECT_EQ(ini.ReadString("StLat", kMissing), "55.75");
+    EXPECT_EQ(ini.ReadString("key12345", kMissing), "value 12345");
+    EXPECT_EQ(ini.ReadString("StLong", kMissing), kMissing);
 
     // One line of 10 MB without any line end.
     EXPECT_EQ(Read("[Станция]\nStLat=" + std::string(10'000'000, '5'), "Станция", "StLat"),
@@ -216,11 +255,12 @@ TEST_F(IniFileTest, LineOfHundredThousandCharacters)
     const std::string longLine(100'000, 'x');
     const std::string file = longLine + "\n[Станция]\n" + longLine + "\nStLat=" + longLine +
                              "\nStLong=37.62\n[" + longLine + "]\nStHeight=150\n";
-    const TIniFile ini(Write(file));
-    EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), std::string(2047, 'x'));
-    EXPECT_EQ(ini.ReadString("Станция", "StLong", kMissing), "37.62");
-    EXPECT_EQ(ini.ReadString("Станция", "StHeight", kMissing), kMissing);
-    EXPECT_EQ(ini.ReadString(longLine, "StHeight", kMissing), "150");
+    const TIniFile ini(Write(file), "Станция", {"StLat", "StLong", "StHeight"});
+    EXPECT_EQ(ini.ReadString("StLat", kMissing), std::string(2047, 'x'));
+    EXPECT_EQ(ini.ReadString("StLong", kMissing), "37.62");
+    EXPECT_EQ(ini.ReadString("StHeight", kMissing), kMissing);
+    EXPECT_EQ(TIniFile(Write(file), longLine, {"StHeight"}).ReadString("StHeight", kMissing),
+              "150");
 }
 
 TEST_F(IniFileTest, ReadsTheSampleSettingsFile)
@@ -229,11 +269,11 @@ TEST_F(IniFileTest, ReadsTheSampleSettingsFile)
     ASSERT_NE(source, nullptr) << "VARN_SOURCE_DIR is set by ctest";
     const fs::path sample = fs::path(source) / "samples" / "VARNL.INI";
     ASSERT_TRUE(fs::exists(sample)) << sample;
-    const TIniFile ini(sample.string());
-    EXPECT_EQ(ini.ReadString("Станция", "StLat", kMissing), "55.75");
-    EXPECT_EQ(ini.ReadString("Станция", "StLong", kMissing), "37.62");
-    EXPECT_EQ(ini.ReadString("Станция", "StHeight", kMissing), "150");
-    EXPECT_EQ(ini.ReadInteger("Станция", "Zone", 0), 3);
+    const TIniFile ini(sample.string(), "Станция", {"StLat", "StLong", "StHeight", "Zone"});
+    EXPECT_EQ(ini.ReadString("StLat", kMissing), "55.75");
+    EXPECT_EQ(ini.ReadString("StLong", kMissing), "37.62");
+    EXPECT_EQ(ini.ReadString("StHeight", kMissing), "150");
+    EXPECT_EQ(ini.ReadInteger("Zone", 0), 3);
 }
 
 }  // namespace

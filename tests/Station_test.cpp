@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "ephemeris/SunPos.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -107,5 +111,89 @@ INSTANTIATE_TEST_SUITE_P(
                       TSummaryCase{{-33.9, 18.4, 0, 2}, "Lt:-33.90 Lg: 18.40 H:  0 Z: 2"},
                       TSummaryCase{{0.125, -179.125, 2.5, -5}, "Lt: 0.13 Lg:-179.13 H:  3 Z:-5"},
                       TSummaryCase{{5575, 37, 12345.5, 12}, "Lt:5575.00 Lg: 37.00 H:12346 Z:12"}));
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Settings files that are no regular files, and huge ones
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StationFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "varn-station-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FDir = pattern;
+        SunPos::StationLat = 1;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(FDir, ignored);
+    }
+    fs::path FDir;
+};
+
+TEST_F(StationFileTest, WhatIsNoRegularFileReadsAsNoSettingsWithoutWaiting)
+{
+    const std::string fifo = (FDir / "fifo.INI").string();
+    SpecialFiles::MakeFifo(fifo);
+    const std::string written = (FDir / "written.INI").string();
+    const SpecialFiles::TFifoWithWriter writer(written);
+    const std::string socket = (FDir / "socket.INI").string();
+    SpecialFiles::MakeSocket(socket);
+    std::vector<std::string> paths = {fifo, written, socket};
+    for (const std::string& device : SpecialFiles::EndlessDevices())
+        paths.push_back(device);
+    for (const std::string& path : paths) {
+        int32_t zone = 4;
+        EXPECT_FALSE(Station::LoadStation(path, zone)) << path;
+        EXPECT_EQ(SunPos::StationLat, 0) << path;  // as a missing file
+        EXPECT_EQ(zone, 4);
+    }
+}
+
+// The resident memory's peak since the last reset, and the reset (Linux).
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+TEST_F(StationFileTest, AHugeFileIsReadInBoundedMemory)
+{
+    // 128 MB of NUL characters (one line that is never read) before the station.
+    const std::string path = (FDir / "VARNL.INI").string();
+    constexpr off_t kSize = off_t(128) << 20;
+    {
+        std::ofstream(path, std::ios::binary);
+    }
+    ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        << "\r\n" + kSectionCp1251 + "StLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
+    if (!ResetPeakResident() || PeakResidentKilobytes() < 0)
+        GTEST_SKIP() << "no peak memory reading here";
+    const long before = PeakResidentKilobytes();
+    int32_t zone = 0;
+    EXPECT_TRUE(Station::LoadStation(path, zone));
+    EXPECT_EQ(SunPos::StationLat, 55.75);
+    EXPECT_EQ(zone, 3);
+    EXPECT_LT(PeakResidentKilobytes() - before, 16 * 1024);
+}
 
 }  // namespace

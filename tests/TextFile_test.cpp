@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,6 +27,8 @@
 
 #include "panel/CoordFile.h"
 #include "platform/Errors.h"
+#include "platform/ReadOnlyFile.h"
+#include "tests/SpecialFiles.h"
 
 namespace {
 
@@ -372,6 +380,150 @@ TEST_F(TextFileTest, ReadsAReadOnlyFileAndLeavesItUnchanged)
     std::stringstream contents;
     contents << in.rdbuf();
     EXPECT_EQ(contents.str(), bytes);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Files that are no regular files, and files that other programs write or cut
+
+namespace {
+
+TEST_F(TextFileTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const std::string fifo = (FDir / "fifo.CRD").string();
+    SpecialFiles::MakeFifo(fifo);
+    const SpecialFiles::TFifoWithWriter written((FDir / "written.CRD").string());
+    const std::string socket = (FDir / "socket.CRD").string();
+    SpecialFiles::MakeSocket(socket);
+    std::vector<std::string> paths = {fifo, (FDir / "written.CRD").string(), socket};
+    for (const std::string& device : SpecialFiles::EndlessDevices())
+        paths.push_back(device);
+    for (const std::string& path : paths)
+        EXPECT_EQ(OpenErrorOf(path), EInOutError::kAccessDenied) << path;
+}
+
+// Writes `records` records to `path` and opens it with a small buffer; the caller reads on.
+std::string ManyRecords(int records)
+{
+    std::string bytes;
+    for (int i = 0; i < records; ++i)
+        bytes += std::to_string(i) + " 0 3.0 0.8\r\n";
+    return bytes;
+}
+
+// Reads records until the file's end or an error; returns the time of the last one read in
+// whole and the error's code.
+std::pair<double, int> ReadOn(TTextFile& file)
+{
+    CoordFile::TCoordRecord record;
+    double last = -1;
+    try {
+        while (CoordFile::ReadRecord(file, record))
+            last = record.Seconds;
+    } catch (const EInOutError& error) {
+        return {last, error.ErrorCode()};
+    }
+    return {last, 0};
+}
+
+TEST_F(TextFileTest, AFileThatAWriterHoldsOpenIsASharingViolation)
+{
+    const std::string path = Write("0 0 3.0 0.8\r\n");
+    std::promise<void> opened, done;
+    std::thread writer([&] {
+        const int handle = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        opened.set_value();
+        done.get_future().wait();
+        ::close(handle);
+    });
+    opened.get_future().wait();
+    const TOutcome whileWritten = ReadAll(path, TTextFile::kDefaultBufferSize);
+    done.set_value();
+    writer.join();
+    EXPECT_EQ(whileWritten, (TOutcome{{}, EInOutError::kSharingViolation}));
+    EXPECT_EQ(EInOutError(EInOutError::kSharingViolation).what(), std::string("I/O error 32"));
+    EXPECT_EQ(ReadAll(path, TTextFile::kDefaultBufferSize).Records.size(), 1u);  // writer gone
+}
+
+// Another program opens the file for writing, or cuts it, while it is read: the reading ends
+// with the sharing error after the records before, and the other program waits only until the
+// next block, not the system's lease-break time.
+struct TInterruptionCase {
+    const char* Name;
+    std::function<void(const std::string& path)> Interrupt;
+};
+
+class TextFileInterruptionTest : public TextFileTest,
+                                 public ::testing::WithParamInterface<TInterruptionCase> {};
+
+TEST_P(TextFileInterruptionTest, EndsWithTheSharingErrorAndLetsTheWriterGoOn)
+{
+    constexpr int kRecords = 20000;
+    const std::string path = Write(ManyRecords(kRecords));
+    TTextFile file(path, 4096);
+    CoordFile::TCoordRecord record;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(CoordFile::ReadRecord(file, record));
+
+    std::atomic<bool> finished = false;
+    std::chrono::steady_clock::duration waited{};
+    std::thread writer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        GetParam().Interrupt(path);
+        waited = std::chrono::steady_clock::now() - start;
+        finished = true;
+    });
+    // The writer now waits for the lease; the reading goes on until it sees that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(finished) << "the writer did not wait for the reader's lease";
+    const auto [last, error] = ReadOn(file);
+    writer.join();
+    EXPECT_EQ(error, EInOutError::kSharingViolation);
+    // The records before were read, in order, and the reading stopped long before the end.
+    EXPECT_GE(last, 9);
+    EXPECT_LT(last, kRecords - 1000);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TextFileInterruptionTest,
+                         ::testing::Values(TInterruptionCase{"opensForWriting",
+                                                             [](const std::string& path) {
+                                                                 const int handle =
+                                                                     ::open(path.c_str(),
+                                                                            O_WRONLY | O_CLOEXEC);
+                                                                 if (handle >= 0)
+                                                                     ::close(handle);
+                                                             }},
+                                           TInterruptionCase{"truncates",
+                                                             [](const std::string& path) {
+                                                                 (void)::truncate(path.c_str(),
+                                                                                  100);
+                                                             }}),
+                         [](const ::testing::TestParamInfo<TInterruptionCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST_F(TextFileTest, AFileCutWhileItIsReadIsAReadFault)
+{
+    // Where there is no lease to keep writers out, a cut shows at the file's end: below what
+    // was read, or short of the size the file had when it was opened.
+    const std::string bytes = ManyRecords(2000);  // about 30 kB
+    for (const std::size_t cutTo : {std::size_t(100), bytes.size() - 1000}) {
+        const std::string path = Write(bytes);
+        TReadOnlyFile file(path, TReadOnlyFile::TWriters::Allowed);
+        char block[4096];
+        ASSERT_EQ(file.Read(block, sizeof block), sizeof block);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(cutTo)), 0);
+        int code = 0;
+        try {
+            while (file.Read(block, sizeof block) > 0) {}
+        } catch (const EInOutError& error) {
+            code = error.ErrorCode();
+        }
+        EXPECT_EQ(code, EInOutError::kReadFault) << "cut to " << cutTo;
+        EXPECT_EQ(EInOutError(EInOutError::kReadFault).what(), std::string("I/O error 30"));
+    }
 }
 
 }  // namespace

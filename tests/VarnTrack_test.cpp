@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -22,8 +24,10 @@
 #include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
+#include "tests/SpecialFiles.h"
 #include "tools/varn-track/PreciseSun.h"
 #include "tools/varn-track/Refraction.h"
+#include "tools/varn-track/TrackLoad.h"
 
 extern char** environ;
 
@@ -1115,6 +1119,93 @@ TEST_F(VarnTrackTest, PictureWriteFailureExitsWith1)
     EXPECT_EQ(run.Err.rfind("varn-track: " + blocker + "/pictures: cannot create the directory", 0),
               0u)
         << run.Err;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Files that are no regular files, files that others write, and memory that runs out
+
+namespace {
+
+TEST_F(VarnTrackTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const std::string fifo = Missing("20050612-1030.CRD");
+    SpecialFiles::MakeFifo(fifo);
+    const std::string written = Missing("20050612-1100.CRD");
+    const SpecialFiles::TFifoWithWriter writer(written);
+    std::vector<std::string> paths = {fifo, written};
+    for (const std::string& device : SpecialFiles::EndlessDevices())
+        paths.push_back(device);
+    for (const std::string& path : paths) {
+        const TRun run = Run({"--ini", FIni, path});
+        EXPECT_EQ(run.Status, 1) << path;
+        EXPECT_NE(run.Err.find(path + ": Ошибка!\n" + path + ": File access denied.\n"),
+                  std::string::npos)
+            << run.Err;
+    }
+}
+
+TEST_F(VarnTrackTest, SettingsThatAreNoRegularFileAreNoSettings)
+{
+    const std::string fifo = Missing("fifo.INI");
+    SpecialFiles::MakeFifo(fifo);
+    std::vector<std::string> settings = {fifo};
+    for (const std::string& device : SpecialFiles::EndlessDevices())
+        settings.push_back(device);
+    const std::string path = Write("20050612-1030.CRD", FileText({kRecords[0]}));
+    for (const std::string& ini : settings) {
+        const TRun run = Run({"--ini", ini, path});
+        EXPECT_EQ(run.Status, 0) << ini;  // the antenna track alone
+        EXPECT_EQ(run.Err, path + ": Ошибка загрузки INI-файла\n" + path +
+                               ": Расчет координат Солнца невозможен\n")
+            << ini;
+    }
+}
+
+TEST_F(VarnTrackTest, AFileThatAWriterHoldsOpenIsASharingViolation)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText({kRecords[0]}));
+    const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // the station's recorder
+    ASSERT_GE(writer, 0);
+    const TRun run = Run({"--ini", FIni, path});
+    ::close(writer);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, Section(path, "2005-06-12 10:30"));  // no rows
+    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": I/O error 32.\n");
+}
+
+// Events that run out of memory at a chosen step of the load.
+struct TStarvedEvents : VarnTrack::TTrackEvents {
+    explicit TStarvedEvents(int failAt) : FailAt(failAt) {}
+    int FailAt;  // 0 at the start, 1 at the first point
+    std::vector<std::string> Messages;
+    int Points = 0;
+    void Start(TDateTime) override
+    {
+        if (FailAt == 0)
+            throw std::bad_alloc();
+    }
+    void Message(const std::string& text) override { Messages.push_back(text); }
+    void Point(const CoordFile::TTrackPoint&) override
+    {
+        if (FailAt == 1)
+            throw std::bad_alloc();
+        ++Points;
+    }
+};
+
+TEST_F(VarnTrackTest, MemoryThatRunsOutEndsTheLoadWithOutOfMemory)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    for (const int failAt : {0, 1}) {
+        TStarvedEvents events(failAt);
+        int32_t zone = 0;
+        EXPECT_FALSE(VarnTrack::LoadFile(path, FIni, zone, {}, events));
+        EXPECT_EQ(events.Messages, (std::vector<std::string>{"Ошибка!", "Out of memory."}))
+            << "failing at " << failAt;
+        EXPECT_EQ(events.Points, 0);
+    }
 }
 
 }  // namespace

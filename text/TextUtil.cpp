@@ -135,6 +135,22 @@ struct TShortMantissa {
     }
 };
 
+// Reads the digits and the point of a mantissa from `p` into `mantissa`; returns where they
+// end.
+const char* ScanMantissa(const char* p, const char* last, TShortMantissa& mantissa)
+{
+    while (p != last && IsDigit(*p))
+        mantissa.Add(*p++);
+    if (p != last && *p == '.') {
+        ++p;
+        for (; p != last && IsDigit(*p); ++p) {
+            mantissa.Add(*p);
+            ++mantissa.FractionDigits;
+        }
+    }
+    return p;
+}
+
 }  // namespace
 
 bool TryParsePlainDecimal(const char* first, const char* last, double& value)
@@ -145,15 +161,7 @@ bool TryParsePlainDecimal(const char* first, const char* last, double& value)
         ++p;
     const char* const mantissa = p;
     TShortMantissa shortMantissa;
-    while (p != last && IsDigit(*p))
-        shortMantissa.Add(*p++);
-    if (p != last && *p == '.') {
-        ++p;
-        for (; p != last && IsDigit(*p); ++p) {
-            shortMantissa.Add(*p);
-            ++shortMantissa.FractionDigits;
-        }
-    }
+    p = ScanMantissa(p, last, shortMantissa);
     const bool anyDigit = std::any_of(mantissa, p, IsDigit);
     double result = 0.0;
     if (p != last || !anyDigit || !shortMantissa.TryExactValue(0, result))
@@ -187,15 +195,7 @@ bool TryParseFloat(const std::string& s, double& value)
 
     const char* const mantissa = p;
     TShortMantissa shortMantissa;
-    while (p != end && IsDigit(*p))
-        shortMantissa.Add(*p++);
-    if (p != end && *p == '.') {
-        ++p;
-        for (; p != end && IsDigit(*p); ++p) {
-            shortMantissa.Add(*p);
-            ++shortMantissa.FractionDigits;
-        }
-    }
+    p = ScanMantissa(p, end, shortMantissa);
     const char* const mantissaEnd = p;
     const bool anyDigit = std::any_of(mantissa, mantissaEnd, IsDigit);
 

@@ -3,20 +3,27 @@
 // restores the cursor, and writes nothing.
 #include "panel/VarnMFL.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 
+#include "panel/Messages.h"
+#include "platform/MessageBox.h"
 #include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
+#include "tests/SpecialFiles.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -142,6 +149,90 @@ TEST_F(BadInputTest, AFileRemovedAfterTheDialogKeepsTheEarlierTrackCleared)
     EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
     EXPECT_EQ(Panel->FileName(), removed);
     EXPECT_FALSE(fs::exists(removed.toStdString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are no regular files, files that others write, and memory that runs out
+
+TEST_F(BadInputTest, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const std::string fifo = Directory.filePath("20050612-1030.CRD").toStdString();
+    SpecialFiles::MakeFifo(fifo);
+    const std::string written = Directory.filePath("20050612-1100.CRD").toStdString();
+    const SpecialFiles::TFifoWithWriter writer(written);
+    std::vector<std::string> paths = {fifo, written};
+    for (const std::string& device : SpecialFiles::EndlessDevices())
+        paths.push_back(device);
+    for (const std::string& path : paths) {
+        Boxes->Messages.clear();
+        Boxes->Errors.clear();
+        Boxes->OpenDialogAnswers.push_back(QString::fromStdString(path));
+        Panel->LoadItem()->trigger();
+        // A device's name carries no start time: that message comes first then.
+        ASSERT_FALSE(Boxes->Messages.empty()) << path;
+        EXPECT_EQ(Boxes->Messages.back(), "Ошибка!") << path;
+        EXPECT_EQ(Boxes->Errors, std::vector<QString>{"File access denied."}) << path;
+        EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    }
+}
+
+TEST_F(BadInputTest, SettingsThatAreNoRegularFileAreNoSettings)
+{
+    RemoveSettings();
+    SpecialFiles::MakeFifo(Directory.filePath("VARNL.INI").toStdString());
+    Boxes->OpenDialogAnswers.push_back(WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n"));
+    Panel->LoadItem()->trigger();
+    EXPECT_EQ(Boxes->Messages, std::vector<QString>{QString::fromUtf8(Messages::kNoSettings)});
+    EXPECT_TRUE(Boxes->Errors.empty());
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 1);
+    EXPECT_EQ(Plot->SunTrack().Count(), 0);
+}
+
+TEST_F(BadInputTest, AFileThatAWriterHoldsOpenIsASharingViolation)
+{
+    const QString path = WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n");
+    const int recorder = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(recorder, 0);
+    Boxes->OpenDialogAnswers.push_back(path);
+    Panel->LoadItem()->trigger();
+    ::close(recorder);
+    EXPECT_EQ(Boxes->Messages, std::vector<QString>{"Ошибка!"});
+    EXPECT_EQ(Boxes->Errors, std::vector<QString>{"I/O error 32."});
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    EXPECT_EQ(Plot->SunTrack().Count(), 0);
+    EXPECT_FALSE(Panel->FileData());
+}
+
+TEST_F(BadInputTest, MemoryThatRunsOutBeforeTheReadingLeavesNothingOfTheLastLoad)
+{
+    Boxes->OpenDialogAnswers.push_back(WriteFile("20050612-1030.CRD", "0 0 3.0 0.8\r\n"));
+    Panel->LoadItem()->trigger();
+    ASSERT_EQ(Plot->AntennaTrack().Count(), 1);
+    ASSERT_FALSE(Panel->FileNameLabel()->text().isEmpty());
+
+    // The settings fail and showing their message runs out of memory: after the new name is
+    // taken and before the old tracks are cleared.
+    RemoveSettings();
+    bool starved = false;
+    Dialogs::SetMessageHook([&](const QString& text) {
+        Boxes->Messages.push_back(text);
+        if (!std::exchange(starved, true))
+            throw std::bad_alloc();
+    });
+    Boxes->Messages.clear();
+    const QString next = WriteFile("20050612-1100.CRD", "0 0 3.0 0.8\r\n60 0 3.0 0.8\r\n");
+    Boxes->OpenDialogAnswers.push_back(next);
+    Panel->LoadItem()->trigger();
+
+    EXPECT_EQ(Boxes->Errors, std::vector<QString>{"Out of memory."});
+    EXPECT_EQ(Boxes->Messages,
+              (std::vector<QString>{QString::fromUtf8(Messages::kNoSettings), "Ошибка!"}));
+    EXPECT_EQ(Panel->FileName(), next);
+    EXPECT_TRUE(Panel->FileNameLabel()->text().isEmpty());
+    EXPECT_EQ(Plot->AntennaTrack().Count(), 0);
+    EXPECT_EQ(Plot->SunTrack().Count(), 0);
+    EXPECT_FALSE(Panel->FileData());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "ephemeris/SunPos.h"
 #include "panel/Station.h"
 #include "platform/AppPaths.h"
+#include "platform/Errors.h"
 #include "tools/varn-track/PointingModel.h"
 #include "tools/varn-track/TrackLoad.h"
 #include "tools/varn-track/TrackOptions.h"
@@ -239,7 +241,12 @@ int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& w
     case TTrackAction::Version: return PrintAlone("varn-track " VARN_VERSION "\n");
     case TTrackAction::Track: break;
     }
-    return Track(options, writePicture);
+    try {
+        return Track(options, writePicture);
+    } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
+        std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
+        return kNotAllLoaded;
+    }
 }
 
 }  // namespace VarnTrack
