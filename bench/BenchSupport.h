@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -80,11 +81,22 @@ inline std::string Number(double value)
     return std::string(text, end);
 }
 
-// A run of kRecords records sampled at 10 Hz in BenchDir()/directory/name: the antenna
-// follows the Sun's track with pointing noise. The azimuths ascend for a northern station and
-// descend for a southern one (written as the mount reports them, 0 to 2pi).
+// The station settings of the benchmarks' runs, written once: Moscow, zone 3.
+inline std::string SettingsPath()
+{
+    const fs::path path = BenchDir() / "VARNL.INI";
+    if (!fs::exists(path))
+        std::ofstream(path, std::ios::binary)
+            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
+    return path.string();
+}
+
+// A run of `records` records (kRecords unless given) sampled every `step` seconds (10 Hz
+// unless given) in BenchDir()/directory/name: the antenna follows the Sun's track with
+// pointing noise. The azimuths ascend for a northern station and descend for a southern one
+// (written as the mount reports them, 0 to 2pi).
 inline std::string WriteTrack(const std::string& directory, const std::string& name,
-                              const TStation& station)
+                              const TStation& station, int records = kRecords, double step = 0.1)
 {
     const fs::path folder = BenchDir() / directory;
     fs::create_directories(folder);
@@ -97,10 +109,11 @@ inline std::string WriteTrack(const std::string& directory, const std::string& n
     std::normal_distribution<double> noise(0.0, 0.001);
     const TDateTime startUt = StartTime() - kZone / 24.0;
     double azimuth = 0, elevation = 0;
-    for (int i = 0; i < kRecords; ++i) {
-        const double t = i * 0.1;
-        // The Sun once a second is track enough; between, the mount creeps.
-        if (i % 10 == 0)
+    // The Sun once a second is track enough; between, the mount creeps.
+    const int sunEvery = std::max(1, int(std::lround(1 / step)));
+    for (int i = 0; i < records; ++i) {
+        const double t = i * step;
+        if (i % sunEvery == 0)
             SunPos::SunAzEl(startUt + t / 86400.0, azimuth, elevation);
         out << Number(t) << " 0 "
             << Number(

@@ -47,15 +47,6 @@ void SetStation()
     BenchSupport::SetStation(kNorth);
 }
 
-std::string SettingsPath()
-{
-    const fs::path path = BenchDir() / "VARNL.INI";
-    if (!fs::exists(path))
-        std::ofstream(path, std::ios::binary)
-            << "[Станция]\r\nStLat=55.75\r\nStLong=37.62\r\nStHeight=150\r\nZone=3\r\n";
-    return path.string();
-}
-
 // A run sampled at 10 Hz: the antenna follows the Sun with pointing noise.
 std::string TrackPath()
 {
@@ -87,7 +78,7 @@ void BM_Summary(benchmark::State& state)
         for (auto _ : state) {
             const double begin = Seconds();
             VarnTrack::TSummaryPrinter printer(track, out, messages);
-            if (!VarnTrack::LoadFile(track, settings, zone, printer))
+            if (!VarnTrack::LoadFile(track, settings, zone, {}, printer))
                 state.SkipWithError("the file did not load");
             printer.WriteRow();
             out.Flush();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <numbers>
 #include <sstream>
@@ -20,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "tests/SpecialFiles.h"
+#include "tools/varn-track/PreciseSun.h"
+#include "tools/varn-track/Refraction.h"
 #include "tools/varn-track/TrackLoad.h"
 
 extern char** environ;
@@ -36,7 +40,8 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 const char* const kHeader = "t,antenna_az,antenna_el,sun_az,sun_el\n";
 const char* const kSummaryHeader = "file,records,start,el_mean,el_rms,az_mean,az_rms,max_sep\n";
-const char* const kUsageLine = "Usage: varn-track [--ini FILE] [--summary] FILE...\n";
+const char* const kUsageLine =
+    "Usage: varn-track [--ini FILE] [--ephemeris theory|precise] [--dut1 SECONDS]\n";
 const char* const kNoStartTime1 = "Ошибка определения времени начала сопровождения!";
 const char* const kNoSettings1 = "Ошибка загрузки INI-файла";
 const char* const kNoSun2 = "Расчет координат Солнца невозможен";
@@ -162,6 +167,13 @@ protected:
                                "\r\nZone=" + std::to_string(s.Zone) + "\r\n");
     }
     std::string Missing(const std::string& name) const { return (FDir / name).string(); }
+    // Runs make-sample with `args` in the test's directory; true when it succeeded.
+    bool MakeSample(const std::vector<std::string>& args)
+    {
+        const std::string program = (fs::path(FProgram).parent_path() / "make-sample").string();
+        std::vector<std::string> all(args);
+        return Run(all, program, FDir.string()).Status == 0;
+    }
 
     // Runs `program` (varn-track by default) with `args` in the directory `cwd` (the test's own
     // when empty).
@@ -420,22 +432,64 @@ TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    ::testing::Values(TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
-                      TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
-                      TUsageCase{{"--ini=x.INI"}, "no FILE given"},
-                      TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
-                      TUsageCase{{"--help=x"}, "option '--help' takes no value"},
-                      TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
-                      TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
-                      TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
-                      TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
-                      TUsageCase{{"-hv"}, "unknown option '-hv'"},
-                      TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
-                      // Not UTF-8: shown from Windows-1251, as file names are.
-                      TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"}));
+    ::testing::Values(
+        TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
+        TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
+        TUsageCase{{"--ini=x.INI"}, "no FILE given"},
+        TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
+        TUsageCase{{"--help=x"}, "option '--help' takes no value"},
+        TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
+        TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
+        TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
+        TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
+        TUsageCase{{"-hv"}, "unknown option '-hv'"}, TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
+        // Not UTF-8: shown from Windows-1251, as file names are.
+        TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"},
+        // The Sun, the air and the model.
+        TUsageCase{{"--ephemeris", "exact", "a.CRD"},
+                   "option '--ephemeris' takes theory or precise, not 'exact'"},
+        TUsageCase{{"--refraction=Radio", "a.CRD"},
+                   "option '--refraction' takes none, radio or optical, not "
+                   "'Radio'"},
+        TUsageCase{{"--dut1", "0.1s", "a.CRD"}, "option '--dut1' needs a number, not '0.1s'"},
+        TUsageCase{{"--dut1", "-0.95", "a.CRD"},
+                   "option '--dut1' must lie within -0.9 to 0.9 seconds, not "
+                   "'-0.95'"},
+        TUsageCase{{"--pressure", "-1", "a.CRD"},
+                   "option '--pressure' must be 0 hPa or more, not '-1'"},
+        TUsageCase{{"--pressure", "nan", "a.CRD"}, "option '--pressure' needs a number, not 'nan'"},
+        TUsageCase{{"--humidity", "100.5", "a.CRD"},
+                   "option '--humidity' must lie within 0 to 100 percent, not "
+                   "'100.5'"},
+        TUsageCase{{"--temperature", "", "a.CRD"}, "option '--temperature' needs a number, not ''"},
+        TUsageCase{{"--wavelength", "0", "a.CRD"},
+                   "option '--wavelength' must be above 0 micrometres, not '0'"},
+        TUsageCase{{"--residuals=1", "a.CRD"}, "option '--residuals' takes no value"},
+        TUsageCase{{"--model", "IA,XA", "a.CRD"},
+                   "option '--model' takes a list of terms ('IA,XA'): unknown term "
+                   "\"XA\""},
+        TUsageCase{{"--model", "IA,IA", "a.CRD"},
+                   "option '--model' takes a list of terms ('IA,IA'): term IA "
+                   "repeated"},
+        TUsageCase{{"--model=", "a.CRD"},
+                   "option '--model' takes a list of terms (''): empty list of "
+                   "terms"},
+        TUsageCase{{"--model", "IA", "--summary", "a.CRD"},
+                   "options '--model' and '--summary' cannot be used together"},
+        TUsageCase{{"--clip", "3", "a.CRD"}, "option '--clip' needs '--model'"},
+        TUsageCase{{"--model", "IA", "--clip", "-1", "a.CRD"},
+                   "option '--clip' must be 0 or more, not '-1'"},
+        TUsageCase{{"--plot", "run.PNG", "a.CRD", "b.CRD"},
+                   "option '--plot' with a .png, .svg or .pdf file takes one FILE"},
+        TUsageCase{{"--plot", "pictures", "x/a.CRD", "y/a.crd"},
+                   "option '--plot' would draw two pictures to 'a.png' (FILE "
+                   "'y/a.crd')"},
+        TUsageCase{{"--model", "all", "--plot", "pictures", "model.CRD"},
+                   "option '--plot' would draw two pictures to 'model.png' (FILE "
+                   "'model.CRD')"}));
 
 // -h and --help alike end the reading wherever they stand: what follows is not checked.
 struct THelpCase {
@@ -449,7 +503,31 @@ TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
     const TRun run = Run(GetParam().Args);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.substr(0, std::string(kUsageLine).size()), kUsageLine);
-    for (const char* option : {"--ini FILE", "--summary", "-h, --help", "--version", "--ini=FILE"})
+    for (const char* option :
+         {"--ini FILE",
+          "--summary",
+          "-h, --help",
+          "--version",
+          "--ini=FILE",
+          "--ephemeris WORD    the Sun to compare with: theory (default)",
+          "--dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
+          "                      (default 0)",
+          "--refraction WORD   none (default)",
+          "--pressure HPA",
+          "(default: the\n",
+          "--temperature CELSIUS",
+          "(default 10)",
+          "--humidity PERCENT",
+          "(default 50)",
+          "--wavelength MICRONS",
+          "(default 0.55)",
+          "--residuals",
+          "--model TERMS",
+          "--clip K",
+          "(default 4)",
+          "--plot PATH",
+          PreciseSun::kStationHelp,
+          Refraction::kRefractionHelp})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.Err, "");
 }
@@ -621,6 +699,428 @@ TEST_F(VarnTrackTest, SummaryOfFilesThatDoNotLoad)
     EXPECT_EQ(lines[2], empty + ",0,2005-06-13 10:30,,,,,");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The Sun's choice: the theory unchanged, ERFA's precise Sun, refraction, residuals
+
+// Whether `actual` is `expected`, which an optimised build made: byte for byte in such a
+// build. A Debug build with the sanitizers computes the theory's block of Suns with other
+// instructions, some units in the last place apart: there the text is the same with every
+// number within 1e-12 of its own.
+void ExpectSameOutput(const std::string& actual, const std::string& expected)
+{
+#ifdef NDEBUG
+    EXPECT_TRUE(actual == expected) << "the output differs";
+#else
+    const std::vector<std::string> lines = Split(actual, '\n'), wanted = Split(expected, '\n');
+    ASSERT_EQ(lines.size(), wanted.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], ','),
+                                       wantedFields = Split(wanted[i], ',');
+        ASSERT_EQ(fields.size(), wantedFields.size()) << lines[i];
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f] == wantedFields[f])
+                continue;
+            double value = 0, wantedValue = 0;
+            const std::string& a = fields[f];
+            const std::string& b = wantedFields[f];
+            ASSERT_EQ(std::from_chars(a.data(), a.data() + a.size(), value).ec, std::errc()) << a;
+            ASSERT_EQ(std::from_chars(b.data(), b.data() + b.size(), wantedValue).ec, std::errc())
+                << b;
+            ASSERT_LE(std::fabs(value - wantedValue), 1e-12 * std::max(1.0, std::fabs(wantedValue)))
+                << lines[i] << " against " << wanted[i];
+        }
+    }
+#endif
+}
+
+// The theory, with or without the words that choose it, prints what varn-track printed before
+// it could choose (the files were made by that varn-track, optimised, from the committed
+// sample); the choices print the same bytes in every build.
+TEST_F(VarnTrackTest, TheoryIsByteIdenticalToTheEarlierOutputOnTheSample)
+{
+    const fs::path source = std::getenv("VARN_SOURCE_DIR");
+    const std::string rows = ReadAll(source / "tests" / "data" / "varn-track-sample.csv");
+    const std::string summary =
+        ReadAll(source / "tests" / "data" / "varn-track-sample-summary.csv");
+    ASSERT_FALSE(rows.empty());
+    ASSERT_FALSE(summary.empty());
+    const std::string samples = (source / "samples").string();
+    std::string defaultRows, defaultSummary;
+    for (const std::vector<std::string>& choice :
+         {std::vector<std::string>{},
+          {"--ephemeris", "theory"},
+          {"--ephemeris=theory", "--refraction", "none", "--dut1", "0.3", "--humidity", "90"}}) {
+        std::vector<std::string> args = choice;
+        args.insert(args.end(), {"--ini", "VARNL.INI", "20050612-1030.CRD"});
+        TRun run = Run(args, {}, samples);
+        EXPECT_EQ(run.Status, 0);
+        if (choice.empty()) {
+            ExpectSameOutput(run.Out, rows);
+            defaultRows = run.Out;
+        } else {
+            EXPECT_TRUE(run.Out == defaultRows) << "rows differ from the default's";
+        }
+        args.insert(args.begin(), "--summary");
+        run = Run(args, {}, samples);
+        EXPECT_EQ(run.Status, 0);
+        if (choice.empty()) {
+            ExpectSameOutput(run.Out, summary);
+            defaultSummary = run.Out;
+        } else {
+            EXPECT_EQ(run.Out, defaultSummary);
+        }
+    }
+}
+
+// The Sun varn-track should print for a record, degrees as the chart plots them: the theory's
+// (ChartSun) or the precise track's, lifted by the refraction of the given air.
+struct TSunChoice {
+    const char* Name;
+    bool Precise;
+    Refraction::TModel Model;
+    std::vector<std::string> Args;
+    double Pressure;  // hPa; negative: the standard atmosphere at the station
+};
+
+void PrintTo(const TSunChoice& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+void ExpectedSun(const TSunChoice& c, const TStation& station, TDateTime start, double seconds,
+                 double dut1, double& az, double& el)
+{
+    if (!c.Precise) {
+        ChartSun(station, start, seconds, az, el);
+        el *= kDegToRad;
+    } else {
+        PreciseSun::TSunTrack track(
+            {station.Long * kDegToRad, station.Lat * kDegToRad, station.Height}, dut1);
+        double azimuth;
+        EXPECT_GE(track.SunAzEl(start + seconds / 86400.0 - station.Zone / 24.0, azimuth, el), 0);
+        az = azimuth * kRadToDeg;
+        if (station.Lat < 0 && az > 180)
+            az -= 360;
+    }
+    Refraction::TAir air{c.Pressure < 0 ? Refraction::StandardPressure(station.Height) : c.Pressure,
+                         Refraction::kDefaultTemperature, Refraction::kDefaultHumidity,
+                         Refraction::kDefaultWavelength};
+    if (c.Model != Refraction::TModel::None)
+        el = Refraction::RefractedElevation(el, Refraction::RefractionConstants(c.Model, air));
+    el *= kRadToDeg;
+}
+
+class SunChoiceTest : public VarnTrackTest, public ::testing::WithParamInterface<TSunChoice> {};
+
+// An antenna 60" above the Sun and 30" beside it along the sky: --residuals gives them back,
+// and the Sun's columns are the chosen Sun's.
+TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
+{
+    const TSunChoice& c = GetParam();
+    constexpr double kDElArcsec = 60, kDXelArcsec = 30, kDut1 = -0.4;
+    for (const TStation& station : {kMoscow, kCapeTown}) {
+        const std::string ini = WriteIni("station.INI", station);
+        const TDateTime start = LocalTime(2005, 6, 12, 12, 0);
+        std::vector<TRecord> records;
+        std::vector<std::array<double, 2>> suns;
+        for (int i = 0; i < 20; ++i) {
+            const double t = 90.0 * i + 0.25;
+            double az, el;
+            ExpectedSun(c, station, start, t, kDut1, az, el);
+            suns.push_back({az, el});
+            const double antennaAz = az + kDXelArcsec / 3600 / std::cos(el * kDegToRad);
+            records.push_back({t, std::fmod(antennaAz + 360, 360) * kDegToRad,
+                               (el + kDElArcsec / 3600) * kDegToRad});
+        }
+        const std::string path = Write("20050612-1200.CRD", FileText(records));
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--dut1", Shortest(kDut1), "--residuals", "--ini", ini, path});
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Err, "");
+        const std::vector<std::string> lines = Split(run.Out, '\n');
+        ASSERT_EQ(lines.size(), records.size() + 2) << run.Out;
+        EXPECT_EQ(lines[1], "t,antenna_az,antenna_el,sun_az,sun_el,d_el,d_xel");
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::vector<std::string> fields = Split(lines[i + 2], ',');
+            ASSERT_EQ(fields.size(), 7u) << lines[i + 2];
+            EXPECT_NEAR(std::stod(fields[3]), suns[i][0], 1e-9) << lines[i + 2];
+            EXPECT_NEAR(std::stod(fields[4]), suns[i][1], 1e-9) << lines[i + 2];
+            EXPECT_NEAR(std::stod(fields[5]), kDElArcsec, 1e-6) << lines[i + 2];
+            EXPECT_NEAR(std::stod(fields[6]), kDXelArcsec, 1e-6) << lines[i + 2];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SunChoiceTest,
+    ::testing::Values(
+        TSunChoice{"theory", false, Refraction::TModel::None, {}, -1},
+        TSunChoice{
+            "theory_optical", false, Refraction::TModel::Optical, {"--refraction", "optical"}, -1},
+        TSunChoice{"precise", true, Refraction::TModel::None, {"--ephemeris", "precise"}, -1},
+        TSunChoice{"precise_radio_default_air",
+                   true,
+                   Refraction::TModel::Radio,
+                   {"--ephemeris", "precise", "--refraction", "radio"},
+                   -1},
+        TSunChoice{"precise_radio_given_pressure",
+                   true,
+                   Refraction::TModel::Radio,
+                   {"--ephemeris", "precise", "--refraction=radio", "--pressure", "700"},
+                   700}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The precise Sun through the whole program against the independent astropy table: one file
+// per row, its station and clock in the settings and the name, UT1-UTC and the air on the
+// command line.
+TEST_F(VarnTrackTest, PreciseSunAgreesWithTheAstropyTable)
+{
+    const std::vector<SunReferenceTable::TRow> rows = SunReferenceTable::Read();
+    std::vector<SunReferenceTable::TRow> chosen;
+    for (const SunReferenceTable::TRow& row : rows)
+        if (row.FEl > 5)
+            chosen.push_back(row);
+    ASSERT_GT(chosen.size(), 100u);
+    constexpr std::size_t kCases = 16;
+    constexpr double kArcsec = 1.0 / 3600;
+    for (std::size_t k = 0; k < kCases; ++k) {
+        const SunReferenceTable::TRow& row = chosen[k * (chosen.size() - 1) / (kCases - 1)];
+        SCOPED_TRACE(row.FUtc);
+        const std::string ini = WriteIni("row.INI", {row.FLat, row.FLon, row.FHeight, 0});
+        // "YYYY-MM-DDThh:mm:ss.sss": the minute in the name, the seconds in the record.
+        const std::string utc = row.FUtc;
+        const std::string name = utc.substr(0, 4) + utc.substr(5, 2) + utc.substr(8, 2) + "-" +
+                                 utc.substr(11, 2) + utc.substr(14, 2) + ".CRD";
+        const std::string path = Write(name, utc.substr(17) + " 0 1 0.5\r\n");
+        const std::vector<std::string> common = {"--ephemeris",       "precise", "--dut1",
+                                                 Shortest(row.FDut1), "--ini",   ini};
+        const std::vector<std::string> air = {"--pressure",    Shortest(row.FPressure),
+                                              "--temperature", Shortest(row.FTemperature),
+                                              "--humidity",    Shortest(100 * row.FHumidity)};
+        struct TMode {
+            std::vector<std::string> Args;
+            double El;
+        };
+        const TMode modes[] = {
+            {{}, row.FEl},
+            {{"--refraction", "radio"}, row.FElRadio},
+            {{"--refraction", "optical", "--wavelength", Shortest(row.FWavelength)},
+             row.FElOptical}};
+        for (const TMode& mode : modes) {
+            std::vector<std::string> args = common;
+            args.insert(args.end(), mode.Args.begin(), mode.Args.end());
+            if (!mode.Args.empty())
+                args.insert(args.end(), air.begin(), air.end());
+            args.push_back(path);
+            const TRun run = Run(args);
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            const std::vector<std::string> lines = Split(run.Out, '\n');
+            ASSERT_EQ(lines.size(), 3u) << run.Out;
+            const std::vector<std::string> fields = Split(lines[2], ',');
+            ASSERT_EQ(fields.size(), 5u) << lines[2];
+            const double az = std::stod(fields[3]), el = std::stod(fields[4]);
+            const double dAz = std::remainder(az - row.FAz, 360.0);
+            EXPECT_LT(std::fabs(el - mode.El), kArcsec) << lines[2];
+            EXPECT_LT(std::fabs(dAz) * std::cos(row.FEl * kDegToRad), kArcsec) << lines[2];
+        }
+    }
+}
+
+// Years outside ERFA's leap-second table: the Sun is given, with one warning per file; an
+// instant that is no date has no Sun point. The theory gives no such warning.
+TEST_F(VarnTrackTest, DubiousYearWarnedOncePerFileAndNoDateHasNoSun)
+{
+    const std::string warning = std::string(": ") + PreciseSun::kDubiousYearWarning + "\n";
+    const std::vector<TRecord> records = {{0, 3.1, 0.9}, {60, 3.2, 0.9}, {120, 3.3, 0.9}};
+    const std::string late1 = Write("20990612-1030.CRD", FileText(records));
+    const std::string inTable = Write("20050612-1030.CRD", FileText(records));
+    const std::string late2 = Write("20990613-1030.CRD", FileText(records));
+    // 4e11 s after the start: beyond the year 9999.
+    const std::string noDate = Write("20050614-1030.CRD", FileText({{4e11, 3.1, 0.9}}));
+
+    TRun run = Run(
+        {"--ephemeris", "precise", "--residuals", "--ini", FIni, late1, inTable, late2, noDate});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, late1 + warning + late2 + warning);
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    ASSERT_EQ(lines.size(), 3 * 5u + 3u) << run.Out;
+    for (std::size_t i : {2u, 3u, 4u, 7u, 12u})
+        EXPECT_EQ(Split(lines[i], ',').size(), 7u) << lines[i];
+    EXPECT_EQ(lines[17], Shortest(4e11) + "," + Shortest(3.1 * kRadToDeg) + "," +
+                             Shortest(0.9 * kRadToDeg) + ",,,,");
+
+    run = Run({"--ini", FIni, late1});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointing model and the pictures
+
+struct TTermRow {
+    double Value = 0, Sigma = 0;
+    std::string Line;
+};
+
+// The report's term rows by name, after checking its header.
+std::map<std::string, TTermRow> TermRows(const std::string& out)
+{
+    std::map<std::string, TTermRow> rows;
+    const std::vector<std::string> lines = Split(out, '\n');
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty())
+        return rows;
+    EXPECT_EQ(lines[0], "term,value_arcsec,sigma_arcsec,note");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], ',');
+        EXPECT_GE(fields.size(), 3u) << lines[i];
+        if (fields.size() < 3)
+            continue;
+        rows[fields[0]] = {std::stod(fields[1]), fields[2].empty() ? 0 : std::stod(fields[2]),
+                           lines[i]};
+    }
+    return rows;
+}
+
+constexpr TStation kForty{40, 0, 0, 0};
+
+// Runs through a mount with seven known terms (make-sample's exact geometry, 1" of noise)
+// that cover azimuths 60 to 300 and elevations 10 to 70, following the theory's Sun or the
+// precise one, fitted together through the command line with the same Sun. The formulas
+// agree with the exact geometry to 0.02" for terms of this size.
+class ModelTest : public VarnTrackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
+{
+    const std::string ephemeris = GetParam();
+    const std::map<std::string, double> truth = {{"IA", 30},  {"IE", -20}, {"CA", 15}, {"NPAE", 10},
+                                                 {"AN", -12}, {"AW", 8},   {"TF", 25}};
+    const std::vector<std::string> starts = {"20240621-0600", "20240621-1100", "20240621-1500",
+                                             "20241221-1000"};
+    // Gaussian noise has records beyond 4 sigma: --clip 0 keeps them all.
+    std::vector<std::string> args = {
+        "--ephemeris", ephemeris, "--model", "all",
+        "--clip",      "0",       "--ini",   WriteIni("forty.INI", kForty)};
+    for (const std::string& start : starts) {
+        ASSERT_TRUE(
+            MakeSample({"--terms", "IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", "--noise", "1",
+                        "--start", start, "--seconds", "7200", "--lat", "40", "--long", "0",
+                        "--height", "0", "--zone", "0", "--ephemeris", ephemeris}));
+        args.push_back((FDir / (start + ".CRD")).string());
+    }
+    const TRun run = Run(args);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    const std::map<std::string, TTermRow> rows = TermRows(run.Out);
+    ASSERT_EQ(rows.size(), truth.size()) << run.Out;
+    for (const auto& [term, value] : truth) {
+        const TTermRow& row = rows.at(term);
+        EXPECT_GT(row.Sigma, 0) << row.Line;
+        EXPECT_LT(row.Sigma, 0.2) << row.Line;
+        EXPECT_LE(std::fabs(row.Value - value), 3 * row.Sigma + 0.02) << row.Line;
+    }
+    const std::string last = Split(run.Out, '\n').back();
+    EXPECT_EQ(last.substr(0, last.find(';')), "# records 28800, used 28800, rejected 0, left out 0")
+        << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ephemerides, ModelTest, ::testing::Values("theory", "precise"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A short run at nearly constant elevation cannot tell CA from IA.
+TEST_F(VarnTrackTest, ModelOfAShortRunLeavesCaNotDetermined)
+{
+    ASSERT_TRUE(
+        MakeSample({"--terms", "IA=30", "--noise", "1", "--start", "20240621-1130", "--seconds",
+                    "600", "--lat", "40", "--long", "0", "--height", "0", "--zone", "0"}));
+    const TRun run = Run({"--model", "IA,CA", "--ini", WriteIni("forty.INI", kForty),
+                          (FDir / "20240621-1130.CRD").string()});
+    EXPECT_EQ(run.Status, 0);
+    const std::map<std::string, TTermRow> rows = TermRows(run.Out);
+    ASSERT_EQ(rows.count("IA"), 1u) << run.Out;
+    ASSERT_EQ(rows.count("CA"), 1u) << run.Out;
+    EXPECT_LE(std::fabs(rows.at("IA").Value - 30), 3 * rows.at("IA").Sigma + 0.02)
+        << rows.at("IA").Line;
+    EXPECT_EQ(rows.at("CA").Line, "CA,0,,not determined: confused with IA");
+}
+
+// No record with a Sun point: an error, not a fit of nothing.
+TEST_F(VarnTrackTest, ModelWithoutAnyUsableRecordIsAnError)
+{
+    const std::string path = Write("track.CRD", FileText(kRecords));
+    const TRun run = Run({"--model", "IA", "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, path + ": " + kNoStartTime1 + "\n" + path + ": " + kNoSun2 +
+                           "\nvarn-track: no record to fit the model to: records 3, left out 3 "
+                           "(no Sun point, or the Sun at 85 degrees or higher)\n");
+}
+
+// A PNG's width and height from its header; 0 for a file that is not a PNG.
+std::array<uint32_t, 2> PngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&](std::size_t at) {
+        uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | uint8_t(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(VarnTrackTest, PlotToOnePictureReplacesTheFile)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const std::string picture = Write("run.png", "not a picture");
+    const TRun run = Run({"--summary", "--plot", picture, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Split(run.Out, '\n').size(), 2u) << run.Out;
+    EXPECT_EQ(PngSize(ReadAll(picture)), (std::array<uint32_t, 2>{1200, 900}));
+}
+
+TEST_F(VarnTrackTest, PlotToADirectoryMadeForIt)
+{
+    const std::string first = Write("20050612-1030.CRD", FileText(kRecords));
+    const std::string second = Write("20050613-1030.CRD", FileText(kRecords));
+    const fs::path directory = FDir / "pictures" / "run";
+    const TRun run =
+        Run({"--model", "IA,IE", "--plot", directory.string(), "--ini", FIni, first, second});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(TermRows(run.Out).size(), 2u) << run.Out;
+    for (const char* name : {"20050612-1030.png", "20050613-1030.png", "model.png"})
+        EXPECT_EQ(PngSize(ReadAll(directory / name)), (std::array<uint32_t, 2>{1200, 900})) << name;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory))
+        ++files;
+    EXPECT_EQ(files, 3u);
+}
+
+// A picture that cannot be written is an error; the rows are printed all the same.
+TEST_F(VarnTrackTest, PictureWriteFailureExitsWith1)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const std::string blocker = Write("blocker", "a file, not a directory");
+    const std::string unwritable = (FDir / "missing" / "run.png").string();
+    TRun run = Run({"--plot", unwritable, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(Split(run.Out, '\n').size(), 5u) << run.Out;
+    EXPECT_EQ(run.Err.rfind("varn-track: " + unwritable + ": ", 0), 0u) << run.Err;
+    EXPECT_FALSE(fs::exists(unwritable));
+
+    run = Run({"--plot", blocker + "/pictures", "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("varn-track: " + blocker + "/pictures: cannot create the directory", 0),
+              0u)
+        << run.Err;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -701,7 +1201,7 @@ TEST_F(VarnTrackTest, MemoryThatRunsOutEndsTheLoadWithOutOfMemory)
     for (const int failAt : {0, 1}) {
         TStarvedEvents events(failAt);
         int32_t zone = 0;
-        EXPECT_FALSE(VarnTrack::LoadFile(path, FIni, zone, events));
+        EXPECT_FALSE(VarnTrack::LoadFile(path, FIni, zone, {}, events));
         EXPECT_EQ(events.Messages, (std::vector<std::string>{"Ошибка!", "Out of memory."}))
             << "failing at " << failAt;
         EXPECT_EQ(events.Points, 0);

@@ -10,17 +10,21 @@
 // pointing model.
 //
 //   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--start YYYYMMDD-HHMM]
-//               [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS] [FILE]
+//               [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
+//               [--ephemeris theory|precise] [FILE]
 //
 // FILE defaults to the start's name, 20050612-1030.CRD, in the current directory. --start is
 // local time in the zone; the station's latitude, longitude and height default to those of
-// samples/VARNL.INI, the zone to 3, the run to 7200 s.
+// samples/VARNL.INI, the zone to 3, the run to 7200 s. The Sun is the window program's theory,
+// or with --ephemeris precise ERFA's precise Sun as varn-track computes it (the clock less the
+// zone as UTC, UT1-UTC 0, no air).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,6 +33,7 @@
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "tools/varn-track/MountGeometry.h"
+#include "tools/varn-track/PreciseSun.h"
 
 namespace {
 
@@ -54,6 +59,7 @@ struct TOptions {
     int Zone = 3;
     int RunSeconds = 2 * 3600;
     std::string Start = "20050612-1030";
+    bool Precise = false;            // ERFA's precise Sun in place of the theory
     bool Mount = false;              // follow the Sun through a mount with Faults and NoiseArcsec
     VarnTrack::TMountFaults Faults;  // radians
     double NoiseArcsec = 0;
@@ -151,6 +157,9 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
             valid = ParseNumber(value, options.Longitude);
         } else if (arg == "--height") {
             valid = ParseNumber(value, options.Height);
+        } else if (arg == "--ephemeris") {
+            valid = value == "theory" || value == "precise";
+            options.Precise = value == "precise";
         } else if (arg == "--zone") {
             valid = ParseInteger(value, options.Zone) && std::abs(options.Zone) <= 14;
         }
@@ -172,7 +181,8 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] "
                              "[--start YYYYMMDD-HHMM] [--seconds N] [--lat DEG] [--long DEG] "
-                             "[--height M] [--zone HOURS] [FILE]\n");
+                             "[--height M] [--zone HOURS] [--ephemeris theory|precise] "
+                             "[FILE]\n");
         return 2;
     }
     const std::string& path = options.Path;
@@ -189,10 +199,29 @@ int main(int argc, char** argv)
     ParseStart(options.Start, startLocal);
     const TDateTime startUniversal = startLocal - options.Zone / 24.0;
 
+    // The Sun at an instant of universal time, radians: the theory's or the precise track's;
+    // false for an instant that is no date.
+    std::optional<PreciseSun::TSunTrack> precise;
+    if (options.Precise)
+        precise.emplace(PreciseSun::TStation{options.Longitude * kRadiansPerDegree,
+                                             options.Latitude * kRadiansPerDegree, options.Height},
+                        0.0);
+    const auto sunAt = [&](TDateTime instant, double& azimuth, double& elevation) {
+        if (precise)
+            return precise->SunAzEl(instant, azimuth, elevation) != PreciseSun::kStatusBadDate;
+        SunPos::SunAzEl(instant, azimuth, elevation);
+        return true;
+    };
+
     std::mt19937 engine(20050612);
     for (int t = 0; t < options.RunSeconds; ++t) {
-        double sunAz, sunEl;
-        SunPos::SunAzEl(startUniversal + t / 86400.0, sunAz, sunEl);
+        double sunAz, sunEl, aimAz, aimEl;
+        if (!sunAt(startUniversal + t / 86400.0, sunAz, sunEl) ||
+            !sunAt(startUniversal + (t - kLagSeconds) / 86400.0, aimAz, aimEl)) {
+            std::fprintf(stderr, "make-sample: the run goes past the calendar's end\n");
+            std::fclose(out);
+            return 1;
+        }
         if (options.Mount) {
             // The encoders of the faulty mount on the Sun, with the noise on the sky.
             const VarnTrack::TAzEl encoders =
@@ -210,8 +239,6 @@ int main(int argc, char** argv)
             std::fprintf(out, "%d %.4f %.9f %.9f\r\n", t, level, antennaAz, antennaEl);
             continue;
         }
-        double aimAz, aimEl;
-        SunPos::SunAzEl(startUniversal + (t - kLagSeconds) / 86400.0, aimAz, aimEl);
 
         const double phase = 2.0 * std::numbers::pi * t / kWanderPeriodSeconds;
         const double errorEl = kWanderDegrees * std::sin(phase) + kNoiseDegrees * Gaussian(engine);

@@ -73,25 +73,32 @@ double Predicted(const std::array<double, kTermCount>& columns, const TSolution&
     return sum;
 }
 
-TSolution Solve(const std::vector<TEquations>& rows, const std::vector<bool>& used, std::size_t k,
-                std::size_t usedCount)
-{
-    // The normal equations N x = b.
-    double n[kTermCount][kTermCount] = {};
-    double b[kTermCount] = {};
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!used[r])
-            continue;
-        const TEquations& row = rows[r];
+// The normal equations N x = b of the records used, their lower triangle summed: a record
+// dropped by the clipping is taken out again, so that a round costs no pass over all records.
+struct TNormalEquations {
+    double N[kTermCount][kTermCount] = {};
+    double B[kTermCount] = {};
+
+    // Adds (sign 1) or removes (sign -1) one record's two equations.
+    void Add(const TEquations& row, std::size_t k, double sign)
+    {
         for (std::size_t i = 0; i < k; ++i) {
-            b[i] += row.El[i] * row.ObservedEl + row.Xel[i] * row.ObservedXel;
+            B[i] += sign * (row.El[i] * row.ObservedEl + row.Xel[i] * row.ObservedXel);
             for (std::size_t j = 0; j <= i; ++j)
-                n[i][j] += row.El[i] * row.El[j] + row.Xel[i] * row.Xel[j];
+                N[i][j] += sign * (row.El[i] * row.El[j] + row.Xel[i] * row.Xel[j]);
         }
     }
+};
+
+TSolution Solve(const TNormalEquations& normal, const std::vector<TEquations>& rows,
+                const std::vector<bool>& used, std::size_t k, std::size_t usedCount)
+{
+    // The normal equations, whole.
+    double n[kTermCount][kTermCount] = {};
+    const double* b = normal.B;
     for (std::size_t i = 0; i < k; ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            n[j][i] = n[i][j];
+        for (std::size_t j = 0; j <= i; ++j)
+            n[i][j] = n[j][i] = normal.N[i][j];
 
     // Cholesky factor L of N restricted to the determined terms, built in the terms' order.
     TSolution solution;
@@ -269,7 +276,11 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
     if (fit.Used > 0)
         fit.RmsBefore = std::sqrt(sumSquaresBefore / (2.0 * double(fit.Used)));
 
-    TSolution solution = Solve(rows, used, k, fit.Used);
+    TNormalEquations normal;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (used[r])
+            normal.Add(rows[r], k, 1);
+    TSolution solution = Solve(normal, rows, used, k, fit.Used);
     for (int round = 0; clip > 0 && fit.Used > 0 && round < kMaxClipRounds; ++round) {
         const double limit = clip * std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));
         std::size_t dropped = 0;
@@ -280,6 +291,7 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
             const double xel = rows[r].ObservedXel - Predicted(rows[r].Xel, solution, k);
             if (std::fabs(el) > limit || std::fabs(xel) > limit) {
                 used[r] = false;
+                normal.Add(rows[r], k, -1);
                 ++dropped;
             }
         }
@@ -287,7 +299,7 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
             break;
         fit.Used -= dropped;
         fit.Rejected += dropped;
-        solution = Solve(rows, used, k, fit.Used);
+        solution = Solve(normal, rows, used, k, fit.Used);
     }
     if (fit.Used > 0)
         fit.RmsAfter = std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/varn-track/TrackPictures.h"
+
 namespace VarnTrack {
 
 inline constexpr int kAllLoaded = 0;
 inline constexpr int kNotAllLoaded = 1;
 inline constexpr int kUsageError = 2;
 
-// Runs varn-track with the arguments after the program's name: the rows or summaries on
-// standard output, messages on standard error. Returns the exit status.
-int RunCommandLine(const std::vector<std::string>& args);
+// Runs varn-track with the arguments after the program's name: the rows, summaries or the
+// pointing model on standard output, messages on standard error, pictures (--plot) through
+// `writePicture`. Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& writePicture = {});
 
 }  // namespace VarnTrack

@@ -12,7 +12,7 @@
 namespace VarnTrack {
 
 bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t& zone,
-              TTrackEvents& events)
+              const TSunOptions& sun, TTrackEvents& events)
 {
     std::size_t records = 0;
     bool failed = false;
@@ -26,8 +26,13 @@ bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t&
             events.Message(Messages::kNoSettings);
             start = 0;
         }
-        records = CoordFile::ReadTrack(
-            path, start, zone, [&](const CoordFile::TTrackPoint& point) { events.Point(point); });
+        TFileSun fileSun(sun, start, zone);
+        records = CoordFile::ReadTrack(path, fileSun.TheoryStart(), zone,
+                                       [&](CoordFile::TTrackPoint point) {
+                                           if (fileSun.Complete(point))
+                                               events.Message(PreciseSun::kDubiousYearWarning);
+                                           events.Point(point);
+                                       });
     } catch (const std::bad_alloc&) {
         failed = true;
         errorText = kOutOfMemoryText;

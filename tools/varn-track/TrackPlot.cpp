@@ -1,7 +1,6 @@
 #include "tools/varn-track/TrackPlot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +175,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     painter.restore();
 }
 
-// One series as a line through its finite values, broken where a value is missing.
+// One series as a line through its finite values, broken where a value is missing or the
+// time goes back (a picture of several runs).
 void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
                 const std::vector<double>& values, QColor colour)
@@ -196,6 +196,9 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
         line.clear();
     };
     for (std::size_t i = 0; i < points.size() && i < values.size(); ++i) {
+        // The runs of a picture of several start afresh: no line back to the start.
+        if (i > 0 && points[i].Seconds < points[i - 1].Seconds)
+            flush();
         if (std::isfinite(values[i]))
             line.append(frame.Map(points[i].Seconds, values[i]));
         else
@@ -265,18 +268,6 @@ void EnsureGuiApplication()
     static char name[] = "varn-track";
     static char* argv[] = {name, nullptr};
     static QGuiApplication application(argc, argv);
-}
-
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
 }
 
 }  // namespace
@@ -377,15 +368,9 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
                       "After the model " + picture.ModelTerms);
 }
 
-bool IsPicturePath(const std::string& path)
-{
-    const std::string extension = LowerExtension(path);
-    return extension == ".png" || extension == ".svg" || extension == ".pdf";
-}
-
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
 {
-    const std::string extension = LowerExtension(path);
+    const std::string extension = PictureExtension(path);
     if (!IsPicturePath(path)) {
         error = path + ": not a .png, .svg or .pdf file";
         return false;
@@ -428,6 +413,13 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         return false;
     }
     return true;
+}
+
+bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
+                     std::string& error)
+{
+    return WriteTrackPicture(
+        MakeTrackPicture({run.FileName, run.Start, run.Station}, run.Points, model), path, error);
 }
 
 }  // namespace VarnTrack

@@ -12,6 +12,7 @@
 
 #include "panel/CoordFile.h"
 #include "tools/varn-track/PointingModel.h"
+#include "tools/varn-track/TrackPictures.h"
 
 namespace VarnTrack {
 
@@ -62,15 +63,16 @@ TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size
 // DrawTrackPicture: draws the picture into `painter`, whose device is `size` units large.
 void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& picture);
 
-// IsPicturePath: whether `path` ends in .png, .svg or .pdf (any letter case): one picture,
-// not a directory of them.
-bool IsPicturePath(const std::string& path);
-
 // WriteTrackPicture: writes the picture to `path` as PNG, SVG or PDF by its extension,
 // replacing a file of that name. False with `error` naming the path and the cause when the
 // extension is none of these or the file cannot be written.
 // Notes: creates an offscreen QGuiApplication when the program has none, so that fonts work
 // without a display.
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error);
+
+// WriteRunPicture: the picture of a run as varn-track gathers it, drawn and written as
+// WriteTrackPicture does; varn-track's TPictureWriter.
+bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
+                     std::string& error);
 
 }  // namespace VarnTrack

@@ -1,5 +1,10 @@
 #include "tools/varn-track/TrackPrinters.h"
 
+#include <cmath>
+
+#include "ephemeris/AngleUnits.h"
+#include "tools/varn-track/PointingModel.h"
+
 namespace VarnTrack {
 
 void TMessageWriter::Write(const std::string& fileName, std::string_view message)
@@ -17,17 +22,19 @@ void TMessageWriter::Write(const std::string& fileName, std::string_view message
     std::fflush(FErrors);
 }
 
-TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages)
+TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages,
+                         bool residuals)
     : FFileName(fileName),
       FOut(out),
-      FMessages(messages)
+      FMessages(messages),
+      FResiduals(residuals)
 {
 }
 
 void TRowPrinter::Start(TDateTime nameStart)
 {
     FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
-    FOut.Write(kTrackHeader);
+    FOut.Write(FResiduals ? kResidualsHeader : kTrackHeader);
 }
 
 void TRowPrinter::Message(const std::string& text)
@@ -37,7 +44,7 @@ void TRowPrinter::Message(const std::string& text)
 
 void TRowPrinter::Point(const CoordFile::TTrackPoint& point)
 {
-    char row[5 * (kMaxNumberText + 1)];
+    char row[7 * (kMaxNumberText + 1)];
     char* at = PutNumber(row, point.Seconds);
     *at++ = ',';
     at = PutNumber(at, point.AntennaAz);
@@ -49,6 +56,16 @@ void TRowPrinter::Point(const CoordFile::TTrackPoint& point)
     *at++ = ',';
     if (point.HasSun)
         at = PutNumber(at, point.SunEl);
+    if (FResiduals) {
+        *at++ = ',';
+        const TOffsetRecord offset =
+            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl);
+        if (offset.HasSun)
+            at = PutNumber(at, offset.DE);
+        *at++ = ',';
+        if (offset.HasSun)
+            at = PutNumber(at, offset.DA * std::cos(point.SunEl * AngleUnits::kRadiansPerDegree));
+    }
     *at++ = '\n';
     FOut.Write(std::string_view(row, std::size_t(at - row)));
 }

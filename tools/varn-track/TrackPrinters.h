@@ -29,13 +29,18 @@ private:
 };
 
 inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_el\n";
+inline constexpr const char* kResidualsHeader =
+    "t,antenna_az,antenna_el,sun_az,sun_el,d_el,d_xel\n";
 
 // The default output of one file: a line "# FILE start=...", the header row, then one row per
 // record as it is read: seconds, then antenna and Sun azimuth and elevation in degrees as the
-// chart plots them; the Sun's fields are empty without a Sun point.
+// chart plots them; the Sun's fields are empty without a Sun point. With `residuals` two
+// columns follow: antenna - Sun in elevation, and in azimuth (wrapped into -180..180) times
+// cos of the Sun's elevation, arcseconds; empty without a Sun point.
 class TRowPrinter : public TTrackEvents {
 public:
-    TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages);
+    TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages,
+                bool residuals = false);
 
     void Start(TDateTime nameStart) override;
     void Message(const std::string& text) override;
@@ -45,6 +50,7 @@ private:
     std::string FFileName;
     TOutput& FOut;
     TMessageWriter& FMessages;
+    bool FResiduals;
 };
 
 inline constexpr const char* kSummaryHeader =

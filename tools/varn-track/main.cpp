@@ -1,15 +1,17 @@
-// varn-track: prints the antenna and Sun tracks of coordinate files as the window program
-// plots them, or a row of pointing statistics per file, reading them with the window
-// program's own loading code.
-//
-//   varn-track [--ini FILE] [--summary] FILE...
+// varn-track: prints the antenna track of coordinate files beside the Sun's (the window
+// program's theory or ERFA's precise Sun, with refraction), their pointing statistics or the
+// pointing model fitted to them, and draws their pictures, reading them with the window
+// program's own loading code. The pictures need Qt, which varn-track's library does without:
+// they are drawn through the writer handed in here.
 #include <string>
 #include <vector>
 
 #include "tools/varn-track/TrackCommand.h"
+#include "tools/varn-track/TrackPlot.h"
 
 int main(int argc, char** argv)
 {
     return VarnTrack::RunCommandLine(
-        std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+        VarnTrack::WriteRunPicture);
 }

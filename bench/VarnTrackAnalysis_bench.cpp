@@ -1,0 +1,144 @@
+// varn-track's pointing analysis end to end, in this process through its command line with
+// standard output on /dev/null:
+//   - the pointing model (--model all) over 10 runs of 7,200 records against --summary of the
+//     same files (the model may take at most twice as long);
+//   - --ephemeris precise --summary over 1,000,000 records at 10 Hz (at most 5 us a record),
+//     beside the theory's --summary and the precise Sun's rows with radio refraction and
+//     residuals.
+//
+//   VarnTrackAnalysis_bench [--benchmark_repetitions=3]   the figures at the end use the
+//                                                         fastest repetition of each
+#include "bench/BenchSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/varn-track/TrackCommand.h"
+
+namespace {
+
+using namespace BenchSupport;
+
+constexpr int kRuns = 10, kRunRecords = 7200;
+
+// Ten two-hour runs at 1 Hz, each in a directory of its own.
+std::vector<std::string> TenRuns()
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < kRuns; ++i)
+        paths.push_back(
+            WriteTrack("run" + std::to_string(i), "20050612-1030.CRD", kNorth, kRunRecords, 1.0));
+    return paths;
+}
+
+std::string MillionRecords()
+{
+    return WriteTrack("million", "20050612-1030.CRD", kNorth);
+}
+
+// Runs varn-track's command line with its standard output on /dev/null; its exit status.
+int RunQuietly(const std::vector<std::string>& args)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+    const int status = VarnTrack::RunCommandLine(args);
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return status;
+}
+
+void Measure(benchmark::State& state, const char* name, std::vector<std::string> options,
+             const std::vector<std::string>& files, int records)
+{
+    options.insert(options.end(), {"--ini", SettingsPath()});
+    options.insert(options.end(), files.begin(), files.end());
+    double total = 0;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        if (RunQuietly(options) != 0)
+            state.SkipWithError("varn-track failed");
+        total += Seconds() - begin;
+    }
+    Remember(state, name, total);
+    state.SetItemsProcessed(state.iterations() * records);
+}
+
+void BM_TenRuns_Summary(benchmark::State& state)
+{
+    Measure(state, "ten summary", {"--summary"}, TenRuns(), kRuns * kRunRecords);
+}
+
+void BM_TenRuns_Model(benchmark::State& state)
+{
+    Measure(state, "ten model", {"--model", "all"}, TenRuns(), kRuns * kRunRecords);
+}
+
+void BM_TenRuns_PreciseModel(benchmark::State& state)
+{
+    Measure(state, "ten precise model",
+            {"--ephemeris", "precise", "--refraction", "radio", "--model", "all"}, TenRuns(),
+            kRuns * kRunRecords);
+}
+
+void BM_Million_TheorySummary(benchmark::State& state)
+{
+    Measure(state, "million theory", {"--summary"}, {MillionRecords()}, kRecords);
+}
+
+void BM_Million_PreciseSummary(benchmark::State& state)
+{
+    Measure(state, "million precise", {"--ephemeris", "precise", "--summary"}, {MillionRecords()},
+            kRecords);
+}
+
+void BM_Million_PreciseRadioResidualRows(benchmark::State& state)
+{
+    Measure(state, "million precise rows",
+            {"--ephemeris", "precise", "--refraction", "radio", "--residuals"}, {MillionRecords()},
+            kRecords);
+}
+
+BENCHMARK(BM_TenRuns_Summary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_Model)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_PreciseModel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Million_TheorySummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Million_PreciseSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Million_PreciseRadioResidualRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const auto& t = Timings();
+    if (t.count("ten summary") && t.count("ten model"))
+        std::printf("\n--model all over %d runs of %d records: %.1f ms, %.2f x --summary "
+                    "(%.1f ms; at most 2)\n",
+                    kRuns, kRunRecords, t.at("ten model") * 1e3,
+                    t.at("ten model") / t.at("ten summary"), t.at("ten summary") * 1e3);
+    for (const auto& [name, label] :
+         {std::pair{"million theory", "--summary (theory)"},
+          std::pair{"million precise", "--ephemeris precise --summary (at most 5)"},
+          std::pair{"million precise rows", "--ephemeris precise --refraction radio --residuals"}})
+        if (t.count(name))
+            std::printf("%s over 1,000,000 records: %.2f us a record\n", label,
+                        t.at(name) * 1e6 / kRecords);
+    RemoveBenchDir();
+    return 0;
+}
