@@ -47,14 +47,14 @@ double DayFraction(TDateTime instant)
 
 // Every quantity of the theory for one instant, by SunAzEl's own iteration of Kepler's
 // equation, with the values it keeps.
-Theory::TSunPlace SunPlaceKept(TDateTime instant, const Theory::TStationPlace& station,
-                               double longitude)
+Theory::TSunPlace<double> SunPlaceKept(TDateTime instant, const Theory::TStationPlace& station,
+                                       double longitude)
 {
     TKeptValues& k = tKept;
     const double dayFraction = DayFraction(instant);
     k.SunJD = JulianDayOfDate(instant, k.SunYear, k.SunMonth, k.SunDay) + dayFraction;
-    const Theory::TSunPlace s =
-        Theory::SunPlaceAt(k.SunJD, dayFraction, station, longitude, Theory::TIteratedKepler{});
+    const Theory::TSunPlace<double> s =
+        Theory::SunPlaceIterated(k.SunJD, dayFraction, station, longitude, k.SunKeplerSteps);
     k.SunMeanLong = s.FMeanLong;
     k.SunMeanAnomaly = s.FMeanAnomaly;
     k.SunEccentricity = s.FEccentricity;
@@ -69,7 +69,6 @@ Theory::TSunPlace SunPlaceKept(TDateTime instant, const Theory::TStationPlace& s
     k.SunSidereal = s.FSidereal;
     k.SunHourAngle = s.FHourAngle;
     k.SunParallaxDec = s.FParallaxDec;
-    k.SunKeplerSteps = s.FKeplerSteps;
     return s;
 }
 
@@ -106,7 +105,7 @@ double DeltaT(double jd)
 
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
 {
-    const Theory::TSunPlace s = SunPlaceKept(instant, Station(), StationLongitude());
+    const Theory::TSunPlace<double> s = SunPlaceKept(instant, Station(), StationLongitude());
     azimuth = s.FAzimuth;
     elevation = s.FElevation;
 }
@@ -140,14 +139,15 @@ void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
                          elevations + first, converged);
         for (std::size_t i = 0; i < n; ++i)
             if (!converged[i]) {
-                const Theory::TSunPlace s = Theory::SunPlaceAt(
-                    jds[i], dayFractions[i], station, longitude, Theory::TIteratedKepler{});
+                int keplerSteps = 0;
+                const Theory::TSunPlace<double> s = Theory::SunPlaceIterated(
+                    jds[i], dayFractions[i], station, longitude, keplerSteps);
                 azimuths[first + i] = s.FAzimuth;
                 elevations[first + i] = s.FElevation;
             }
     }
     // The kept values are those of the last instant.
-    const Theory::TSunPlace last = SunPlaceKept(instants[count - 1], station, longitude);
+    const Theory::TSunPlace<double> last = SunPlaceKept(instants[count - 1], station, longitude);
     azimuths[count - 1] = last.FAzimuth;
     elevations[count - 1] = last.FElevation;
 }

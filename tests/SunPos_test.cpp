@@ -73,7 +73,7 @@ struct TComputed {
     double FDeltaT, FCenturies, FGeocentricDec;
     double FDistance, FParallax;
     TStationPlace FPlace;
-    THorizontal FHorizontal;
+    THorizontal<double> FHorizontal;
 };
 
 TComputed Compute(const TExample& example)
@@ -254,7 +254,7 @@ TEST(SunAzElTest, StepsReproduceTheKeptValues)
         const TKeptValues& k = c.FKept;
         const std::string name = std::string("example ") + example.FName;
 
-        const Theory::TSolarElements el = Theory::SolarElements(k.SunJD, c.FDeltaT);
+        const Theory::TSolarElements<double> el = Theory::SolarElements(k.SunJD, c.FDeltaT);
         EXPECT_EQ(el.FMeanLong, k.SunMeanLong) << name;
         EXPECT_EQ(el.FObliquity, k.SunObliquity) << name;
         EXPECT_EQ(el.FNode, k.SunNode) << name;
@@ -372,7 +372,7 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
                             std::cos(latitude) * std::cos(latitude) * std::cos(0.0);
         if (sine > 1.0)
             ++sinesAboveOne;
-        const THorizontal place = HorizontalCoords(0.0, latitude, latitude);
+        const THorizontal<double> place = HorizontalCoords(0.0, latitude, latitude);
         ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
         ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
             << "latitude " << latitude * kDeg;
@@ -395,7 +395,8 @@ TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
         {23.44, 23.0, 0},
     };
     for (const TMeridianCase& c : cases) {
-        const THorizontal place = HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
+        const THorizontal<double> place =
+            HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
         EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
             << c.FLatitude << " " << c.FDeclination;
         EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
