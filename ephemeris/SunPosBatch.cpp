@@ -17,6 +17,14 @@ void SunPlaces(const double* jds, const double* dayFractions, std::size_t count,
                           converged))
         return;
 #endif
+    SunPlacesOneByOne(jds, dayFractions, count, station, longitude, azimuths, elevations,
+                      converged);
+}
+
+void SunPlacesOneByOne(const double* jds, const double* dayFractions, std::size_t count,
+                       const Theory::TStationPlace& station, double longitude, double* azimuths,
+                       double* elevations, bool* converged)
+{
     for (std::size_t i = 0; i < count; ++i) {
         int keplerSteps = 0;
         const Theory::TSunPlace<double> sun =

@@ -19,6 +19,11 @@ void SunPlaces(const double* jds, const double* dayFractions, std::size_t count,
                const Theory::TStationPlace& station, double longitude, double* azimuths,
                double* elevations, bool* converged);
 
+// The same one instant after the other, by SunAzEl's own iteration (every instant converges).
+void SunPlacesOneByOne(const double* jds, const double* dayFractions, std::size_t count,
+                       const Theory::TStationPlace& station, double longitude, double* azimuths,
+                       double* elevations, bool* converged);
+
 // The same in 8 lanes (AVX-512) and in 4 (AVX2). Each returns false, having computed nothing,
 // in a build that holds no such form; the caller checks that the machine has the instructions.
 bool SunPlacesIn8Lanes(const double* jds, const double* dayFractions, std::size_t count,
