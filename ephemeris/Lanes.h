@@ -113,29 +113,13 @@ struct TLanes {
     TLanes(double x) : FRaw(x - TRaw{}) {}
     explicit TLanes(TRaw raw) : FRaw(raw) {}
 
-    // Load: the first n doubles from `from` (at most N), the other lanes copies of the first.
-    static TLanes Load(const double* from, std::size_t n)
+    static TLanes Load(const double* from)
     {
-        double values[N];
-        if (n < N) {
-            for (std::size_t i = 0; i < N; ++i)
-                values[i] = from[i < n ? i : 0];
-            from = values;
-        }
         TLanes lanes;
         std::memcpy(&lanes.FRaw, from, sizeof lanes.FRaw);
         return lanes;
     }
-    // Store: the first n lanes (at most N) to `to`.
-    void Store(double* to, std::size_t n) const
-    {
-        if (n == N) {
-            std::memcpy(to, &FRaw, sizeof FRaw);
-            return;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = FRaw[i];
-    }
+    void Store(double* to) const { std::memcpy(to, &FRaw, sizeof FRaw); }
 
     friend TLanes operator+(TLanes a, TLanes b) { return TLanes(a.FRaw + b.FRaw); }
     friend TLanes operator-(TLanes a, TLanes b) { return TLanes(a.FRaw - b.FRaw); }

@@ -35,7 +35,7 @@ bool SunPlacesIn4Lanes(const double* jds, const double* dayFractions, std::size_
 
 #if defined(VARN_HAS_LANES)
 // SunPlacesInLanes: SunPlaces for lanes of type TLanes, TLanes::kCount instants at a time; the
-// last group is filled up with copies of its first instant.
+// instants left over, fewer than a group, one by one.
 //   Note: the steps are all inlined into the loop (flatten), so that what depends on the station
 //   alone (the sine and cosine of its latitude) is computed once, before the loop.
 template <class TLanes>
@@ -46,19 +46,21 @@ SunPlacesInLanes(const double* jds, const double* dayFractions, std::size_t coun
 {
     constexpr std::size_t kLanes = TLanes::kCount;
     const Theory::TStationPlace place = station;  // not reread after each store of the results
-    for (std::size_t first = 0; first < count; first += kLanes) {
-        const std::size_t n = count - first < kLanes ? count - first : kLanes;
+    std::size_t first = 0;
+    for (; first + kLanes <= count; first += kLanes) {
         Theory::TCondition<TLanes> done;
         const Theory::TSunPlace<TLanes> sun = Theory::SunPlaceAt(
-            TLanes::Load(jds + first, n), TLanes::Load(dayFractions + first, n), place, longitude,
+            TLanes::Load(jds + first), TLanes::Load(dayFractions + first), place, longitude,
             [&done](TLanes meanAnomaly, TLanes eccentricity) {
                 return Theory::EccentricAnomalyInSteps(meanAnomaly, eccentricity, done);
             });
-        sun.FAzimuth.Store(azimuths + first, n);
-        sun.FElevation.Store(elevations + first, n);
-        for (std::size_t i = 0; i < n; ++i)
+        sun.FAzimuth.Store(azimuths + first);
+        sun.FElevation.Store(elevations + first);
+        for (std::size_t i = 0; i < kLanes; ++i)
             converged[first + i] = done.Lane(i);
     }
+    SunPlacesOneByOne(jds + first, dayFractions + first, count - first, place, longitude,
+                      azimuths + first, elevations + first, converged + first);
 }
 #endif
 
