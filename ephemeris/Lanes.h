@@ -88,9 +88,7 @@ struct TLaneMask {
     using TRaw = typename TVectorTypes<N>::TMasks;
     TRaw FRaw;
 
-    friend TLaneMask operator&(TLaneMask a, TLaneMask b) { return {a.FRaw & b.FRaw}; }
     friend TLaneMask operator|(TLaneMask a, TLaneMask b) { return {a.FRaw | b.FRaw}; }
-    friend TLaneMask operator!(TLaneMask a) { return {~a.FRaw}; }
 
     // Select: a in the lanes where the mask holds, else b.
     friend TLanes<N> Select(TLaneMask mask, TLanes<N> a, TLanes<N> b)

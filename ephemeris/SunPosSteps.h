@@ -307,8 +307,7 @@ inline TReal SunDistance(TReal eccentricity, TReal trueAnomaly)
 
 // HorizontalParallax: p = arcsin(sin P0) / R.
 //   Given: distance R, astronomical units.   Returned: p.
-//   Note: the sine and arcsine are taken of the parallax at unit distance alone (for lanes, once
-//   for all instants: the compiler moves them out of the loop).
+//   Note: the sine and arcsine are taken of the parallax at unit distance alone.
 template <class TReal>
 inline TReal HorizontalParallax(TReal distance)
 {
