@@ -145,8 +145,9 @@ struct TLanes {
 #if defined(__x86_64__) && defined(__GLIBC__)
 #include <immintrin.h>
 
-// libmvec's vector forms: N lanes in one vector register, the same function in each lane.
-// They set no errno and keep no state.
+// libmvec's vector forms: N lanes in one vector register, the same function in each lane,
+// named by the x86-64 vector function ABI as _ZGV<isa>N<width><arguments>_<function>, isa e for
+// AVX-512 and d for AVX2. They set no errno and keep no state.
 #define VARN_LIBMVEC(width, isa)                                                                   \
     extern "C" {                                                                                   \
     __attribute__((const))                                                                         \
