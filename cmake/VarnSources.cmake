@@ -6,6 +6,8 @@
 set(VARN_CORE_SOURCES
   ephemeris/SunPos.cpp
   ephemeris/SunPosBatch.cpp
+  ephemeris/SunPosBatchAvx2.cpp
+  ephemeris/SunPosBatchAvx512.cpp
   text/TextUtil.cpp
   platform/DateTime.cpp
   platform/IniFile.cpp

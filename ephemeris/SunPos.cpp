@@ -39,6 +39,21 @@ double JulianDayOfDate(TDateTime instant, uint16_t& year, uint16_t& month, uint1
     return JulianDay0(year, static_cast<uint8_t>(month), static_cast<float>(day));
 }
 
+// The Julian day (UT) at 0h of the date of an instant, as JulianDayOfDate gives it, without the
+// calendar date. Between 1900-03-01 and 2100-02-28, where JulianDay0 follows the calendar (a
+// test checks every day), it is the day number counted from TDateTime's day 0, 1899-12-30,
+// which is JD 2415018.5; elsewhere the date is decoded.
+double JulianDayOfDay(TDateTime instant)
+{
+    constexpr double kFirstDay = 61, kLastDay = 73109;  // 1900-03-01, 2100-02-28
+    constexpr double kJulianDayOfDay0 = 2415018.5;
+    const double day = std::trunc(instant);
+    if (day >= kFirstDay && day <= kLastDay)
+        return day + kJulianDayOfDay0;
+    uint16_t year, month, dayOfMonth;
+    return JulianDayOfDate(instant, year, month, dayOfMonth);
+}
+
 // The fraction of the day of an instant: truncation toward zero.
 double DayFraction(TDateTime instant)
 {
@@ -47,14 +62,14 @@ double DayFraction(TDateTime instant)
 
 // Every quantity of the theory for one instant, by SunAzEl's own iteration of Kepler's
 // equation, with the values it keeps.
-Theory::TSunPlace SunPlaceKept(TDateTime instant, const Theory::TStationPlace& station,
-                               double longitude)
+Theory::TSunPlace<double> SunPlaceKept(TDateTime instant, const Theory::TStationPlace& station,
+                                       double longitude)
 {
     TKeptValues& k = tKept;
     const double dayFraction = DayFraction(instant);
     k.SunJD = JulianDayOfDate(instant, k.SunYear, k.SunMonth, k.SunDay) + dayFraction;
-    const Theory::TSunPlace s =
-        Theory::SunPlaceAt(k.SunJD, dayFraction, station, longitude, Theory::TIteratedKepler{});
+    const Theory::TSunPlace<double> s =
+        Theory::SunPlaceIterated(k.SunJD, dayFraction, station, longitude, k.SunKeplerSteps);
     k.SunMeanLong = s.FMeanLong;
     k.SunMeanAnomaly = s.FMeanAnomaly;
     k.SunEccentricity = s.FEccentricity;
@@ -69,7 +84,6 @@ Theory::TSunPlace SunPlaceKept(TDateTime instant, const Theory::TStationPlace& s
     k.SunSidereal = s.FSidereal;
     k.SunHourAngle = s.FHourAngle;
     k.SunParallaxDec = s.FParallaxDec;
-    k.SunKeplerSteps = s.FKeplerSteps;
     return s;
 }
 
@@ -106,7 +120,7 @@ double DeltaT(double jd)
 
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
 {
-    const Theory::TSunPlace s = SunPlaceKept(instant, Station(), StationLongitude());
+    const Theory::TSunPlace<double> s = SunPlaceKept(instant, Station(), StationLongitude());
     azimuth = s.FAzimuth;
     elevation = s.FElevation;
 }
@@ -120,34 +134,26 @@ void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
 
     double jds[kBlock], dayFractions[kBlock];
     bool converged[kBlock];
-    // The date changes seldom between the instants of a recording: its Julian day is formed
-    // once per day.
-    double lastDay = std::nan(""), lastDayJD = 0;
     for (std::size_t first = 0; first < count; first += kBlock) {
         const std::size_t n = std::min(kBlock, count - first);
         for (std::size_t i = 0; i < n; ++i) {
             const TDateTime instant = instants[first + i];
-            const double day = std::trunc(instant);
-            if (day != lastDay) {
-                uint16_t year, month, dayOfMonth;
-                lastDayJD = JulianDayOfDate(instant, year, month, dayOfMonth);
-                lastDay = day;
-            }
             dayFractions[i] = DayFraction(instant);
-            jds[i] = lastDayJD + dayFractions[i];
+            jds[i] = JulianDayOfDay(instant) + dayFractions[i];
         }
         Batch::SunPlaces(jds, dayFractions, n, station, longitude, azimuths + first,
                          elevations + first, converged);
         for (std::size_t i = 0; i < n; ++i)
             if (!converged[i]) {
-                const Theory::TSunPlace s = Theory::SunPlaceAt(
-                    jds[i], dayFractions[i], station, longitude, Theory::TIteratedKepler{});
+                int keplerSteps = 0;
+                const Theory::TSunPlace<double> s = Theory::SunPlaceIterated(
+                    jds[i], dayFractions[i], station, longitude, keplerSteps);
                 azimuths[first + i] = s.FAzimuth;
                 elevations[first + i] = s.FElevation;
             }
     }
     // The kept values are those of the last instant.
-    const Theory::TSunPlace last = SunPlaceKept(instants[count - 1], station, longitude);
+    const Theory::TSunPlace<double> last = SunPlaceKept(instants[count - 1], station, longitude);
     azimuths[count - 1] = last.FAzimuth;
     elevations[count - 1] = last.FElevation;
 }

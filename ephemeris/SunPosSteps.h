@@ -1,5 +1,5 @@
-// The steps of the solar ephemeris, one function per concept on plain doubles, in the order in
-// which SunAzEl applies them, and the values that its last call kept.
+// The steps of the solar ephemeris, one function per concept, in the order in which SunAzEl
+// applies them, and the values that its last call kept.
 //
 // The theory: mean elements of the Sun as polynomials in Julian centuries from the epoch
 // JD 2415020.0 (1900 January 0.5), the Moon's mean longitude and node, a short nutation series,
@@ -7,19 +7,26 @@
 // diurnal parallax and the horizontal coordinates. From 1900 to 2100 it puts the Sun within
 // 0.012 degrees of its true topocentric place (ERFA's, in tests/SunPosReference_test.cpp).
 //
-// The functions are inline so that one text serves both the single instant of SunAzEl and the
-// vectorised loop of SunAzElMany (ephemeris/SunPosBatch.cpp): each body reads as its formula
-// reads. Angles are radians unless a header says otherwise.
+// Each step is written once, as a template over its number type TReal: a double for the single
+// instant of SunAzEl, or TLanes<N> (ephemeris/Lanes.h), N instants at once, for SunAzElMany
+// (ephemeris/SunPosBatch.h). The operations they call (Sin, Select, ...) have the same meaning
+// for both, and each body reads as its formula reads; a branch of a formula is a Select, which
+// on doubles is the conditional operator. Angles are radians unless a header says otherwise.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "ephemeris/AngleUnits.h"
+#include "ephemeris/Lanes.h"
 #include "ephemeris/SunPos.h"
 
 namespace SunPos::Theory {
+
+using namespace SunPos::Lanes;
+
+// The outcome of a comparison of two TReal: a bool for doubles, a mask for lanes.
+template <class TReal>
+using TCondition = decltype(TReal() < TReal());
 
 // ---- Constants ----
 
@@ -53,60 +60,64 @@ inline constexpr double kEquatorialRadius = 6378140.0;                      // m
 //   Given: x, y.   Returned: the remainder, with the sign of x.
 //   Note: the quotient is truncated toward zero, not floored: FloatMod(-30, 360) = -30. An
 //   element whose polynomial is negative therefore stays negative.
-inline double FloatMod(double x, double y)
+template <class TReal>
+inline TReal FloatMod(TReal x, double y)
 {
-    return x - y * std::trunc(x / y);
+    return x - y * Trunc(x / y);
 }
 
 // FullArcTan: the angle of the point (x, y).
 //   Given: y, x (ordinate first).   Returned: angle in [0, 2pi).
 //   Note: on the y axis the quotient y/x is not formed; the origin gives 0.
-inline double FullArcTan(double y, double x)
+template <class TReal>
+inline TReal FullArcTan(TReal y, TReal x)
 {
-    const double angle = std::atan(y / (x != 0 ? x : 1.0));
-    return x > 0   ? (y >= 0 ? angle : angle + kTwoPi)
-           : x < 0 ? angle + kPi
-           : y > 0 ? kHalfPi
-           : y < 0 ? kThreeHalvesPi
-                   : 0.0;
+    const TReal angle = ArcTan(y / Select(x != 0, x, 1.0));
+    return Select(
+        x > 0, Select(y >= 0, angle, angle + kTwoPi),
+        Select(x < 0, angle + kPi, Select(y > 0, kHalfPi, Select(y < 0, kThreeHalvesPi, 0.0))));
 }
 
 // ArcSin: the arcsine, formed as atan2(x, sqrt(1 - x^2)).
 //   Given: x.   Returned: angle in [-pi/2, pi/2].
 //   Note: x is clamped to [-1, 1]: with the Sun at the zenith, rounding can put the sine of the
 //   elevation just above 1, where the square root would have no value.
-inline double ArcSin(double x)
+template <class TReal>
+inline TReal ArcSin(TReal x)
 {
-    const double sine = std::clamp(x, -1.0, 1.0);
-    return std::atan2(sine, std::sqrt(1.0 - sine * sine));
+    const TReal sine = Select(x < -1.0, -1.0, Select(x > 1.0, 1.0, x));
+    return ArcTan2(sine, Sqrt(1.0 - sine * sine));
 }
 
 // ---- Time ----
 
 // DeltaT: ephemeris time minus universal time.
 //   Given: jd, Julian day (UT).   Returned: days.
-inline double DeltaT(double jd)
+template <class TReal>
+inline TReal DeltaT(TReal jd)
 {
-    const double tu = (jd - kEpoch1900) / kDaysPerCentury;
+    const TReal tu = (jd - kEpoch1900) / kDaysPerCentury;
     return (0.41 + 1.2053 * tu + 0.4992 * (tu * tu)) / 60.0 / 24.0;  // minutes to days
 }
 
 // EphemerisCenturies: Julian centuries of ephemeris time from the epoch 1900 January 0.5.
 //   Given: jd, Julian day (UT); deltaT, days.   Returned: T.
-inline double EphemerisCenturies(double jd, double deltaT)
+template <class TReal>
+inline TReal EphemerisCenturies(TReal jd, TReal deltaT)
 {
     return (jd + deltaT - kEpoch1900) / kDaysPerCentury;
 }
 
 // ---- The apparent geocentric place ----
 
+template <class TReal>
 struct TSolarElements {
-    double FMeanLong;      // Sun's mean longitude L
-    double FMeanAnomaly;   // Sun's mean anomaly M
-    double FEccentricity;  // eccentricity e of the Earth's orbit, no unit
-    double FObliquity;     // true obliquity of the ecliptic, nutation included
-    double FNode;          // longitude of the Moon's ascending node
-    double FNutation;      // nutation in longitude
+    TReal FMeanLong;      // Sun's mean longitude L
+    TReal FMeanAnomaly;   // Sun's mean anomaly M
+    TReal FEccentricity;  // eccentricity e of the Earth's orbit, no unit
+    TReal FObliquity;     // true obliquity of the ecliptic, nutation included
+    TReal FNode;          // longitude of the Moon's ascending node
+    TReal FNutation;      // nutation in longitude
 };
 
 // SolarElements: the Sun's mean elements, the Moon's node, nutation and obliquity.
@@ -115,15 +126,16 @@ struct TSolarElements {
 //   Notes: each polynomial in degrees is reduced by FloatMod, so the node (negative after
 //   1900) comes out in (-2pi, 0]. The node's last term multiplies T cubed, not T squared.
 //   The nutation in obliquity is in arc seconds until it joins the obliquity.
-inline TSolarElements SolarElements(double jd, double deltaT)
+template <class TReal>
+inline TSolarElements<TReal> SolarElements(TReal jd, TReal deltaT)
 {
-    const double t = EphemerisCenturies(jd, deltaT);
-    const double t2 = t * t;
-    const double t3 = t2 * t;
+    const TReal t = EphemerisCenturies(jd, deltaT);
+    const TReal t2 = t * t;
+    const TReal t3 = t2 * t;
 
-    const double moonMeanLong =
+    const TReal moonMeanLong =
         FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kRadiansPerDegree;
-    TSolarElements el;
+    TSolarElements<TReal> el;
     el.FMeanLong =
         FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kRadiansPerDegree;
     el.FMeanAnomaly = FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) *
@@ -131,33 +143,35 @@ inline TSolarElements SolarElements(double jd, double deltaT)
     el.FEccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
     el.FNode = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kRadiansPerDegree;
 
-    const double node = el.FNode, meanLong = el.FMeanLong;
-    const double nutationObliquity =  // arc seconds
-        (9.21 + 0.00091 * t) * std::cos(node) + (0.5522 - 0.00029 * t) * std::cos(2 * meanLong) -
-        0.0904 * std::cos(2 * node) + 0.0884 * std::cos(2 * moonMeanLong);
+    const TReal node = el.FNode, meanLong = el.FMeanLong;
+    const TReal nutationObliquity =  // arc seconds
+        (9.21 + 0.00091 * t) * Cos(node) + (0.5522 - 0.00029 * t) * Cos(2 * meanLong) -
+        0.0904 * Cos(2 * node) + 0.0884 * Cos(2 * moonMeanLong);
     el.FObliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
                      nutationObliquity / 3600.0) *
                     kRadiansPerDegree;
     el.FNutation =
-        (-(17.2327 + 0.01737 * t) * std::sin(node) -
-         (1.2729 + 0.00013 * t) * std::sin(2 * meanLong) + 0.2088 * std::sin(2 * node) -
-         0.2037 * std::sin(2 * moonMeanLong) + (0.1261 - 0.00031 * t) * std::sin(el.FMeanAnomaly)) *
+        (-(17.2327 + 0.01737 * t) * Sin(node) - (1.2729 + 0.00013 * t) * Sin(2 * meanLong) +
+         0.2088 * Sin(2 * node) - 0.2037 * Sin(2 * moonMeanLong) +
+         (0.1261 - 0.00031 * t) * Sin(el.FMeanAnomaly)) *
         kArcSecToRad;
     return el;
 }
 
 // KeplerStep: one step of the fixed-point iteration of Kepler's equation, E' = M + e sin E.
 //   Given: meanAnomaly M; eccentricity e; eccentric, the estimate E.   Returned: E'.
-inline double KeplerStep(double meanAnomaly, double eccentricity, double eccentric)
+template <class TReal>
+inline TReal KeplerStep(TReal meanAnomaly, TReal eccentricity, TReal eccentric)
 {
-    return meanAnomaly + eccentricity * std::sin(eccentric);
+    return meanAnomaly + eccentricity * Sin(eccentric);
 }
 
 // KeplerConverged: whether a step that went from `previous` to `eccentric` ends the iteration.
 //   Note: false for values that are not numbers.
-inline bool KeplerConverged(double eccentric, double previous)
+template <class TReal>
+inline TCondition<TReal> KeplerConverged(TReal eccentric, TReal previous)
 {
-    return std::fabs(eccentric - previous) <= kKeplerTolerance;
+    return Abs(eccentric - previous) <= kKeplerTolerance;
 }
 
 // EccentricAnomaly: Kepler's equation solved by iteration from E = M until a step changes E
@@ -179,14 +193,40 @@ inline double EccentricAnomaly(double meanAnomaly, double eccentricity, int& kep
     return eccentric;
 }
 
+// EccentricAnomalyInSteps: the same iteration in a fixed number of steps, for lanes, which
+// cannot leave a loop one by one: each lane takes the steps of EccentricAnomaly until its own
+// step is within the tolerance, and then keeps its value, so that it ends where the iteration
+// ends.
+//   Given: meanAnomaly M; eccentricity e.   Returned: E; converged, where the tolerance was
+//   reached.
+//   Note: with e below 0.0168 the changes of the steps are at most 0.0168, 2.8e-4, 4.7e-6 and
+//   7.9e-8 rad, so 4 steps reach the tolerance from 1900 to 2100; a lane that needs more (one
+//   that is not a number) has not converged, and its E is not to be used.
+template <class TReal>
+inline TReal EccentricAnomalyInSteps(TReal meanAnomaly, TReal eccentricity,
+                                     TCondition<TReal>& converged)
+{
+    constexpr int kSteps = 4;
+    TReal eccentric = meanAnomaly;
+    converged = TCondition<TReal>{};  // false in every lane
+    for (int i = 0; i < kSteps; ++i) {
+        const TReal next = KeplerStep(meanAnomaly, eccentricity, eccentric);
+        const TCondition<TReal> ends = KeplerConverged(next, eccentric);
+        eccentric = Select(converged, eccentric, next);
+        converged = converged | ends;
+    }
+    return eccentric;
+}
+
 // TrueAnomalyOfEccentric: the true anomaly from the eccentric anomaly,
 // nu = 2 FullArcTan(sqrt((1 + e)/(1 - e)) sin(E/2), cos(E/2)).
 //   Given: eccentric E; eccentricity e.   Returned: nu in [0, 4pi), not reduced.
-inline double TrueAnomalyOfEccentric(double eccentric, double eccentricity)
+template <class TReal>
+inline TReal TrueAnomalyOfEccentric(TReal eccentric, TReal eccentricity)
 {
-    return 2.0 * FullArcTan(std::sqrt((1.0 + eccentricity) / (1.0 - eccentricity)) *
-                                std::sin(eccentric / 2.0),
-                            std::cos(eccentric / 2.0));
+    return 2.0 *
+           FullArcTan(Sqrt((1.0 + eccentricity) / (1.0 - eccentricity)) * Sin(eccentric / 2.0),
+                      Cos(eccentric / 2.0));
 }
 
 // TrueAnomaly: Kepler's equation and the true anomaly.
@@ -198,7 +238,8 @@ inline double TrueAnomaly(double meanAnomaly, double eccentricity, int& keplerSt
 }
 
 // TrueLongitude: the Sun's true longitude L + nu - M, not reduced.
-inline double TrueLongitude(double meanLong, double meanAnomaly, double trueAnomaly)
+template <class TReal>
+inline TReal TrueLongitude(TReal meanLong, TReal meanAnomaly, TReal trueAnomaly)
 {
     return meanLong + trueAnomaly - meanAnomaly;
 }
@@ -206,23 +247,26 @@ inline double TrueLongitude(double meanLong, double meanAnomaly, double trueAnom
 // ApparentLongitude: the true longitude corrected for aberration and nutation together.
 //   Given: trueLong; node, the longitude of the Moon's ascending node.   Returned: lambda.
 //   Note: the correction is in degrees before the conversion.
-inline double ApparentLongitude(double trueLong, double node)
+template <class TReal>
+inline TReal ApparentLongitude(TReal trueLong, TReal node)
 {
-    return trueLong - (0.00569 + 0.00479 * std::sin(node)) * kRadiansPerDegree;
+    return trueLong - (0.00569 + 0.00479 * Sin(node)) * kRadiansPerDegree;
 }
 
 // RightAscension: of a point on the ecliptic.
 //   Given: appLong lambda; obliquity.   Returned: alpha in [0, 2pi).
-inline double RightAscension(double appLong, double obliquity)
+template <class TReal>
+inline TReal RightAscension(TReal appLong, TReal obliquity)
 {
-    return FullArcTan(std::cos(obliquity) * std::sin(appLong), std::cos(appLong));
+    return FullArcTan(Cos(obliquity) * Sin(appLong), Cos(appLong));
 }
 
 // Declination: of a point on the ecliptic.
 //   Given: appLong lambda; obliquity.   Returned: delta in [-pi/2, pi/2].
-inline double Declination(double appLong, double obliquity)
+template <class TReal>
+inline TReal Declination(TReal appLong, TReal obliquity)
 {
-    return ArcSin(std::sin(obliquity) * std::sin(appLong));
+    return ArcSin(Sin(obliquity) * Sin(appLong));
 }
 
 // ---- The station's view ----
@@ -232,38 +276,42 @@ inline double Declination(double appLong, double obliquity)
 //   Returned: theta, not reduced (up to a little over 4pi).
 //   Notes: the mean sidereal time at 0h is in hours, reduced to [0, 24); the second term is the
 //   equation of the equinoxes.
-inline double SiderealTime(double dayFraction, double jd, double nutation, double obliquity)
+template <class TReal>
+inline TReal SiderealTime(TReal dayFraction, TReal jd, TReal nutation, TReal obliquity)
 {
-    const double t0 = (jd - dayFraction - kEpoch1900) / kDaysPerCentury;
-    const double hoursAt0h = FloatMod(6.6460656 + 2400.051262 * t0 + 0.00002581 * (t0 * t0), 24.0);
+    const TReal t0 = (jd - dayFraction - kEpoch1900) / kDaysPerCentury;
+    const TReal hoursAt0h = FloatMod(6.6460656 + 2400.051262 * t0 + 0.00002581 * (t0 * t0), 24.0);
     return (hoursAt0h + kSiderealPerSolar * dayFraction * 24.0) * kRadiansPerDegree *
                kDegreesPerHour +
-           nutation * std::cos(obliquity);
+           nutation * Cos(obliquity);
 }
 
 // HourAngle: the Sun's local hour angle.
 //   Given: sidereal theta; rightAscension alpha; longitude, east positive.
 //   Returned: H in (-2pi, 2pi).
 //   Note: FloatMod truncates, so H is negative whenever theta - alpha + longitude is.
-inline double HourAngle(double sidereal, double rightAscension, double longitude)
+template <class TReal>
+inline TReal HourAngle(TReal sidereal, TReal rightAscension, double longitude)
 {
     return FloatMod(sidereal - rightAscension + longitude, kTwoPiModulus);
 }
 
 // SunDistance: R = a (1 - e^2) / (1 + e cos nu).
 //   Given: eccentricity e; trueAnomaly nu.   Returned: astronomical units.
-inline double SunDistance(double eccentricity, double trueAnomaly)
+template <class TReal>
+inline TReal SunDistance(TReal eccentricity, TReal trueAnomaly)
 {
     return kSemiMajorAxis * (1.0 - eccentricity * eccentricity) /
-           (1.0 + eccentricity * std::cos(trueAnomaly));
+           (1.0 + eccentricity * Cos(trueAnomaly));
 }
 
 // HorizontalParallax: p = arcsin(sin P0) / R.
 //   Given: distance R, astronomical units.   Returned: p.
 //   Note: the sine and arcsine are taken of the parallax at unit distance alone.
-inline double HorizontalParallax(double distance)
+template <class TReal>
+inline TReal HorizontalParallax(TReal distance)
 {
-    return ArcSin(std::sin(kParallaxAtUnitDistance)) / distance;
+    return ArcSin(Sin(TReal(kParallaxAtUnitDistance))) / distance;
 }
 
 // A station's place relative to the Earth's centre.
@@ -281,11 +329,11 @@ inline TStationPlace StationPlace(double latitude, double height)
 {
     TStationPlace place;
     place.FLatitude = latitude;
-    place.FReducedLat = std::atan(kPolarToEquatorial * std::tan(latitude));
-    place.FRhoSinLat = kPolarToEquatorial * std::sin(place.FReducedLat) +
-                       (height / kEquatorialRadius) * std::sin(latitude);
-    place.FRhoCosLat = kPolarToEquatorial * std::cos(place.FReducedLat) +
-                       (height / kEquatorialRadius) * std::cos(latitude);
+    place.FReducedLat = ArcTan(kPolarToEquatorial * Tan(latitude));
+    place.FRhoSinLat =
+        kPolarToEquatorial * Sin(place.FReducedLat) + (height / kEquatorialRadius) * Sin(latitude);
+    place.FRhoCosLat =
+        kPolarToEquatorial * Cos(place.FReducedLat) + (height / kEquatorialRadius) * Cos(latitude);
     return place;
 }
 
@@ -293,39 +341,42 @@ inline TStationPlace StationPlace(double latitude, double height)
 // -p (rho sin phi' cos delta - rho cos phi' cos H sin delta).
 //   Given: eccentricity e; trueAnomaly nu; hourAngle H; declination delta (geocentric);
 //   station.   Returned: the correction of delta.
-inline double Parallax(double eccentricity, double trueAnomaly, double hourAngle,
-                       double declination, const TStationPlace& station)
+template <class TReal>
+inline TReal Parallax(TReal eccentricity, TReal trueAnomaly, TReal hourAngle, TReal declination,
+                      const TStationPlace& station)
 {
-    const double p = HorizontalParallax(SunDistance(eccentricity, trueAnomaly));
-    return -p * (station.FRhoSinLat * std::cos(declination) -
-                 station.FRhoCosLat * std::cos(hourAngle) * std::sin(declination));
+    const TReal p = HorizontalParallax(SunDistance(eccentricity, trueAnomaly));
+    return -p * (station.FRhoSinLat * Cos(declination) -
+                 station.FRhoCosLat * Cos(hourAngle) * Sin(declination));
 }
 
 // A place in the horizontal system.
+template <class TReal>
 struct THorizontal {
-    double FAbscissa;          // X = cos H sin phi - tan delta cos phi
-    double FAzimuthFromSouth;  // positive towards west, [0, 2pi)
-    double FElevation;         // geometric, no refraction, [-pi/2, pi/2]
+    TReal FAbscissa;          // X = cos H sin phi - tan delta cos phi
+    TReal FAzimuthFromSouth;  // positive towards west, [0, 2pi)
+    TReal FElevation;         // geometric, no refraction, [-pi/2, pi/2]
 };
 
 // HorizontalCoords: the horizontal place of a body.
 //   Given: hourAngle H; latitude phi; declination delta (topocentric).   Returned: the place.
 //   Note: the azimuth is formed up to the zenith itself: near it both of FullArcTan's
 //   arguments become small together and their angle stays the azimuth.
-inline THorizontal HorizontalCoords(double hourAngle, double latitude, double declination)
+template <class TReal>
+inline THorizontal<TReal> HorizontalCoords(TReal hourAngle, TReal latitude, TReal declination)
 {
-    THorizontal place;
-    place.FAbscissa =
-        std::cos(hourAngle) * std::sin(latitude) - std::tan(declination) * std::cos(latitude);
-    place.FElevation = ArcSin(std::sin(latitude) * std::sin(declination) +
-                              std::cos(latitude) * std::cos(declination) * std::cos(hourAngle));
-    place.FAzimuthFromSouth = FullArcTan(std::sin(hourAngle), place.FAbscissa);
+    THorizontal<TReal> place;
+    place.FAbscissa = Cos(hourAngle) * Sin(latitude) - Tan(declination) * Cos(latitude);
+    place.FElevation = ArcSin(Sin(latitude) * Sin(declination) +
+                              Cos(latitude) * Cos(declination) * Cos(hourAngle));
+    place.FAzimuthFromSouth = FullArcTan(Sin(hourAngle), place.FAbscissa);
     return place;
 }
 
 // AzimuthFromNorth: an azimuth from south (positive towards west) as one from north through
 // east, in [0, 2pi).
-inline double AzimuthFromNorth(double azimuthFromSouth)
+template <class TReal>
+inline TReal AzimuthFromNorth(TReal azimuthFromSouth)
 {
     return FloatMod(azimuthFromSouth + kPi, kTwoPiModulus);
 }
@@ -333,37 +384,26 @@ inline double AzimuthFromNorth(double azimuthFromSouth)
 // ---- The whole computation ----
 
 // Everything the theory computes for one instant.
+template <class TReal>
 struct TSunPlace {
-    double FJD, FMeanLong, FMeanAnomaly, FEccentricity, FObliquity, FNode, FNutation;
-    double FTrueAnomaly, FTrueLong, FAppLong, FRightAscension, FDeclination;  // geocentric
-    double FSidereal, FHourAngle, FParallaxDec, FTopocentricDec;
-    double FAzimuth, FElevation;  // from north through east; geometric
-    int FKeplerSteps;
-    bool FKeplerConverged;  // false: the solver gave up; the place is not to be used
-};
-
-// The solver of Kepler's equation that SunAzEl uses: iteration to the tolerance.
-struct TIteratedKepler {
-    double operator()(double meanAnomaly, double eccentricity, int& steps, bool& converged) const
-    {
-        const double eccentric = EccentricAnomaly(meanAnomaly, eccentricity, steps);
-        converged = true;
-        return eccentric;
-    }
+    TReal FJD, FMeanLong, FMeanAnomaly, FEccentricity, FObliquity, FNode, FNutation;
+    TReal FTrueAnomaly, FTrueLong, FAppLong, FRightAscension, FDeclination;  // geocentric
+    TReal FSidereal, FHourAngle, FParallaxDec, FTopocentricDec;
+    TReal FAzimuth, FElevation;  // from north through east; geometric
 };
 
 // SunPlaceAt: the steps of SunAzEl from the Julian day on.
 //   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; station; longitude,
-//   east positive; kepler, the solver of Kepler's equation (the iteration, or a vector form
-//   that reproduces it).   Returned: every quantity of the instant.
+//   east positive; eccentricAnomaly(M, e), the solver of Kepler's equation (the iteration, or
+//   its form in fixed steps).   Returned: every quantity of the instant.
 //   Note: the hour angle stays the geocentric one: the parallax in right ascension is left out.
-template <class TKeplerSolver>
-inline TSunPlace SunPlaceAt(double jd, double dayFraction, const TStationPlace& station,
-                            double longitude, const TKeplerSolver& kepler)
+template <class TReal, class TKeplerSolver>
+inline TSunPlace<TReal> SunPlaceAt(TReal jd, TReal dayFraction, const TStationPlace& station,
+                                   double longitude, const TKeplerSolver& eccentricAnomaly)
 {
-    TSunPlace s;
+    TSunPlace<TReal> s;
     s.FJD = jd;
-    const TSolarElements el = SolarElements(jd, DeltaT(jd));
+    const TSolarElements<TReal> el = SolarElements(jd, DeltaT(jd));
     s.FMeanLong = el.FMeanLong;
     s.FMeanAnomaly = el.FMeanAnomaly;
     s.FEccentricity = el.FEccentricity;
@@ -371,8 +411,7 @@ inline TSunPlace SunPlaceAt(double jd, double dayFraction, const TStationPlace& 
     s.FNode = el.FNode;
     s.FNutation = el.FNutation;
 
-    const double eccentric =
-        kepler(el.FMeanAnomaly, el.FEccentricity, s.FKeplerSteps, s.FKeplerConverged);
+    const TReal eccentric = eccentricAnomaly(el.FMeanAnomaly, el.FEccentricity);
     s.FTrueAnomaly = TrueAnomalyOfEccentric(eccentric, el.FEccentricity);
     s.FTrueLong = TrueLongitude(el.FMeanLong, el.FMeanAnomaly, s.FTrueAnomaly);
     s.FAppLong = ApparentLongitude(s.FTrueLong, el.FNode);
@@ -385,10 +424,23 @@ inline TSunPlace SunPlaceAt(double jd, double dayFraction, const TStationPlace& 
         Parallax(el.FEccentricity, s.FTrueAnomaly, s.FHourAngle, s.FDeclination, station);
     s.FTopocentricDec = s.FDeclination + s.FParallaxDec;
 
-    const THorizontal place = HorizontalCoords(s.FHourAngle, station.FLatitude, s.FTopocentricDec);
+    const THorizontal<TReal> place =
+        HorizontalCoords(s.FHourAngle, TReal(station.FLatitude), s.FTopocentricDec);
     s.FElevation = place.FElevation;
     s.FAzimuth = AzimuthFromNorth(place.FAzimuthFromSouth);
     return s;
+}
+
+// SunPlaceIterated: SunPlaceAt with SunAzEl's own solver of Kepler's equation, the iteration
+// to the tolerance.   Returned: also keplerSteps, the steps it took.
+inline TSunPlace<double> SunPlaceIterated(double jd, double dayFraction,
+                                          const TStationPlace& station, double longitude,
+                                          int& keplerSteps)
+{
+    return SunPlaceAt(jd, dayFraction, station, longitude,
+                      [&keplerSteps](double meanAnomaly, double eccentricity) {
+                          return EccentricAnomaly(meanAnomaly, eccentricity, keplerSteps);
+                      });
 }
 
 }  // namespace SunPos::Theory

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ephemeris/SunPosBatch.h"
 #include "ephemeris/SunPosSteps.h"
 #include "platform/DateTime.h"
 
@@ -73,7 +75,7 @@ struct TComputed {
     double FDeltaT, FCenturies, FGeocentricDec;
     double FDistance, FParallax;
     TStationPlace FPlace;
-    THorizontal FHorizontal;
+    THorizontal<double> FHorizontal;
 };
 
 TComputed Compute(const TExample& example)
@@ -254,7 +256,7 @@ TEST(SunAzElTest, StepsReproduceTheKeptValues)
         const TKeptValues& k = c.FKept;
         const std::string name = std::string("example ") + example.FName;
 
-        const Theory::TSolarElements el = Theory::SolarElements(k.SunJD, c.FDeltaT);
+        const Theory::TSolarElements<double> el = Theory::SolarElements(k.SunJD, c.FDeltaT);
         EXPECT_EQ(el.FMeanLong, k.SunMeanLong) << name;
         EXPECT_EQ(el.FObliquity, k.SunObliquity) << name;
         EXPECT_EQ(el.FNode, k.SunNode) << name;
@@ -372,7 +374,7 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
                             std::cos(latitude) * std::cos(latitude) * std::cos(0.0);
         if (sine > 1.0)
             ++sinesAboveOne;
-        const THorizontal place = HorizontalCoords(0.0, latitude, latitude);
+        const THorizontal<double> place = HorizontalCoords(0.0, latitude, latitude);
         ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
         ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
             << "latitude " << latitude * kDeg;
@@ -395,7 +397,8 @@ TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
         {23.44, 23.0, 0},
     };
     for (const TMeridianCase& c : cases) {
-        const THorizontal place = HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
+        const THorizontal<double> place =
+            HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
         EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
             << c.FLatitude << " " << c.FDeclination;
         EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
@@ -581,6 +584,87 @@ TEST(SunAzElManyTest, AgreesWithSunAzElFrom1900To2100AtEveryLatitude)
     std::printf("%d instants: largest difference from SunAzEl %.3g rad\n", kCases, worst);
 }
 
+// A form of the batch loop: whether this machine can run it, and the loop itself (false: the
+// build holds no such form).
+struct TBatchForm {
+    const char* FName;
+    bool FMachineHasIt;
+    std::function<bool(const double*, const double*, std::size_t, const TStationPlace&, double,
+                       double*, double*, bool*)>
+        FRun;
+};
+
+std::vector<TBatchForm> BatchForms()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool hasAvx512 = __builtin_cpu_supports("avx512f"),
+               hasAvx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool hasAvx512 = false, hasAvx2 = false;
+#endif
+    return {
+        {"8 lanes", hasAvx512, Batch::SunPlacesIn8Lanes},
+        {"4 lanes", hasAvx2, Batch::SunPlacesIn4Lanes},
+        {"one by one", true,
+         [](const double* jds, const double* dayFractions, std::size_t count,
+            const TStationPlace& station, double longitude, double* azimuths, double* elevations,
+            bool* converged) {
+             Batch::SunPlacesOneByOne(jds, dayFractions, count, station, longitude, azimuths,
+                                      elevations, converged);
+             return true;
+         }},
+    };
+}
+
+TEST(SunPlacesTest, EveryFormAgreesWithSunAzEl)
+{
+    // Whichever form the machine picks, it gives SunAzEl's results; a lane that is not a
+    // number reports that it has not converged, except in the iteration itself.
+    TDateTime first = 0, last = 0;
+    ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
+    ASSERT_TRUE(TryEncodeDate(2100, 2, 28, last));
+    for (const TBatchForm& form : BatchForms()) {
+        if (!form.FMachineHasIt) {
+            std::printf("%s: not on this machine\n", form.FName);
+            continue;
+        }
+        std::mt19937_64 engine(21000228);
+        for (int round = 0; round < 40; ++round) {
+            SetStation({-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine),
+                        3000 * Uniform(engine)});
+            const std::size_t count = 1 + engine() % 300;
+            std::vector<double> jds(count), dayFractions(count), azimuths(count), elevations(count),
+                expectedAz(count), expectedEl(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const TDateTime instant = first + (last + 1 - first) * Uniform(engine);
+                SunAzEl(instant, expectedAz[i], expectedEl[i]);
+                jds[i] = LastKeptValues().SunJD;
+                dayFractions[i] = instant - std::trunc(instant);
+            }
+            const std::size_t notANumber = engine() % count;
+            jds[notANumber] = kNotGiven;
+            std::unique_ptr<bool[]> converged(new bool[count]);
+            const TStationPlace station = StationPlace(StationLat / kDeg, StationHeight);
+            if (!form.FRun(jds.data(), dayFractions.data(), count, station, StationLong / kDeg,
+                           azimuths.data(), elevations.data(), converged.get())) {
+                std::printf("%s: not in this build\n", form.FName);
+                break;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i == notANumber) {
+                    EXPECT_TRUE(std::isnan(elevations[i]) || !converged[i]) << form.FName;
+                    continue;
+                }
+                ASSERT_TRUE(converged[i]) << form.FName << ", lane " << i;
+                ASSERT_LE(std::fabs(std::remainder(azimuths[i] - expectedAz[i], 2 * kPi)), 1e-12)
+                    << form.FName << ", JD " << jds[i];
+                ASSERT_LE(std::fabs(elevations[i] - expectedEl[i]), 1e-12)
+                    << form.FName << ", JD " << jds[i];
+            }
+        }
+    }
+}
+
 TEST(SunAzElManyTest, ReproducesTheWorkedExamplesAndKeepsTheLastInstant)
 {
     for (const TExample& example : kExamples) {
@@ -600,6 +684,23 @@ TEST(SunAzElManyTest, ReproducesTheWorkedExamplesAndKeepsTheLastInstant)
         EXPECT_EQ(LastKeptValues().SunJD, expected.FKept.SunJD) << example.FName;
         EXPECT_EQ(LastKeptValues().SunHourAngle, expected.FKept.SunHourAngle) << example.FName;
         EXPECT_EQ(LastKeptValues().SunKeplerSteps, expected.FKept.SunKeplerSteps) << example.FName;
+    }
+}
+
+TEST(SunAzElManyTest, AgreesWithSunAzElAtTheEndsOfItsCenturiesAndBeyond)
+{
+    // Where the Julian day of the date is no longer the day number's offset: the days on either
+    // side of 1900-03-01 and 2100-02-28, and instants far outside, before TDateTime's day 0 too.
+    SetStation(kCape);
+    const std::vector<TDateTime> instants{60.25,   60.999,  61.0,    61.5,    73109.75,
+                                          73110.0, 73110.4, -1000.3, 90000.6, 0.5};
+    std::vector<double> azimuths(instants.size()), elevations(instants.size());
+    SunAzElMany(instants.data(), instants.size(), azimuths.data(), elevations.data());
+    for (std::size_t i = 0; i < instants.size(); ++i) {
+        double azimuth = 0, elevation = 0;
+        SunAzEl(instants[i], azimuth, elevation);
+        EXPECT_NEAR(std::remainder(azimuths[i] - azimuth, 2 * kPi), 0, 1e-12) << instants[i];
+        EXPECT_NEAR(elevations[i], elevation, 1e-12) << instants[i];
     }
 }
 
