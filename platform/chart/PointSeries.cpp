@@ -196,29 +196,34 @@ void TPointSeries::MergePending() const
         const auto scratch = std::make_unique_for_overwrite<TPendingPoint[]>(FPending.size());
         StableSortByX(FPending.data(), scratch.get(), FPending.size());
     }
-    size_t sorted = FX.size();
-    size_t pending = FPending.size();
-    size_t to = sorted + pending;
-    FX.resize(to);
-    FY.resize(to);
-    while (pending > 0) {
-        const TPendingPoint& point = FPending[pending - 1];
-        // The sorted points above this one move up as one block, behind what has been placed.
-        // Often there are none: the next waiting point falls between the same sorted points.
-        const size_t above =
-            sorted == 0 || !XLess(point.X, FX[sorted - 1])
-                ? sorted
-                : static_cast<size_t>(
-                      std::upper_bound(FX.begin(), FX.begin() + sorted, point.X, XLess) -
-                      FX.begin());
-        std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.begin() + to);
-        std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.begin() + to);
-        to -= sorted - above;
-        sorted = above;
-        --pending;
-        --to;
-        FX[to] = point.X;
-        FY[to] = point.Y;
+    // The sorted points above the highest waiting one move up as one block; below it, the
+    // two sequences are merged point by point from the top, the point to place chosen without
+    // a branch (the two alternate unpredictably when days of a recording interleave).
+    std::size_t sorted = FX.size();
+    std::size_t pending = FPending.size();
+    const std::size_t above = static_cast<std::size_t>(
+        std::upper_bound(FX.begin(), FX.end(), FPending.back().X, XLess) - FX.begin());
+    FX.resize(sorted + pending);
+    FY.resize(sorted + pending);
+    std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.end());
+    std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.end());
+    sorted = above;
+    double* xs = FX.data();
+    double* ys = FY.data();
+    const TPendingPoint* waiting = FPending.data();
+    while (sorted > 0 && pending > 0) {
+        const TPendingPoint& point = waiting[pending - 1];
+        const double sortedX = xs[sorted - 1], sortedY = ys[sorted - 1];
+        const bool sortedGoesUp = XLess(point.X, sortedX);
+        const std::size_t to = sorted + pending - 1;
+        xs[to] = sortedGoesUp ? sortedX : point.X;
+        ys[to] = sortedGoesUp ? sortedY : point.Y;
+        sorted -= sortedGoesUp;
+        pending -= !sortedGoesUp;
+    }
+    for (; pending > 0; --pending) {
+        xs[pending - 1] = waiting[pending - 1].X;
+        ys[pending - 1] = waiting[pending - 1].Y;
     }
     // A large batch would otherwise keep its buffer for the life of the series.
     if (FPending.capacity() > 1024)
