@@ -1,7 +1,9 @@
 // Draws a point series straight from its model: no copy of the points is made. Only the
 // points in the visible X range are looked at (binary search in the sorted X), and of the
 // points that fall on one pixel only the first is drawn, so a million points cost about as
-// much as the pixels they cover.
+// much as the pixels they cover. On a linear X axis the points are taken a pixel column at a
+// time (each column's run found by searching the sorted X, so only the Y are read one by
+// one), and a series of millions of points in view is shared among a few threads by columns.
 #pragma once
 
 #include <cstddef>
