@@ -249,6 +249,54 @@ void BM_FirstPaintAfterTenMillion(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPaintAfterTenMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The parts of that first paint: the merge of the waiting points alone, and a repaint of the
+// merged 20,000,000 points (the rasterising of both series, the layout and the axes).
+void BM_MergeAfterTenMillion(benchmark::State& state)
+{
+    constexpr int kRecords = 10'000'000;
+    THSunPlotFormL form;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.SunTrack().Clear();
+        form.AntennaTrack().Clear();
+        FillDays(form, kRecords);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(form.SunTrack().SortedX());
+        benchmark::DoNotOptimize(form.AntennaTrack().SortedX());
+    }
+}
+BENCHMARK(BM_MergeAfterTenMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RepaintTenMillion(benchmark::State& state)
+{
+    constexpr int kRecords = 10'000'000;
+    THSunPlotFormL form;
+    form.Chart().BottomAxis().SetMinMax(50, 310);
+    FillDays(form, kRecords);
+    form.Chart().UpdateFromModel();
+    form.Chart().toPixmap(647, 499);
+    for (auto _ : state) {
+        form.Chart().UpdateFromModel();
+        QPixmap image = form.Chart().toPixmap(647, 499);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_RepaintTenMillion)->Unit(benchmark::kMillisecond);
+
+// The same repaint with no points: the layout, the background and the axes.
+void BM_RepaintEmpty(benchmark::State& state)
+{
+    THSunPlotFormL form;
+    form.Chart().BottomAxis().SetMinMax(50, 310);
+    form.Chart().toPixmap(647, 499);
+    for (auto _ : state) {
+        form.Chart().UpdateFromModel();
+        QPixmap image = form.Chart().toPixmap(647, 499);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_RepaintEmpty)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)

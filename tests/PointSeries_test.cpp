@@ -105,6 +105,18 @@ std::vector<double> Days(int count)
     return xs;
 }
 
+// Days of a track without jitter, every day's azimuths the same: rising runs with equal X
+// across them.
+template <int kDays>
+std::vector<double> DaysWithoutJitter(int count)
+{
+    const int perDay = count / kDays;
+    std::vector<double> xs(count);
+    for (int i = 0; i < count; ++i)
+        xs[i] = 60 + 240.0 * (i % perDay) / perDay;
+    return xs;
+}
+
 // A cloud with infinities, both zeros and huge values among it.
 std::vector<double> CloudWithExtremes(int count)
 {
@@ -150,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TOrderCase{"FewDistinctReadOften", 500, 13, FewDistinct},
                       TOrderCase{"CloudReadOften", 3000, 101, Cloud},
                       TOrderCase{"Days", 200000, 0, Days},
+                      TOrderCase{"ThreeDaysWithoutJitter", 30000, 0, DaysWithoutJitter<3>},
+                      TOrderCase{"ThreeDaysReadOften", 3000, 97, DaysWithoutJitter<3>},
+                      TOrderCase{"SeventeenDaysWithoutJitter", 34000, 0, DaysWithoutJitter<17>},
                       TOrderCase{"CloudWithExtremes", 50000, 0, CloudWithExtremes}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -65,6 +65,47 @@ void StableSortByX(TPoint* points, TPoint* scratch, std::size_t n)
         StableSortByX(points + starts[b], scratch + starts[b], starts[b + 1] - starts[b]);
 }
 
+// Where the rising runs of points[0, n) begin, and n at the end; nothing once there are more
+// than kMergeRunsUpTo runs.
+constexpr std::size_t kMergeRunsUpTo = 16;
+
+template <class TPoint>
+std::vector<std::size_t> RisingRuns(const TPoint* points, std::size_t n)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < n; ++i)
+        if (XLess(points[i].X, points[i - 1].X)) {
+            starts.push_back(i);
+            if (starts.size() > kMergeRunsUpTo)
+                return {};
+        }
+    starts.push_back(n);
+    return starts;
+}
+
+// Sorts points by X, stably, given the bounds of their rising runs (RisingRuns): neighbouring
+// runs are merged in pairs until one is left, the earlier run's points first among equal X.
+template <class TPoint>
+void MergeRuns(TPoint* points, TPoint* scratch, std::vector<std::size_t> bounds)
+{
+    auto less = [](const TPoint& a, const TPoint& b) { return XLess(a.X, b.X); };
+    TPoint* from = points;
+    TPoint* to = scratch;
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const std::size_t first = bounds[r], middle = bounds[r + 1];
+            const std::size_t last = r + 2 < bounds.size() ? bounds[r + 2] : middle;
+            std::merge(from + first, from + middle, from + middle, from + last, to + first, less);
+            merged.push_back(last);
+        }
+        bounds = std::move(merged);
+        std::swap(from, to);
+    }
+    if (from != points)
+        std::copy(from, from + bounds.back(), points);
+}
+
 }  // namespace
 
 TChartValueList::TChartValueList(const TPointSeries& owner, bool isX, std::string name,
@@ -184,41 +225,53 @@ void TPointSeries::MergePending() const
     // Waiting points keep their arrival order among equal X (stable sort); against sorted
     // points of equal X they go after, since those came first. The merge runs from the back
     // into the grown arrays, so it needs no buffer of the sorted points' size.
-    auto less = [](const TPendingPoint& a, const TPendingPoint& b) { return XLess(a.X, b.X); };
     // A falling track (a southern station's file) comes strictly descending: reversing it is
     // the stable sort. A rising one needs none.
     auto notFalling = [](const TPendingPoint& a, const TPendingPoint& b) {
         return !XLess(b.X, a.X);
     };
-    if (std::adjacent_find(FPending.begin(), FPending.end(), notFalling) == FPending.end()) {
+    // Several days of a track without jitter come as a few rising runs: merging them is the
+    // stable sort.
+    const std::vector<std::size_t> runs = RisingRuns(FPending.data(), FPending.size());
+    if (runs.size() == 2) {
+        // Rising already.
+    } else if (!runs.empty()) {
+        const auto scratch = std::make_unique_for_overwrite<TPendingPoint[]>(FPending.size());
+        MergeRuns(FPending.data(), scratch.get(), runs);
+    } else if (std::adjacent_find(FPending.begin(), FPending.end(), notFalling) == FPending.end()) {
         std::reverse(FPending.begin(), FPending.end());
-    } else if (!std::is_sorted(FPending.begin(), FPending.end(), less)) {
+    } else {
         const auto scratch = std::make_unique_for_overwrite<TPendingPoint[]>(FPending.size());
         StableSortByX(FPending.data(), scratch.get(), FPending.size());
     }
-    size_t sorted = FX.size();
-    size_t pending = FPending.size();
-    size_t to = sorted + pending;
-    FX.resize(to);
-    FY.resize(to);
-    while (pending > 0) {
-        const TPendingPoint& point = FPending[pending - 1];
-        // The sorted points above this one move up as one block, behind what has been placed.
-        // Often there are none: the next waiting point falls between the same sorted points.
-        const size_t above =
-            sorted == 0 || !XLess(point.X, FX[sorted - 1])
-                ? sorted
-                : static_cast<size_t>(
-                      std::upper_bound(FX.begin(), FX.begin() + sorted, point.X, XLess) -
-                      FX.begin());
-        std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.begin() + to);
-        std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.begin() + to);
-        to -= sorted - above;
-        sorted = above;
-        --pending;
-        --to;
-        FX[to] = point.X;
-        FY[to] = point.Y;
+    // The sorted points above the highest waiting one move up as one block; below it, the
+    // two sequences are merged point by point from the top, the point to place chosen without
+    // a branch (the two alternate unpredictably when days of a recording interleave).
+    std::size_t sorted = FX.size();
+    std::size_t pending = FPending.size();
+    const std::size_t above = static_cast<std::size_t>(
+        std::upper_bound(FX.begin(), FX.end(), FPending.back().X, XLess) - FX.begin());
+    FX.resize(sorted + pending);
+    FY.resize(sorted + pending);
+    std::move_backward(FX.begin() + above, FX.begin() + sorted, FX.end());
+    std::move_backward(FY.begin() + above, FY.begin() + sorted, FY.end());
+    sorted = above;
+    double* xs = FX.data();
+    double* ys = FY.data();
+    const TPendingPoint* waiting = FPending.data();
+    while (sorted > 0 && pending > 0) {
+        const TPendingPoint& point = waiting[pending - 1];
+        const double sortedX = xs[sorted - 1], sortedY = ys[sorted - 1];
+        const bool sortedGoesUp = XLess(point.X, sortedX);
+        const std::size_t to = sorted + pending - 1;
+        xs[to] = sortedGoesUp ? sortedX : point.X;
+        ys[to] = sortedGoesUp ? sortedY : point.Y;
+        sorted -= sortedGoesUp;
+        pending -= !sortedGoesUp;
+    }
+    for (; pending > 0; --pending) {
+        xs[pending - 1] = waiting[pending - 1].X;
+        ys[pending - 1] = waiting[pending - 1].Y;
     }
     // A large batch would otherwise keep its buffer for the life of the series.
     if (FPending.capacity() > 1024)

@@ -3,7 +3,11 @@
 #include "platform/chart/Chart.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -570,5 +574,119 @@ TEST_F(ChartDrawing, ALogarithmicAxisFromZeroDrawsWhatItCan)
     EXPECT_GT(FChart.yAxis->range().lower, 0);
     EXPECT_FALSE(FChart.yAxis->tickVectorLabels().isEmpty());
 }
+
+// --- the rasterising of many points --------------------------------------------------------
+
+// The marks of sorted points as the plain rule gives them: each point of the visible X range
+// mapped by the axes' own coordToPixel, the first point on a device pixel kept.
+std::vector<QPoint> PlainMarks(const QCPAxis& key, const QCPAxis& value, const QRect& area,
+                               double scale, const double* xs, const double* ys, int count)
+{
+    const int width = static_cast<int>(std::ceil(area.width() * scale));
+    const int height = static_cast<int>(std::ceil(area.height() * scale));
+    const double from = std::min(key.pixelToCoord(area.left()), key.pixelToCoord(area.right()));
+    const double to = std::max(key.pixelToCoord(area.left()), key.pixelToCoord(area.right()));
+    std::vector<bool> drawn(static_cast<size_t>(width) * height);
+    std::vector<QPoint> marks;
+    for (int i = 0; i < count; ++i) {
+        if (!(xs[i] >= from && xs[i] <= to) || !std::isfinite(ys[i]))
+            continue;
+        const double px = key.coordToPixel(xs[i]), py = value.coordToPixel(ys[i]);
+        if (!(px > area.left() - 0.5 && px < area.right() + 0.5 && py > area.top() - 0.5 &&
+              py < area.bottom() + 0.5))
+            continue;
+        const int column = static_cast<int>((px - area.left()) * scale + 0.5);
+        const int row = static_cast<int>((py - area.top()) * scale + 0.5);
+        if (column >= width || row >= height || drawn[static_cast<size_t>(row) * width + column])
+            continue;
+        drawn[static_cast<size_t>(row) * width + column] = true;
+        marks.emplace_back(column, row);
+    }
+    return marks;
+}
+
+struct TRasterCase {
+    std::string Name;
+    int Count;
+    // Fills the series: the i-th of Count points, from a random source.
+    void (*Fill)(TPointSeries&, int count, std::mt19937&);
+    bool Reversed = false;
+    bool LogarithmicY = false;
+    double Scale = 1.0;
+    friend void PrintTo(const TRasterCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+void SunDays(TPointSeries& series, int count, std::mt19937& random)
+{
+    std::normal_distribution<double> jitter(0, 0.05);
+    const int perDay = std::max(count / 3, 1);
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i % perDay) / perDay;
+        series.AddXY(80 + 200 * t + jitter(random), 1 + 60 * std::sin(3.14159 * t));
+    }
+}
+
+void CloudWithNonFinite(TPointSeries& series, int count, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> x(85, 275), y(-5, 95);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {std::nan(""), inf, -inf};
+    for (int i = 0; i < count; ++i) {
+        const int kind = i % 17;
+        series.AddXY(kind == 3 ? odd[i % 3] : x(random), kind == 5 ? odd[i % 3] : y(random));
+    }
+}
+
+void EqualX(TPointSeries& series, int count, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> x(0, 400);
+    std::uniform_real_distribution<double> y(0, 90);
+    for (int i = 0; i < count; ++i)
+        series.AddXY(90 + x(random) * 0.45, y(random));
+}
+
+void SortedLine(TPointSeries& series, int count, std::mt19937&)
+{
+    for (int i = 0; i < count; ++i)
+        series.AddXY(89.5 + 181.0 * i / count, 45 + 44.9 * std::sin(i * 0.001));
+}
+
+class ChartRaster : public ChartDrawing, public ::testing::WithParamInterface<TRasterCase> {};
+
+TEST_P(ChartRaster, TheMarksAreThoseOfThePlainRule)
+{
+    const TRasterCase& c = GetParam();
+    TPointSeries series;
+    std::mt19937 random(7);
+    c.Fill(series, c.Count, random);
+    FChart.BottomAxis().SetInverted(c.Reversed);
+    if (c.LogarithmicY)
+        FChart.LeftAxis().SetMinMax(0.5, 90);
+    FChart.LeftAxis().SetLogarithmic(c.LogarithmicY);
+    Settle();
+    const QRect area = Plot().adjusted(-3, -3, 3, 3);
+    std::vector<QPoint> marks;
+    TSeriesPlottable::MarkCentres(*FChart.xAxis, *FChart.yAxis, area, c.Scale, series.SortedX(),
+                                  series.SortedY(), static_cast<size_t>(series.Count()), marks);
+    const std::vector<QPoint> plain =
+        PlainMarks(*FChart.xAxis, *FChart.yAxis, area, c.Scale, series.SortedX(), series.SortedY(),
+                   series.Count());
+    ASSERT_GT(plain.size(), 100u);
+    ASSERT_EQ(marks.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(marks[i], plain[i]) << "mark " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, ChartRaster,
+    ::testing::Values(TRasterCase{"SunDays", 300'000, SunDays},
+                      TRasterCase{"SunDaysReversed", 300'000, SunDays, true},
+                      TRasterCase{"CloudWithNonFinite", 200'000, CloudWithNonFinite},
+                      TRasterCase{"CloudOnALogAxis", 50'000, CloudWithNonFinite, false, true},
+                      TRasterCase{"EqualXAtTwoDevicePixels", 200'000, EqualX, false, false, 2.0},
+                      TRasterCase{"SortedLineAtOneAndAHalf", 100'000, SortedLine, true, false, 1.5},
+                      // Enough points in view for the drawing to share them among threads.
+                      TRasterCase{"ManyOnThreads", 3'000'000, SunDays}),
+    [](const ::testing::TestParamInfo<TRasterCase>& info) { return info.param.Name; });
 
 }  // namespace
