@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "ephemeris/SunPos.h"
+#include "panel/CoordFile.h"
 #include "platform/DateTime.h"
 
 extern char** environ;
@@ -32,7 +33,7 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 const char* const kHeader = "t,antenna_az,antenna_el,sun_az,sun_el\n";
 const char* const kSummaryHeader = "file,records,start,el_mean,el_rms,az_mean,az_rms,max_sep\n";
-const char* const kUsageLine = "Usage: varn-track [--ini FILE] [--summary] FILE...\n";
+const char* const kUsageLine = "Usage: varn-track [--ini FILE] [--summary] [-j N] FILE...\n";
 const char* const kNoStartTime1 = "Ошибка определения времени начала сопровождения!";
 const char* const kNoSettings1 = "Ошибка загрузки INI-файла";
 const char* const kNoSun2 = "Расчет координат Солнца невозможен";
@@ -162,7 +163,7 @@ protected:
     // Runs `program` (varn-track by default) with `args` in the directory `cwd` (the test's own
     // when empty).
     TRun Run(const std::vector<std::string>& args, std::string program = {},
-             const std::string& cwd = {})
+             const std::string& cwd = {}, bool together = false)
     {
         if (program.empty())
             program = FProgram;
@@ -178,7 +179,10 @@ protected:
         posix_spawn_file_actions_init(&actions);
         constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), kCreate, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
+        if (together)
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
         if (!cwd.empty())
             posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         pid_t pid = 0;
@@ -416,22 +420,33 @@ TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    ::testing::Values(TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
-                      TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
-                      TUsageCase{{"--ini=x.INI"}, "no FILE given"},
-                      TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
-                      TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
-                      TUsageCase{{"--help=x"}, "option '--help' takes no value"},
-                      TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
-                      TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
-                      TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
-                      TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
-                      TUsageCase{{"-hv"}, "unknown option '-hv'"},
-                      TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
-                      // Not UTF-8: shown from Windows-1251, as file names are.
-                      TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"}));
+    ::testing::Values(
+        TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
+        TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
+        TUsageCase{{"--ini=x.INI"}, "no FILE given"},
+        TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
+        TUsageCase{{"--help=x"}, "option '--help' takes no value"},
+        TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
+        TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
+        TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
+        TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
+        TUsageCase{{"-hv"}, "unknown option '-hv'"}, TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
+        TUsageCase{{"a.CRD", "-j"}, "option '--jobs' needs a N"},
+        TUsageCase{{"-j", "0", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '0'"},
+        TUsageCase{{"--jobs=-2", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '-2'"},
+        TUsageCase{{"--jobs", "2x", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '2x'"},
+        TUsageCase{{"-j", "99999999999", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not "
+                   "'99999999999'"},
+        TUsageCase{{"-j4", "a.CRD"}, "unknown option '-j4'"},
+        // Not UTF-8: shown from Windows-1251, as file names are.
+        TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"}));
 
 // -h and --help alike end the reading wherever they stand: what follows is not checked.
 struct THelpCase {
@@ -445,7 +460,8 @@ TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
     const TRun run = Run(GetParam().Args);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.substr(0, std::string(kUsageLine).size()), kUsageLine);
-    for (const char* option : {"--ini FILE", "--summary", "-h, --help", "--version", "--ini=FILE"})
+    for (const char* option :
+         {"--ini FILE", "--summary", "-j, --jobs N", "-h, --help", "--version", "--ini=FILE"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.Err, "");
 }
@@ -615,6 +631,135 @@ TEST_F(VarnTrackTest, SummaryOfFilesThatDoNotLoad)
     EXPECT_EQ(fields[1], "1");
     EXPECT_FALSE(fields[7].empty());
     EXPECT_EQ(lines[2], empty + ",0,2005-06-13 10:30,,,,,");
+}
+
+// ---------------------------------------------------------------------------------------------
+// -j: files side by side and a large file in chunks
+
+// Records enough for several of varn-track's chunks of 4 x 1024 records and a part of one.
+std::vector<TRecord> LongRun(std::size_t count)
+{
+    std::vector<TRecord> records;
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back({0.5 * double(i), 2.0 + 1e-4 * double(i % 977), 0.6 + 1e-5 * double(i)});
+    return records;
+}
+
+// The rows that the window program's own loader reads from `path`: the Sun in the same blocks.
+std::string LoaderRows(const std::string& path, const TStation& station, TDateTime start)
+{
+    SunPos::StationLat = station.Lat;
+    SunPos::StationLong = station.Long;
+    SunPos::StationHeight = station.Height;
+    std::string rows;
+    try {
+        CoordFile::ReadTrack(path, start, station.Zone, [&](const CoordFile::TTrackPoint& p) {
+            rows += Shortest(p.Seconds) + "," + Shortest(p.AntennaAz) + "," +
+                    Shortest(p.AntennaEl) + "," + Shortest(p.SunAz) + "," + Shortest(p.SunEl) +
+                    "\n";
+        });
+    } catch (const std::exception&) {
+    }
+    return rows;
+}
+
+class JobsTest : public VarnTrackTest {
+protected:
+    // The same output for every number of threads, streams apart and together; returns it.
+    TRun SameForAnyJobs(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> single = args;
+        single.insert(single.begin(), {"-j", "1"});
+        const TRun one = Run(single);
+        const TRun together = Run(single, {}, {}, true);
+        for (const char* jobs : {"2", "3", "8", "15"}) {
+            std::vector<std::string> many = args;
+            many.insert(many.begin(), {"--jobs", jobs});
+            const TRun run = Run(many);
+            EXPECT_EQ(run.Out, one.Out) << "-j " << jobs;
+            EXPECT_EQ(run.Err, one.Err) << "-j " << jobs;
+            EXPECT_EQ(run.Status, one.Status) << "-j " << jobs;
+            EXPECT_EQ(Run(many, {}, {}, true).Out, together.Out) << "-j " << jobs;
+        }
+        const TRun byDefault = Run(args);
+        EXPECT_EQ(byDefault.Out, one.Out);
+        EXPECT_EQ(byDefault.Err, one.Err);
+        return one;
+    }
+};
+
+TEST_F(JobsTest, LargeFileInChunksPrintsWhatTheLoaderReadsUpToALateBadNumber)
+{
+    // A bad number in the fourth chunk: the rows before it, then the messages.
+    const std::vector<TRecord> records = LongRun(3 * 4096 + 1500);
+    std::string text = FileText(records);
+    const std::size_t bad = 3 * 4096 + 700;
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < bad; ++line)
+        at = text.find("\r\n", at) + 2;
+    text.insert(at, "1 0 3,5 0.9\r\n");
+    const std::string path = Write("20050612-1030.CRD", text);
+    const TRun run = SameForAnyJobs({"--ini", FIni, path});
+
+    const std::string rows = LoaderRows(path, kMoscow, LocalTime(2005, 6, 12, 10, 30));
+    ASSERT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::ptrdiff_t(bad));
+    EXPECT_EQ(run.Out, Section(path, "2005-06-12 10:30") + rows);
+    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": Invalid numeric input.\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
+{
+    const std::vector<TRecord> records = LongRun(12000);
+    std::vector<std::string> args{"--ini", FIni};
+    std::string expectedErr;
+    for (int day = 1; day <= 24; ++day) {
+        const std::string name =
+            "200506" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-1030";
+        std::string path;
+        std::vector<std::string> messages;
+        switch (day % 6) {
+        case 0:
+            path = Missing(name + ".CRD");
+            messages = {"Ошибка!", "File not found."};
+            break;
+        case 1:
+            path = Write(name + ".CRD", "0 0 3.1 0.9\r\n60 0 3,2 0.9\r\n");
+            messages = {"Ошибка!", "Invalid numeric input."};
+            break;
+        case 2:
+            path = Write("run" + std::to_string(day) + ".CRD", FileText(kRecords));
+            messages = {kNoStartTime1, kNoSun2};
+            break;
+        case 3:
+            path = Write(name + ".CRD", "");
+            messages = {"Ошибка!"};
+            break;
+        default:
+            path =
+                Write(name + ".CRD",
+                      FileText(std::vector<TRecord>(records.begin(), records.begin() + 500 * day)));
+        }
+        args.push_back(path);
+        for (const std::string& message : messages)
+            expectedErr += path + ": " + message + "\n";
+    }
+    const TRun run = SameForAnyJobs(args);
+    EXPECT_EQ(run.Status, 1);
+    // Each file's messages together, in the order of the arguments; its section in that order.
+    EXPECT_EQ(run.Err, expectedErr);
+    std::size_t sectionAt = 0;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::size_t section = run.Out.find("# " + args[i] + " start=", sectionAt);
+        ASSERT_NE(section, std::string::npos) << args[i];
+        sectionAt = section + 1;
+    }
+
+    std::vector<std::string> summary = args;
+    summary.insert(summary.begin(), "--summary");
+    const TRun rows = SameForAnyJobs(summary);
+    EXPECT_EQ(std::count(rows.Out.begin(), rows.Out.end(), '\n'), 25);
+    EXPECT_EQ(rows.Status, 1);
 }
 
 }  // namespace

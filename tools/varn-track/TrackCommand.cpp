@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/AppPaths.h"
-#include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackFiles.h"
 #include "tools/varn-track/TrackOptions.h"
 #include "tools/varn-track/TrackOutput.h"
 #include "tools/varn-track/TrackPrinters.h"
@@ -17,25 +17,10 @@ int Track(const TTrackOptions& options)
 {
     const std::string settingsPath =
         options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
-    TOutput out(stdout);
-    TMessageWriter messages(out, stderr);
-    // The time zone lives across the files, as the window's does across loads.
-    int32_t zone = 0;
-    bool allLoaded = true;
+    TOutput out(stdout), errors(stderr);
     if (options.Summary)
         out.Write(kSummaryHeader);
-    for (const std::string& file : options.Files) {
-        if (options.Summary) {
-            TSummaryPrinter printer(file, out, messages);
-            if (!LoadFile(file, settingsPath, zone, printer))
-                allLoaded = false;
-            printer.WriteRow();
-        } else {
-            TRowPrinter printer(file, out, messages);
-            if (!LoadFile(file, settingsPath, zone, printer))
-                allLoaded = false;
-        }
-    }
+    const bool allLoaded = PrintFiles(options, settingsPath, out, errors);
     out.Flush();
     if (!out.Good()) {
         std::fputs("varn-track: error writing the standard output\n", stderr);

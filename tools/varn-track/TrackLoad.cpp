@@ -2,41 +2,156 @@
 
 #include <cstddef>
 #include <exception>
+#include <utility>
+#include <vector>
 
+#include "ephemeris/SunPos.h"
 #include "panel/Messages.h"
 #include "panel/Station.h"
 #include "platform/ErrorText.h"
+#include "tools/varn-track/TrackOutput.h"
+#include "tools/varn-track/TrackParallel.h"
+#include "tools/varn-track/TrackPrinters.h"
 
 namespace VarnTrack {
 
-bool LoadFile(const std::string& path, const std::string& settingsPath, int32_t& zone,
-              TTrackEvents& events)
-{
-    TDateTime start = CoordFile::StartTimeFromName(path);
-    events.Start(start);
-    if (start == 0)
-        events.Message(Messages::kNoStartTime);
-    if (!Station::LoadStation(settingsPath, zone)) {
-        events.Message(Messages::kNoSettings);
-        start = 0;
+namespace {
+
+// How the reading of a file has gone, as its chunks finish in order.
+struct TReading {
+    std::size_t Records = 0;
+    bool Failed = false;
+    std::string ErrorText;
+};
+
+// A chunk of a file's records: read in order by the file's job, its points worked out and
+// printed on the pool.
+class TChunk : public TWork {
+public:
+    TChunk(TReading& reading, TFilePrinter& printer, TDateTime sunStart, int32_t zone)
+        : FReading(reading),
+          FPrinter(printer),
+          FSunStart(sunStart),
+          FZone(zone),
+          FSouthern(SunPos::StationLat < 0)
+    {
+        FBlocks.reserve(kChunkBlocks);
     }
 
-    std::size_t records = 0;
-    bool failed = false;
-    std::string errorText;
-    try {
-        records = CoordFile::ReadTrack(
-            path, start, zone, [&](const CoordFile::TTrackPoint& point) { events.Point(point); });
-    } catch (const std::exception& error) {
-        // The window's top-level error display shows any error that ends the reading.
-        failed = true;
-        errorText = error.what();
+    // Reads the chunk's blocks as CoordFile::ReadTrack reads them; false when the data have
+    // ended or an error of reading ended them.
+    bool Read(TTextFile& file)
+    {
+        for (std::size_t i = 0; i < kChunkBlocks; ++i) {
+            TRead& block = FBlocks.emplace_back();
+            block.Count = CoordFile::ReadBlock(file, block.Records, FReadError);
+            if (FReadError || block.Count < CoordFile::TRecordBlock::kSize)
+                return false;
+        }
+        return true;
     }
-    const bool loaded = !failed && records > 0;
+
+    void Run(TCapturedOutput& output) override
+    {
+        TOutput out(output, TStream::Out), errors(output, TStream::Err);
+        TMessageWriter messages(out, errors);
+        FChunkPrinter = FPrinter.Chunk(out, messages);
+        try {
+            for (TRead& block : FBlocks)
+                CoordFile::HandOverBlock(block.Records, block.Count, FSunStart, FZone, FSouthern,
+                                         [&](const CoordFile::TTrackPoint& point) {
+                                             FChunkPrinter->Point(point);
+                                             ++FHanded;
+                                         });
+            if (FReadError)
+                std::rethrow_exception(FReadError);
+        } catch (const std::exception& error) {
+            // The window's top-level error display shows any error that ends the reading.
+            FFailed = true;
+            FErrorText = error.what();
+        }
+    }
+
+    bool Finish() override
+    {
+        FChunkPrinter->Finish();
+        FReading.Records += FHanded;
+        if (!FFailed)
+            return true;
+        FReading.Failed = true;
+        FReading.ErrorText = std::move(FErrorText);
+        return false;
+    }
+
+private:
+    struct TRead {
+        CoordFile::TRecordBlock Records;
+        std::size_t Count = 0;
+    };
+
+    TReading& FReading;
+    TFilePrinter& FPrinter;
+    const TDateTime FSunStart;
+    const int32_t FZone;
+    const bool FSouthern;
+    std::vector<TRead> FBlocks;
+    std::exception_ptr FReadError;
+    std::unique_ptr<TChunkPrinter> FChunkPrinter;
+    std::size_t FHanded = 0;
+    bool FFailed = false;
+    std::string FErrorText;
+};
+
+}  // namespace
+
+TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath, double& latitude,
+                         double& longitude, double& height, int32_t& zone)
+{
+    TFileStart start;
+    start.Path = path;
+    start.NameStart = CoordFile::StartTimeFromName(path);
+    start.SettingsLoaded = Station::ReadStation(settingsPath, latitude, longitude, height, zone);
+    start.Zone = zone;
+    return start;
+}
+
+bool LoadFile(const TFileStart& start, TJob& job, TFilePrinter& printer)
+{
+    TTrackEvents& events = printer.Events();
+    events.Start(start.NameStart);
+    if (start.NameStart == 0)
+        events.Message(Messages::kNoStartTime);
+    if (!start.SettingsLoaded)
+        events.Message(Messages::kNoSettings);
+    const TDateTime sunStart = start.SettingsLoaded ? start.NameStart : 0;
+
+    TReading reading;
+    bool stopped = false;
+    std::string stopText;
+    try {
+        TTextFile file(start.Path);
+        for (bool more = true; more;) {
+            auto chunk = std::make_unique<TChunk>(reading, printer, sunStart, start.Zone);
+            more = chunk->Read(file);
+            if (!job.Hand(std::move(chunk)))
+                break;
+        }
+    } catch (const std::exception& error) {
+        // The file did not open. Chunks may still be finishing: they write `reading`.
+        stopped = true;
+        stopText = error.what();
+    }
+    job.WaitForWork();
+    if (stopped && !reading.Failed) {
+        reading.Failed = true;
+        reading.ErrorText = std::move(stopText);
+    }
+
+    const bool loaded = !reading.Failed && reading.Records > 0;
     if (!loaded)
         events.Message(Messages::kNotLoaded);
-    if (failed)
-        events.Message(WithFinalPeriod(errorText));
+    if (reading.Failed)
+        events.Message(WithFinalPeriod(reading.ErrorText));
     return loaded;
 }
 

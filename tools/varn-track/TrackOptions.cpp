@@ -1,8 +1,11 @@
 #include "tools/varn-track/TrackOptions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <string_view>
+
+#include "tools/varn-track/TrackParallel.h"
 
 namespace VarnTrack {
 
@@ -35,6 +38,19 @@ bool ApplySummary(TTrackOptions& options, const std::string&, std::string&)
     return true;
 }
 
+bool ApplyJobs(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    unsigned jobs = 0;
+    const char* end = value.data() + value.size();
+    const auto [next, error] = std::from_chars(value.data(), end, jobs);
+    if (error != std::errc() || next != end || jobs == 0) {
+        reason = "needs a whole number of threads above 0, not '" + value + "'";
+        return false;
+    }
+    options.Jobs = std::min(jobs, kMaxJobs);
+    return true;
+}
+
 bool ApplyHelp(TTrackOptions& options, const std::string&, std::string&)
 {
     options.Action = TTrackAction::Help;
@@ -48,9 +64,8 @@ bool ApplyVersion(TTrackOptions& options, const std::string&, std::string&)
 }
 
 constexpr TOptionSpec kOptions[] = {
-    {"--ini", "", "FILE", ApplySettingsPath},
-    {"--summary", "", "", ApplySummary},
-    {"--help", "-h", "", ApplyHelp},
+    {"--ini", "", "FILE", ApplySettingsPath}, {"--summary", "", "", ApplySummary},
+    {"--jobs", "-j", "N", ApplyJobs},         {"--help", "-h", "", ApplyHelp},
     {"--version", "", "", ApplyVersion},
 };
 

@@ -7,7 +7,7 @@
 namespace VarnTrack {
 
 inline constexpr const char* kUsage =
-    "Usage: varn-track [--ini FILE] [--summary] FILE...\n"
+    "Usage: varn-track [--ini FILE] [--summary] [-j N] FILE...\n"
     "       varn-track -h | --help | --version\n"
     "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
     "as the window program plots them, or one row of pointing statistics per file.\n"
@@ -17,6 +17,8 @@ inline constexpr const char* kUsage =
     "  --summary    one row per file: records, start, mean and RMS of the elevation and\n"
     "               azimuth errors (antenna - Sun, azimuth times cos of the Sun's\n"
     "               elevation) and the largest angular separation, degrees\n"
+    "  -j, --jobs N run on N threads (at most 256; by default one per core): files side\n"
+    "               by side and a large file in chunks; the output is the same for any N\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print varn-track's version and exit\n"
     "  --           end of options: every argument after it is a FILE\n"
@@ -37,6 +39,7 @@ struct TTrackOptions {
     TTrackAction Action = TTrackAction::Track;
     std::string SettingsPath;  // empty: VARNL.INI beside the executable
     bool Summary = false;
+    unsigned Jobs = 0;  // threads; 0: one per core
     std::vector<std::string> Files;
 };
 
