@@ -21,8 +21,8 @@ using namespace VarnTrack;
 
 constexpr std::size_t kJobs = 60;
 
-// Job i hands i % 7 pieces of work, each of which writes a line, some a message too; job 9's
-// third piece ends its work. Every seventh job starts alone.
+// Job i hands i % 7 pieces of work, each of which writes a line, some a message too; job 13's
+// second piece ends its work. Every seventh job starts alone.
 class TScriptedJobs : public TJobs {
 public:
     std::size_t Count() const override { return kJobs; }
