@@ -254,10 +254,11 @@ int RunTrack(const std::vector<std::string>& args, rusage& usage)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The whole program, once per iteration: start-up, reading, output.
+// The whole program on one thread, once per iteration: start-up, reading, output.
 void BM_Summary_Subprocess(benchmark::State& state)
 {
-    const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", TrackPath()};
+    const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", "-j",
+                                        "1",     TrackPath()};
     double total = 0;
     for (auto _ : state) {
         rusage usage{};
@@ -371,8 +372,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    PrintAgainstBare({{"summary", "--summary in process"},
-                      {"subprocess", "--summary as a subprocess"},
+    PrintAgainstBare({{"summary", "--summary -j 1 in process"},
+                      {"subprocess", "--summary -j 1 as a subprocess"},
                       {"loading", "  of which the loading"},
                       {"statistics", "  of which the statistics"},
                       {"rows", "default output's rows alone"},
