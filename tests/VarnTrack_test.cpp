@@ -688,25 +688,55 @@ protected:
     }
 };
 
-TEST_F(JobsTest, LargeFileInChunksPrintsWhatTheLoaderReadsUpToALateBadNumber)
+// A large file that fails: the rows before the failing record, then the messages, as the
+// window program's loader hands them over.
+struct TFailingCase {
+    const char* What;
+    std::size_t At;      // the failing record
+    const char* Record;  // written there
+};
+
+void PrintTo(const TFailingCase& c, std::ostream* out)
 {
-    // A bad number in the fourth chunk: the rows before it, then the messages.
-    const std::vector<TRecord> records = LongRun(3 * 4096 + 1500);
-    std::string text = FileText(records);
-    const std::size_t bad = 3 * 4096 + 700;
+    *out << c.What;
+}
+
+class FailingLargeFileTest : public JobsTest, public ::testing::WithParamInterface<TFailingCase> {};
+
+TEST_P(FailingLargeFileTest, RowsUpToTheFailureThenTheMessages)
+{
+    const TFailingCase& c = GetParam();
+    std::string text = FileText(LongRun(3 * 4096 + 1500));
     std::size_t at = 0;
-    for (std::size_t line = 0; line < bad; ++line)
+    for (std::size_t line = 0; line < c.At; ++line)
         at = text.find("\r\n", at) + 2;
-    text.insert(at, "1 0 3,5 0.9\r\n");
+    text.insert(at, c.Record);
     const std::string path = Write("20050612-1030.CRD", text);
     const TRun run = SameForAnyJobs({"--ini", FIni, path});
 
-    const std::string rows = LoaderRows(path, kMoscow, LocalTime(2005, 6, 12, 10, 30));
-    ASSERT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::ptrdiff_t(bad));
+    const TDateTime start = LocalTime(2005, 6, 12, 10, 30);
+    std::string error;
+    try {
+        SunPos::StationLat = kMoscow.Lat;
+        CoordFile::ReadTrack(path, start, kMoscow.Zone, [](const CoordFile::TTrackPoint&) {});
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    ASSERT_FALSE(error.empty());
+    const std::string rows = LoaderRows(path, kMoscow, start);
+    ASSERT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::ptrdiff_t(c.At));
     EXPECT_EQ(run.Out, Section(path, "2005-06-12 10:30") + rows);
-    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": Invalid numeric input.\n");
+    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": " + error + ".\n");
     EXPECT_EQ(run.Status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingLargeFileTest,
+    ::testing::Values(
+        // Read in the fourth chunk.
+        TFailingCase{"bad number in a late chunk", 3 * 4096 + 700, "1 0 3,5 0.9\r\n"},
+        // Found while the first chunk is worked out: the chunks read after it are dropped.
+        TFailingCase{"azimuth beyond the double range early", 1000, "1 0 1e307 0.9\r\n"}));
 
 TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
 {

@@ -70,7 +70,10 @@ public:
 private:
     class TErrors : public TChunkPrinter {
     public:
-        explicit TErrors(TSummaryPrinter& file) : FFile(file) {}
+        explicit TErrors(TSummaryPrinter& file) : FFile(file)
+        {
+            FErrors.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+        }
         void Point(const CoordFile::TTrackPoint& point) override
         {
             FErrors.push_back(PointErrors(point));

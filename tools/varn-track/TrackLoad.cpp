@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,30 +25,70 @@ struct TReading {
     std::string ErrorText;
 };
 
+// A chunk's blocks of records, as read.
+struct TReadBlock {
+    CoordFile::TRecordBlock Records;
+    std::size_t Count = 0;
+};
+using TReadBlocks = std::vector<TReadBlock>;
+
+// The blocks of the chunks that are done, for the next chunks of the file: a fresh 200 KB
+// for every chunk would go back to the system and fault its pages in again each time.
+class TBlockStore {
+public:
+    TReadBlocks Take()
+    {
+        std::lock_guard lock(FMutex);
+        if (FFree.empty())
+            return {};
+        TReadBlocks blocks = std::move(FFree.back());
+        FFree.pop_back();
+        return blocks;
+    }
+    void Give(TReadBlocks&& blocks)
+    {
+        std::lock_guard lock(FMutex);
+        FFree.push_back(std::move(blocks));
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<TReadBlocks> FFree;
+};
+
 // A chunk of a file's records: read in order by the file's job, its points worked out and
 // printed on the pool.
 class TChunk : public TWork {
 public:
-    TChunk(TReading& reading, TFilePrinter& printer, TDateTime sunStart, int32_t zone)
+    TChunk(TReading& reading, TFilePrinter& printer, TBlockStore& store, TDateTime sunStart,
+           int32_t zone)
         : FReading(reading),
           FPrinter(printer),
+          FStore(store),
           FSunStart(sunStart),
           FZone(zone),
-          FSouthern(SunPos::StationLat < 0)
+          FSouthern(SunPos::StationLat < 0),
+          FBlocks(store.Take())
     {
         FBlocks.reserve(kChunkBlocks);
     }
+    ~TChunk() override { FStore.Give(std::move(FBlocks)); }
 
     // Reads the chunk's blocks as CoordFile::ReadTrack reads them; false when the data have
     // ended or an error of reading ended them.
     bool Read(TTextFile& file)
     {
         for (std::size_t i = 0; i < kChunkBlocks; ++i) {
-            TRead& block = FBlocks.emplace_back();
+            if (i == FBlocks.size())
+                FBlocks.emplace_back();
+            TReadBlock& block = FBlocks[i];
             block.Count = CoordFile::ReadBlock(file, block.Records, FReadError);
-            if (FReadError || block.Count < CoordFile::TRecordBlock::kSize)
+            if (FReadError || block.Count < CoordFile::TRecordBlock::kSize) {
+                FUsed = i + 1;
                 return false;
+            }
         }
+        FUsed = kChunkBlocks;
         return true;
     }
 
@@ -57,9 +98,9 @@ public:
         TMessageWriter messages(out, errors);
         FChunkPrinter = FPrinter.Chunk(out, messages);
         try {
-            for (TRead& block : FBlocks)
-                CoordFile::HandOverBlock(block.Records, block.Count, FSunStart, FZone, FSouthern,
-                                         [&](const CoordFile::TTrackPoint& point) {
+            for (std::size_t i = 0; i < FUsed; ++i)
+                CoordFile::HandOverBlock(FBlocks[i].Records, FBlocks[i].Count, FSunStart, FZone,
+                                         FSouthern, [&](const CoordFile::TTrackPoint& point) {
                                              FChunkPrinter->Point(point);
                                              ++FHanded;
                                          });
@@ -84,17 +125,14 @@ public:
     }
 
 private:
-    struct TRead {
-        CoordFile::TRecordBlock Records;
-        std::size_t Count = 0;
-    };
-
     TReading& FReading;
     TFilePrinter& FPrinter;
+    TBlockStore& FStore;
     const TDateTime FSunStart;
     const int32_t FZone;
     const bool FSouthern;
-    std::vector<TRead> FBlocks;
+    TReadBlocks FBlocks;
+    std::size_t FUsed = 0;  // blocks read into FBlocks
     std::exception_ptr FReadError;
     std::unique_ptr<TChunkPrinter> FChunkPrinter;
     std::size_t FHanded = 0;
@@ -125,13 +163,14 @@ bool LoadFile(const TFileStart& start, TJob& job, TFilePrinter& printer)
         events.Message(Messages::kNoSettings);
     const TDateTime sunStart = start.SettingsLoaded ? start.NameStart : 0;
 
+    TBlockStore store;  // outlives the chunks, which give their blocks back as they go
     TReading reading;
     bool stopped = false;
     std::string stopText;
     try {
         TTextFile file(start.Path);
         for (bool more = true; more;) {
-            auto chunk = std::make_unique<TChunk>(reading, printer, sunStart, start.Zone);
+            auto chunk = std::make_unique<TChunk>(reading, printer, store, sunStart, start.Zone);
             more = chunk->Read(file);
             if (!job.Hand(std::move(chunk)))
                 break;

@@ -132,7 +132,9 @@ private:
             TPiece& piece = *next;
             bool goOn = true;
             if (piece.Dropped) {
+                // What the work refers to may go once the job has its work done.
                 piece.Text = {};
+                piece.Work.reset();
             } else {
                 std::unique_ptr<TWork> work = std::move(piece.Work);
                 lock.unlock();
