@@ -1,6 +1,7 @@
 // varn-track --summary over a coordinate file of 1,000,000 records against 1,000,000 bare
-// SunAzEl calls, the default output's rows and its writer, and the peak memory of varn-track's
-// default output on that file.
+// SunAzEl calls, the default output's rows and its writer, the peak memory of varn-track's
+// default output on that file, and --summary over 1,000 files of 7,200 records on 8 threads
+// against one.
 //
 //   VarnTrack_bench [--benchmark_repetitions=5]   the ratio at the end uses the fastest
 //                                                 repetition of each
@@ -30,7 +31,8 @@
 #include "ephemeris/SunPos.h"
 #include "panel/CoordFile.h"
 #include "platform/AppPaths.h"
-#include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackFiles.h"
+#include "tools/varn-track/TrackOptions.h"
 #include "tools/varn-track/TrackOutput.h"
 #include "tools/varn-track/TrackPrinters.h"
 
@@ -58,11 +60,14 @@ void BM_SunAzEl_Bare(benchmark::State& state)
     BareSunAzEl(state);
 }
 
-// The --summary code path of varn-track, in this process: settings, reading, the Sun for each
-// record, the statistics and the row, written to /dev/null.
+// The --summary code path of varn-track on one thread, in this process: settings, reading,
+// the Sun for each record, the statistics and the row, written to /dev/null.
 void BM_Summary(benchmark::State& state)
 {
-    const std::string track = TrackPath();
+    VarnTrack::TTrackOptions options;
+    options.Summary = true;
+    options.Jobs = 1;
+    options.Files = {TrackPath()};
     const std::string settings = SettingsPath();
     std::FILE* null = std::fopen("/dev/null", "w");
     if (!null) {
@@ -70,25 +75,19 @@ void BM_Summary(benchmark::State& state)
         return;
     }
     double total = 0;
-    std::size_t records = 0;
     {
-        VarnTrack::TOutput out(null);
-        VarnTrack::TMessageWriter messages(out, stderr);
-        int32_t zone = 0;
+        VarnTrack::TOutput out(null), errors(stderr);
+        const VarnTrack::TPictureWriter noWriter;
+        const VarnTrack::TPictures noPictures("", noWriter);
         for (auto _ : state) {
             const double begin = Seconds();
-            VarnTrack::TSummaryPrinter printer(track, out, messages);
-            if (!VarnTrack::LoadFile(track, settings, zone, {}, printer))
+            if (!VarnTrack::PrintFiles(options, settings, noPictures, out, errors).AllLoaded)
                 state.SkipWithError("the file did not load");
-            printer.WriteRow();
             out.Flush();
             total += Seconds() - begin;
-            records = printer.Stats().SunRecords();
         }
     }
     std::fclose(null);
-    if (records != std::size_t(kRecords))
-        state.SkipWithError("wrong number of Sun points");
     Remember(state, "summary", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -154,8 +153,8 @@ void BM_Parts_Rows(benchmark::State& state)
     }
     double total = 0;
     {
-        VarnTrack::TOutput out(null);
-        VarnTrack::TMessageWriter messages(out, stderr);
+        VarnTrack::TOutput out(null), errors(stderr);
+        VarnTrack::TMessageWriter messages(out, errors);
         for (auto _ : state) {
             const double begin = Seconds();
             VarnTrack::TRowPrinter printer(track, out, messages);
@@ -248,10 +247,11 @@ int RunTrack(const std::vector<std::string>& args, rusage& usage)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The whole program, once per iteration: start-up, reading, output.
+// The whole program on one thread, once per iteration: start-up, reading, output.
 void BM_Summary_Subprocess(benchmark::State& state)
 {
-    const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", TrackPath()};
+    const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", "-j",
+                                        "1",     TrackPath()};
     double total = 0;
     for (auto _ : state) {
         rusage usage{};
@@ -265,6 +265,56 @@ void BM_Summary_Subprocess(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// 1,000 runs of 7,200 records (12 minutes at 10 Hz), the first records of the 1,000,000-record
+// track under the names of 1,000 days.
+std::vector<std::string> ManyFiles()
+{
+    const fs::path folder = BenchDir() / "many";
+    std::vector<std::string> files;
+    std::string text;
+    {
+        std::ifstream in(TrackPath(), std::ios::binary);
+        std::string line;
+        for (int i = 0; i < 7'200 && std::getline(in, line); ++i)
+            text += line + '\n';
+    }
+    fs::create_directories(folder);
+    for (int day = 0; day < 1'000; ++day) {
+        TDateTime date = 0;
+        TryEncodeDate(2005, 1, 1, date);
+        uint16_t year, month, dayOfMonth;
+        DecodeDate(date + day, year, month, dayOfMonth);
+        char name[32];
+        std::snprintf(name, sizeof name, "%04u%02u%02u-1030.CRD", unsigned(year), unsigned(month),
+                      unsigned(dayOfMonth));
+        const fs::path path = folder / name;
+        if (!fs::exists(path))
+            std::ofstream(path, std::ios::binary) << text;
+        files.push_back(path.string());
+    }
+    return files;
+}
+
+// The whole program on the 1,000 files with -j N; the load of the machine alongside.
+void BM_ManyFiles_Subprocess(benchmark::State& state)
+{
+    const std::string jobs = std::to_string(state.range(0));
+    std::vector<std::string> args{"--ini", SettingsPath(), "--summary", "-j", jobs};
+    for (const std::string& file : ManyFiles())
+        args.push_back(file);
+    double total = 0;
+    for (auto _ : state) {
+        rusage usage{};
+        const double begin = Seconds();
+        const int status = RunTrack(args, usage);
+        total += Seconds() - begin;
+        if (status != 0)
+            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
+    }
+    Remember(state, "many -j " + jobs, total);
+    state.SetItemsProcessed(state.iterations() * 1'000 * 7'200);
+}
+
 BENCHMARK(BM_SunAzEl_Bare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Summary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Parts_Loading)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -273,6 +323,12 @@ BENCHMARK(BM_Parts_Rows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Writer_Own)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Writer_Stdio)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Summary_Subprocess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ManyFiles_Subprocess)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The default output's peak resident size for a file of 1,000,000 records, and for one of
 // 10,000 records: streaming keeps the two alike.
@@ -309,13 +365,19 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    PrintAgainstBare({{"summary", "--summary in process"},
-                      {"subprocess", "--summary as a subprocess"},
+    PrintAgainstBare({{"summary", "--summary -j 1 in process"},
+                      {"subprocess", "--summary -j 1 as a subprocess"},
                       {"loading", "  of which the loading"},
                       {"statistics", "  of which the statistics"},
                       {"rows", "default output's rows alone"},
                       {"writer own", "  of which varn-track's writer"},
                       {"writer stdio", "  the same rows by one fwrite each"}});
+    const auto& t = Timings();
+    if (t.count("many -j 1") && t.count("many -j 8"))
+        std::printf("--summary, 1,000 files of 7,200 records: -j 1 %.0f ms, -j 8 %.0f ms, "
+                    "%.2f times faster\n",
+                    t.at("many -j 1") * 1e3, t.at("many -j 8") * 1e3,
+                    t.at("many -j 1") / t.at("many -j 8"));
     RemoveBenchDir();
     return 0;
 }

@@ -51,6 +51,18 @@ void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int
                         block.SunElevations.data());
 }
 
+std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError)
+{
+    std::size_t count = 0;
+    try {
+        while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
+            ++count;
+    } catch (...) {
+        readError = std::current_exception();
+    }
+    return count;
+}
+
 TDateTime StartTimeFromName(const std::string& fileName)
 {
     const std::string name = TextUtil::FileNameNoExt(fileName);

@@ -69,35 +69,47 @@ struct TRecordBlock {
 // Fills block.SunAzimuths and block.SunElevations for its first `count` records (SunAzElMany).
 void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone);
 
+// Reads the next records of `file` into `block`, at most TRecordBlock::kSize; returns how many.
+// An error of reading is kept in `readError`, with the records before it in the block; fewer
+// than kSize records without one: the data have ended.
+std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError);
+
+// Hands the points of the first `count` records of `block` to `onPoint(const TTrackPoint&)` in
+// order, their Sun computed first when `startTime` is above 0. Throws EMathError as
+// TrackPointWithSun, after the points before it.
+template <class Handler>
+void HandOverBlock(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone,
+                   bool southern, Handler&& onPoint)
+{
+    const bool hasSun = startTime > 0;
+    if (hasSun)
+        ComputeSun(block, count, startTime, zone);
+    for (std::size_t i = 0; i < count; ++i)
+        onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
+                                  block.SunElevations[i], southern));
+}
+
 // Reads the coordinate file at `path` to its end and hands each record's points to
 // `onPoint(const TTrackPoint&)` in file order; returns the number of records. The records are
 // read in blocks, and the points of a block handed over before an error of reading that block
 // is raised, so that an error (EInOutError, EMathError) leaves after the records before it
-// were handed over, as one record at a time would; the file is closed on every path.
+// were handed over, as one record at a time would; the file is closed on every path. The
+// Sun is computed block by block from the start of the file: varn-track's chunks keep to the
+// same blocks, so that both get the same bits.
 template <class Handler>
 std::size_t ReadTrack(const std::string& path, TDateTime startTime, int zone, Handler&& onPoint)
 {
     TTextFile file(path);
     const bool southern = SunPos::StationLat < 0;
-    const bool hasSun = startTime > 0;
     std::size_t records = 0;
     TRecordBlock block;
     for (;;) {
-        std::size_t count = 0;
         std::exception_ptr readError;
-        try {
-            while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
-                ++count;
-        } catch (...) {
-            readError = std::current_exception();
-        }
-        if (hasSun)
-            ComputeSun(block, count, startTime, zone);
-        for (std::size_t i = 0; i < count; ++i) {
-            onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
-                                      block.SunElevations[i], southern));
+        const std::size_t count = ReadBlock(file, block, readError);
+        HandOverBlock(block, count, startTime, zone, southern, [&](const TTrackPoint& point) {
+            onPoint(point);
             ++records;
-        }
+        });
         if (readError)
             std::rethrow_exception(readError);
         if (count < TRecordBlock::kSize)

@@ -8,15 +8,22 @@ namespace Station {
 
 bool LoadStation(const std::string& settingsPath, int32_t& zone)
 {
+    return ReadStation(settingsPath, SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight,
+                       zone);
+}
+
+bool ReadStation(const std::string& settingsPath, double& latitude, double& longitude,
+                 double& height, int32_t& zone)
+{
     const TIniFile settings(settingsPath, kSection, {"StLat", "StLong", "StHeight", "Zone"});
     const auto readCoordinate = [&](const char* key, double& value) {
         return TextUtil::TryParseFloat(settings.ReadString(key, ""), value);
     };
-    if (!readCoordinate("StLat", SunPos::StationLat))
+    if (!readCoordinate("StLat", latitude))
         return false;
-    if (!readCoordinate("StLong", SunPos::StationLong))
+    if (!readCoordinate("StLong", longitude))
         return false;
-    if (!readCoordinate("StHeight", SunPos::StationHeight))
+    if (!readCoordinate("StHeight", height))
         return false;
     zone = settings.ReadInteger("Zone", kDefaultZone);
     return true;

@@ -16,6 +16,10 @@ inline constexpr int32_t kDefaultZone = 3;
 // their values. A missing or invalid Zone gives 3.
 bool LoadStation(const std::string& settingsPath, int32_t& zone);
 
+// The same into the given variables in place of SunPos's station.
+bool ReadStation(const std::string& settingsPath, double& latitude, double& longitude,
+                 double& height, int32_t& zone);
+
 // "Lt:%5.2f Lg:%6.2f H:%3.0f Z:%2d" with halves rounded away from zero and "." as the decimal
 // separator (the window puts the user's own separator in its place).
 std::string Summary(double latitude, double longitude, double height, int32_t zone);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <sstream>
@@ -23,11 +25,14 @@
 
 #include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
+#include "panel/CoordFile.h"
 #include "platform/DateTime.h"
 #include "tests/SpecialFiles.h"
 #include "tools/varn-track/PreciseSun.h"
 #include "tools/varn-track/Refraction.h"
 #include "tools/varn-track/TrackLoad.h"
+#include "tools/varn-track/TrackOutput.h"
+#include "tools/varn-track/TrackParallel.h"
 
 extern char** environ;
 
@@ -178,7 +183,7 @@ protected:
     // Runs `program` (varn-track by default) with `args` in the directory `cwd` (the test's own
     // when empty).
     TRun Run(const std::vector<std::string>& args, std::string program = {},
-             const std::string& cwd = {})
+             const std::string& cwd = {}, bool together = false)
     {
         if (program.empty())
             program = FProgram;
@@ -194,7 +199,10 @@ protected:
         posix_spawn_file_actions_init(&actions);
         constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), kCreate, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
+        if (together)
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
         if (!cwd.empty())
             posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         pid_t pid = 0;
@@ -446,6 +454,17 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
         TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
         TUsageCase{{"-hv"}, "unknown option '-hv'"}, TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
+        TUsageCase{{"a.CRD", "-j"}, "option '--jobs' needs a N"},
+        TUsageCase{{"-j", "0", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '0'"},
+        TUsageCase{{"--jobs=-2", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '-2'"},
+        TUsageCase{{"--jobs", "2x", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '2x'"},
+        TUsageCase{{"-j", "99999999999", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not "
+                   "'99999999999'"},
+        TUsageCase{{"-j4", "a.CRD"}, "unknown option '-j4'"},
         // Not UTF-8: shown from Windows-1251, as file names are.
         TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"},
         // The Sun, the air and the model.
@@ -506,6 +525,7 @@ TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
     for (const char* option :
          {"--ini FILE",
           "--summary",
+          "-j, --jobs N",
           "-h, --help",
           "--version",
           "--ini=FILE",
@@ -1175,23 +1195,57 @@ TEST_F(VarnTrackTest, AFileThatAWriterHoldsOpenIsASharingViolation)
     EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": I/O error 32.\n");
 }
 
-// Events that run out of memory at a chosen step of the load.
-struct TStarvedEvents : VarnTrack::TTrackEvents {
-    explicit TStarvedEvents(int failAt) : FailAt(failAt) {}
+// A file's printer that runs out of memory at a chosen step of the load.
+struct TStarvedPrinter : VarnTrack::TFilePrinter, VarnTrack::TTrackEvents {
+    explicit TStarvedPrinter(int failAt) : FailAt(failAt) {}
     int FailAt;  // 0 at the start, 1 at the first point
     std::vector<std::string> Messages;
-    int Points = 0;
+    std::atomic<int> Points = 0;
+
+    struct TChunk : VarnTrack::TChunkPrinter {
+        explicit TChunk(TStarvedPrinter& file) : File(file) {}
+        TStarvedPrinter& File;
+        void Point(const CoordFile::TTrackPoint&) override
+        {
+            if (File.FailAt == 1)
+                throw std::bad_alloc();
+            ++File.Points;
+        }
+    };
+
+    VarnTrack::TTrackEvents& Events() override { return *this; }
+    std::unique_ptr<VarnTrack::TChunkPrinter> Chunk(VarnTrack::TOutput&,
+                                                    VarnTrack::TMessageWriter&) override
+    {
+        return std::make_unique<TChunk>(*this);
+    }
     void Start(TDateTime) override
     {
         if (FailAt == 0)
             throw std::bad_alloc();
     }
     void Message(const std::string& text) override { Messages.push_back(text); }
-    void Point(const CoordFile::TTrackPoint&) override
+    void Point(const CoordFile::TTrackPoint&) override {}
+};
+
+// One file loaded on the pool into `printer`.
+struct TOneFileJob : VarnTrack::TJobs {
+    TOneFileJob(const std::string& path, const std::string& ini, VarnTrack::TFilePrinter& printer)
+        : Printer(printer)
     {
-        if (FailAt == 1)
-            throw std::bad_alloc();
-        ++Points;
+        double latitude = 0, longitude = 0, height = 0;
+        int32_t zone = 0;
+        FileStart = VarnTrack::ReadFileStart(path, ini, latitude, longitude, height, zone);
+    }
+    VarnTrack::TFilePrinter& Printer;
+    VarnTrack::TFileStart FileStart;
+    bool Loaded = true;
+    std::size_t Count() const override { return 1; }
+    bool Prepare(std::size_t) override { return false; }
+    void Start(std::size_t) override {}
+    void Run(std::size_t, VarnTrack::TJob& job) override
+    {
+        Loaded = VarnTrack::LoadFile(FileStart, {}, job, Printer);
     }
 };
 
@@ -1199,12 +1253,252 @@ TEST_F(VarnTrackTest, MemoryThatRunsOutEndsTheLoadWithOutOfMemory)
 {
     const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
     for (const int failAt : {0, 1}) {
-        TStarvedEvents events(failAt);
-        int32_t zone = 0;
-        EXPECT_FALSE(VarnTrack::LoadFile(path, FIni, zone, {}, events));
-        EXPECT_EQ(events.Messages, (std::vector<std::string>{"Ошибка!", "Out of memory."}))
+        TStarvedPrinter printer(failAt);
+        TOneFileJob job(path, FIni, printer);
+        std::FILE* null = std::fopen("/dev/null", "w");
+        ASSERT_NE(null, nullptr);
+        {
+            VarnTrack::TOutput out(null), errors(null);
+            VarnTrack::RunJobs(job, 2, out, errors);
+        }
+        std::fclose(null);
+        EXPECT_FALSE(job.Loaded);
+        EXPECT_EQ(printer.Messages, (std::vector<std::string>{"Ошибка!", "Out of memory."}))
             << "failing at " << failAt;
-        EXPECT_EQ(events.Points, 0);
+        EXPECT_EQ(printer.Points, 0);
+    }
+}
+
+// -j: files side by side and a large file in chunks
+
+// Records enough for several of varn-track's chunks of 4 x 1024 records and a part of one.
+std::vector<TRecord> LongRun(std::size_t count)
+{
+    std::vector<TRecord> records;
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back({0.5 * double(i), 2.0 + 1e-4 * double(i % 977), 0.6 + 1e-5 * double(i)});
+    return records;
+}
+
+// The rows that the window program's own loader reads from `path`: the Sun in the same blocks.
+std::string LoaderRows(const std::string& path, const TStation& station, TDateTime start)
+{
+    SunPos::StationLat = station.Lat;
+    SunPos::StationLong = station.Long;
+    SunPos::StationHeight = station.Height;
+    std::string rows;
+    try {
+        CoordFile::ReadTrack(path, start, station.Zone, [&](const CoordFile::TTrackPoint& p) {
+            rows += Shortest(p.Seconds) + "," + Shortest(p.AntennaAz) + "," +
+                    Shortest(p.AntennaEl) + "," + Shortest(p.SunAz) + "," + Shortest(p.SunEl) +
+                    "\n";
+        });
+    } catch (const std::exception&) {
+    }
+    return rows;
+}
+
+class JobsTest : public VarnTrackTest {
+protected:
+    // The same output for every number of threads, streams apart and together; returns it.
+    TRun SameForAnyJobs(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> single = args;
+        single.insert(single.begin(), {"-j", "1"});
+        const TRun one = Run(single);
+        const TRun together = Run(single, {}, {}, true);
+        for (const char* jobs : {"2", "3", "8", "15"}) {
+            std::vector<std::string> many = args;
+            many.insert(many.begin(), {"--jobs", jobs});
+            const TRun run = Run(many);
+            EXPECT_EQ(run.Out, one.Out) << "-j " << jobs;
+            EXPECT_EQ(run.Err, one.Err) << "-j " << jobs;
+            EXPECT_EQ(run.Status, one.Status) << "-j " << jobs;
+            EXPECT_EQ(Run(many, {}, {}, true).Out, together.Out) << "-j " << jobs;
+        }
+        const TRun byDefault = Run(args);
+        EXPECT_EQ(byDefault.Out, one.Out);
+        EXPECT_EQ(byDefault.Err, one.Err);
+        return one;
+    }
+};
+
+// A large file that fails: the rows before the failing record, then the messages, as the
+// window program's loader hands them over.
+struct TFailingCase {
+    const char* What;
+    std::size_t At;      // the failing record
+    const char* Record;  // written there
+};
+
+void PrintTo(const TFailingCase& c, std::ostream* out)
+{
+    *out << c.What;
+}
+
+class FailingLargeFileTest : public JobsTest, public ::testing::WithParamInterface<TFailingCase> {};
+
+TEST_P(FailingLargeFileTest, RowsUpToTheFailureThenTheMessages)
+{
+    const TFailingCase& c = GetParam();
+    std::string text = FileText(LongRun(3 * 4096 + 1500));
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < c.At; ++line)
+        at = text.find("\r\n", at) + 2;
+    text.insert(at, c.Record);
+    const std::string path = Write("20050612-1030.CRD", text);
+    const TRun run = SameForAnyJobs({"--ini", FIni, path});
+
+    const TDateTime start = LocalTime(2005, 6, 12, 10, 30);
+    std::string error;
+    try {
+        SunPos::StationLat = kMoscow.Lat;
+        CoordFile::ReadTrack(path, start, kMoscow.Zone, [](const CoordFile::TTrackPoint&) {});
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    ASSERT_FALSE(error.empty());
+    const std::string rows = LoaderRows(path, kMoscow, start);
+    ASSERT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::ptrdiff_t(c.At));
+    EXPECT_EQ(run.Out, Section(path, "2005-06-12 10:30") + rows);
+    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": " + error + ".\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingLargeFileTest,
+    ::testing::Values(
+        // Read in the fourth chunk.
+        TFailingCase{"bad number in a late chunk", 3 * 4096 + 700, "1 0 3,5 0.9\r\n"},
+        // Found while the first chunk is worked out: the chunks read after it are dropped.
+        TFailingCase{"azimuth beyond the double range early", 1000, "1 0 1e307 0.9\r\n"}));
+
+TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
+{
+    const std::vector<TRecord> records = LongRun(12000);
+    std::vector<std::string> args{"--ini", FIni};
+    std::string expectedErr;
+    for (int day = 1; day <= 24; ++day) {
+        const std::string name =
+            "200506" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-1030";
+        std::string path;
+        std::vector<std::string> messages;
+        switch (day % 6) {
+        case 0:
+            path = Missing(name + ".CRD");
+            messages = {"Ошибка!", "File not found."};
+            break;
+        case 1:
+            path = Write(name + ".CRD", "0 0 3.1 0.9\r\n60 0 3,2 0.9\r\n");
+            messages = {"Ошибка!", "Invalid numeric input."};
+            break;
+        case 2:
+            path = Write("run" + std::to_string(day) + ".CRD", FileText(kRecords));
+            messages = {kNoStartTime1, kNoSun2};
+            break;
+        case 3:
+            path = Write(name + ".CRD", "");
+            messages = {"Ошибка!"};
+            break;
+        default:
+            path =
+                Write(name + ".CRD",
+                      FileText(std::vector<TRecord>(records.begin(), records.begin() + 500 * day)));
+        }
+        args.push_back(path);
+        for (const std::string& message : messages)
+            expectedErr += path + ": " + message + "\n";
+    }
+    const TRun run = SameForAnyJobs(args);
+    EXPECT_EQ(run.Status, 1);
+    // Each file's messages together, in the order of the arguments; its section in that order.
+    EXPECT_EQ(run.Err, expectedErr);
+    std::size_t sectionAt = 0;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::size_t section = run.Out.find("# " + args[i] + " start=", sectionAt);
+        ASSERT_NE(section, std::string::npos) << args[i];
+        sectionAt = section + 1;
+    }
+
+    std::vector<std::string> summary = args;
+    summary.insert(summary.begin(), "--summary");
+    const TRun rows = SameForAnyJobs(summary);
+    EXPECT_EQ(std::count(rows.Out.begin(), rows.Out.end(), '\n'), 25);
+    EXPECT_EQ(rows.Status, 1);
+}
+
+// The precise Sun's warning stands at the file's first doubtful record, in a late chunk, once.
+TEST_F(JobsTest, PreciseSunWarnsOnceInItsPlaceForAnyJobs)
+{
+    std::vector<TRecord> records = LongRun(3 * 4096 + 1500);
+    // Some 32 years on from the fifth thousand: a year beyond ERFA's leap-second table.
+    for (std::size_t i = 5000; i < records.size(); ++i)
+        records[i].Seconds += 1e9;
+    const std::string late = Write("20050612-1030.CRD", FileText(records));
+    const std::string inTable = Write("20050613-1030.CRD", FileText(LongRun(9000)));
+    const TRun run =
+        SameForAnyJobs({"--ephemeris", "precise", "--residuals", "--ini", FIni, late, inTable});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, late + ": " + PreciseSun::kDubiousYearWarning + "\n");
+    // Standard output up to the warning, then the rest: the rows before the doubtful record.
+    const TRun together =
+        Run({"-j", "1", "--ephemeris", "precise", "--residuals", "--ini", FIni, late, inTable}, {},
+            {}, true);
+    const std::size_t warning = together.Out.find(PreciseSun::kDubiousYearWarning);
+    ASSERT_NE(warning, std::string::npos);
+    const std::string before = together.Out.substr(0, warning);
+    EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), 2 + 5000);
+}
+
+// Each choice of the Sun, the rows and the model come out the same for any number of threads.
+TEST_F(JobsTest, SunChoicesAndTheModelAreTheSameForAnyJobs)
+{
+    std::vector<std::string> files;
+    for (int day = 1; day <= 6; ++day)
+        files.push_back(Write("2005061" + std::to_string(day) + "-1030.CRD",
+                              FileText(LongRun(day % 2 == 1 ? 9500 : 700))));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--refraction", "radio"},
+          {"--refraction", "optical", "--ephemeris", "precise", "--summary"},
+          {"--model", "all"},
+          {"--model", "IA,IE", "--ephemeris", "precise", "--refraction", "radio"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"--ini", FIni});
+        args.insert(args.end(), files.begin(), files.end());
+        const TRun run = SameForAnyJobs(args);
+        EXPECT_EQ(run.Status, 0) << options[0] << " " << options[1];
+        EXPECT_EQ(run.Err, "");
+        EXPECT_FALSE(run.Out.empty());
+    }
+}
+
+// The pictures of a run on one thread and on eight are the same files.
+TEST_F(JobsTest, PicturesAreTheSameForAnyJobs)
+{
+    std::vector<std::string> files;
+    for (int day = 1; day <= 4; ++day)
+        files.push_back(
+            Write("2005061" + std::to_string(day) + "-1030.CRD", FileText(LongRun(5000 * day))));
+    for (const bool model : {false, true}) {
+        std::map<std::string, std::string> pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            const fs::path directory =
+                FDir / ("pictures" + std::to_string(model) + std::to_string(i));
+            std::vector<std::string> args{
+                "-j", i == 0 ? "1" : "8", "--plot", directory.string(), "--ini", FIni};
+            if (model)
+                args.insert(args.end(), {"--model", "IA,IE"});
+            args.insert(args.end(), files.begin(), files.end());
+            const TRun run = Run(args);
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            for (const auto& entry : fs::directory_iterator(directory))
+                pictures[i][entry.path().filename().string()] = ReadAll(entry.path());
+        }
+        EXPECT_EQ(pictures[0].size(), model ? 5u : 4u);
+        for (const auto& [name, bytes] : pictures[0]) {
+            EXPECT_FALSE(bytes.empty()) << name;
+            EXPECT_TRUE(bytes == pictures[1][name]) << name;
+        }
     }
 }
 

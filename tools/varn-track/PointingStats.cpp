@@ -29,20 +29,13 @@ double AzimuthDifference(double a, double b)
     return std::remainder(difference, 360.0);
 }
 
-void TPointingStats::Add(const CoordFile::TTrackPoint& point)
+TPointErrors PointErrors(const CoordFile::TTrackPoint& point)
 {
-    ++FRecords;
     if (!point.HasSun)
-        return;
+        return {};
     const double cosSunEl = std::cos(point.SunEl * kRadiansPerDegree);
     const double elError = point.AntennaEl - point.SunEl;
     const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
-    const double azError = azDifference * cosSunEl;
-    ++FSunRecords;
-    FElSum += elError;
-    FElSquares += elError * elError;
-    FAzSum += azError;
-    FAzSquares += azError * azError;
 
     // The separation by the haversine formula, which keeps its precision for small angles:
     // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The largest
@@ -51,7 +44,20 @@ void TPointingStats::Add(const CoordFile::TTrackPoint& point)
     const double sinHalfEl = std::sin(0.5 * elError * kRadiansPerDegree);
     const double sinHalfAz = std::sin(0.5 * azDifference * kRadiansPerDegree);
     const double h = sinHalfEl * sinHalfEl + cosAntennaEl * cosSunEl * sinHalfAz * sinHalfAz;
-    FMaxHaversine = std::max(FMaxHaversine, h);
+    return {true, elError, azDifference * cosSunEl, h};
+}
+
+void TPointingStats::Add(const TPointErrors& errors)
+{
+    ++FRecords;
+    if (!errors.HasSun)
+        return;
+    ++FSunRecords;
+    FElSum += errors.El;
+    FElSquares += errors.El * errors.El;
+    FAzSum += errors.Az;
+    FAzSquares += errors.Az * errors.Az;
+    FMaxHaversine = std::max(FMaxHaversine, errors.Haversine);
 }
 
 double TPointingStats::ElMean() const

@@ -11,12 +11,23 @@ namespace VarnTrack {
 // The azimuth difference a - b, degrees, wrapped into -180..180.
 double AzimuthDifference(double a, double b);
 
+// One record's errors antenna - Sun, degrees, as TPointingStats sums them, and the haversine
+// of its separation from the Sun. Without a Sun point only the record counts.
+struct TPointErrors {
+    bool HasSun = false;
+    double El = 0, Az = 0, Haversine = 0;
+};
+
+TPointErrors PointErrors(const CoordFile::TTrackPoint& point);
+
 // Sums over the records with a Sun point of the errors antenna - Sun: the elevation
 // difference, and the azimuth difference (wrapped into -180..180) times cos(Sun elevation),
 // which is the error measured along the sky; all in degrees.
 class TPointingStats {
 public:
-    void Add(const CoordFile::TTrackPoint& point);
+    void Add(const CoordFile::TTrackPoint& point) { Add(PointErrors(point)); }
+    // The sums depend on the order of the records: each is added in the file's order.
+    void Add(const TPointErrors& errors);
 
     std::size_t Records() const { return FRecords; }
     // Records with a Sun point; the statistics below need at least one.

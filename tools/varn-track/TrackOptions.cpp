@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "tools/varn-track/TrackParallel.h"
 #include "tools/varn-track/TrackPictures.h"
 
 namespace VarnTrack {
@@ -187,6 +188,19 @@ bool ApplyPlot(TTrackOptions& options, const std::string& value, std::string& re
     return true;
 }
 
+bool ApplyJobs(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    unsigned jobs = 0;
+    const char* end = value.data() + value.size();
+    const auto [next, error] = std::from_chars(value.data(), end, jobs);
+    if (error != std::errc() || next != end || jobs == 0) {
+        reason = "needs a whole number of threads above 0, not '" + value + "'";
+        return false;
+    }
+    options.Jobs = std::min(jobs, kMaxJobs);
+    return true;
+}
+
 bool ApplyHelp(TTrackOptions& options, const std::string&, std::string&)
 {
     options.Action = TTrackAction::Help;
@@ -213,6 +227,7 @@ constexpr TOptionSpec kOptions[] = {
     {"--model", "", "TERMS", ApplyModel},
     {"--clip", "", "K", ApplyClip},
     {"--plot", "", "PATH", ApplyPlot},
+    {"--jobs", "-j", "N", ApplyJobs},
     {"--help", "-h", "", ApplyHelp},
     {"--version", "", "", ApplyVersion},
 };
@@ -270,7 +285,8 @@ const std::string& UsageText()
             "                  [--refraction none|radio|optical] [--pressure HPA]\n"
             "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
             "                  [--wavelength MICRONS] [--residuals]\n"
-            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] FILE...\n"
+            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
+            "                  FILE...\n"
             "       varn-track -h | --help | --version\n"
             "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
             "as the window program plots them, or one row of pointing statistics per file, or\n"
@@ -319,6 +335,9 @@ const std::string& UsageText()
             "                      picture of the one FILE; any other PATH is a directory,\n"
             "                      created if missing, of one PNG per FILE named after it,\n"
             "                      and model.png with --model. 1200 x 900 pixels\n"
+            "  -j, --jobs N        run on N threads (at most 256; by default one per core):\n"
+            "                      files side by side and a large file in chunks; the output\n"
+            "                      is the same for any N\n"
             "  -h, --help          print this text and exit\n"
             "  --version           print varn-track's version and exit\n"
             "  --                  end of options: every argument after it is a FILE\n"

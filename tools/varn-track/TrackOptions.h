@@ -31,6 +31,7 @@ struct TTrackOptions {
     std::vector<TTerm> Terms;    // with Model
     std::optional<double> Clip;  // K; none: kDefaultClip
     std::string PlotPath;        // empty: no pictures
+    unsigned Jobs = 0;           // threads; 0: one per core
     std::vector<std::string> Files;
 };
 

@@ -14,6 +14,12 @@ TOutput::TOutput(std::FILE* stream)
 {
 }
 
+TOutput::TOutput(TCapturedOutput& capture, TStream stream)
+    : FCapture(&capture),
+      FCaptureStream(stream)
+{
+}
+
 TOutput::~TOutput()
 {
     Flush();
@@ -21,6 +27,8 @@ TOutput::~TOutput()
 
 void TOutput::Flush()
 {
+    if (FCapture)
+        return;
     if (FCount > 0)
         WriteThrough(FBuffer.get(), FCount);
     FCount = 0;
@@ -30,13 +38,36 @@ void TOutput::Flush()
 
 bool TOutput::Good() const
 {
-    return !FFailed && !std::ferror(FStream);
+    return FCapture || (!FFailed && !std::ferror(FStream));
 }
 
 void TOutput::WriteThrough(const char* data, std::size_t size)
 {
     if (std::fwrite(data, 1, size, FStream) != size)
         FFailed = true;
+}
+
+void TCapturedOutput::Append(TStream stream, std::string_view text)
+{
+    if (text.empty())
+        return;
+    if (FSegments.empty() || FSegments.back().first != stream)
+        FSegments.emplace_back(stream, std::string());
+    FSegments.back().second.append(text);
+    FSize += text.size();
+}
+
+void TCapturedOutput::WriteTo(TOutput& out, TOutput& errors) const
+{
+    for (const auto& [stream, text] : FSegments) {
+        if (stream == TStream::Out) {
+            out.Write(text);
+        } else {
+            out.Flush();
+            errors.Write(text);
+            errors.Flush();
+        }
+    }
 }
 
 char* PutNumber(char* at, double value)

@@ -8,25 +8,54 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/DateTime.h"
 
 namespace VarnTrack {
 
+class TOutput;
+
+enum class TStream { Out, Err };
+
+// Text held back for standard output and standard error, in the order it was written, so that
+// a file printed beside others comes out whole and in its place.
+class TCapturedOutput {
+public:
+    void Append(TStream stream, std::string_view text);
+    bool Empty() const { return FSegments.empty(); }
+    std::size_t Size() const { return FSize; }
+
+    // Writes it all to `out` and `errors`. Before each piece of standard error the standard
+    // output so far is flushed, and that piece after it, as TMessageWriter does.
+    void WriteTo(TOutput& out, TOutput& errors) const;
+
+private:
+    std::vector<std::pair<TStream, std::string>> FSegments;
+    std::size_t FSize = 0;
+};
+
 // Collects text in a fixed buffer and writes it to a stream when the buffer is full, so that
 // a file of any size is printed with the same small memory. A row costs a copy here, where
-// one fwrite per row costs several times that (VarnTrack_bench's writer figures).
+// one fwrite per row costs several times that (VarnTrack_bench's writer figures). Over a
+// TCapturedOutput it appends there at once.
 class TOutput {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     explicit TOutput(std::FILE* stream);
+    TOutput(TCapturedOutput& capture, TStream stream);
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
     ~TOutput();
 
     void Write(std::string_view text)
     {
+        if (FCapture) {
+            FCapture->Append(FCaptureStream, text);
+            return;
+        }
         if (text.size() > kBufferSize - FCount) {
             Flush();
             if (text.size() > kBufferSize) {
@@ -48,7 +77,9 @@ public:
 private:
     void WriteThrough(const char* data, std::size_t size);
 
-    std::FILE* FStream;
+    std::FILE* FStream = nullptr;
+    TCapturedOutput* FCapture = nullptr;
+    TStream FCaptureStream = TStream::Out;
     std::unique_ptr<char[]> FBuffer;
     std::size_t FCount = 0;
     bool FFailed = false;

@@ -9,6 +9,7 @@
 
 #include "panel/CoordFile.h"
 #include "tools/varn-track/PointingModel.h"
+#include "tools/varn-track/TrackOutput.h"
 
 namespace VarnTrack {
 
@@ -25,6 +26,10 @@ struct TRunPicture {
 using TPictureWriter = std::function<bool(const TRunPicture& run, const TModelFit* model,
                                           const std::string& path, std::string& error)>;
 
+// What the writer needs done on the program's main thread before it draws on other threads
+// (Qt's application is made there); none for a writer that needs nothing.
+using TPicturePreparer = std::function<void()>;
+
 // In a --plot directory: the picture of the pointing model's fit over every run, and the
 // name of a run's picture, its file's name without directory and extension, with ".png".
 inline constexpr const char* kModelPictureName = "model.png";
@@ -36,5 +41,36 @@ std::string PictureExtension(const std::string& path);
 // IsPicturePath: whether `path` ends in .png, .svg or .pdf (any letter case): one picture,
 // not a directory of them.
 bool IsPicturePath(const std::string& path);
+
+// The pictures of a run: where they go and how they are written. Each error is written to the
+// `errors` given as a line "varn-track: TEXT".
+class TPictures {
+public:
+    TPictures(const std::string& path, const TPictureWriter& writer);
+
+    bool Wanted() const { return !FPath.empty(); }
+    // Whether each run goes to a picture of its own in a directory, not to the one picture.
+    bool Directory() const { return FDirectory; }
+
+    // Creates the directory that receives the pictures; false when it cannot be made.
+    bool Prepare(TOutput& errors) const;
+
+    // Writes the picture of the run of `file` (its name inside a directory, else the path);
+    // false when it cannot be written.
+    bool WriteRun(const std::string& file, const TRunPicture& run, const TModelFit* model,
+                  TOutput& errors) const;
+
+    // With a directory: the picture of every run together, with the model's residuals.
+    bool WriteModel(const std::vector<TRunPicture>& runs, const TModelFit& model,
+                    TOutput& errors) const;
+
+private:
+    bool Write(const TRunPicture& run, const TModelFit* model, const std::string& name,
+               TOutput& errors) const;
+
+    std::string FPath;
+    const TPictureWriter& FWriter;
+    bool FDirectory;
+};
 
 }  // namespace VarnTrack

@@ -415,6 +415,12 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
     return true;
 }
 
+void PreparePictures()
+{
+    const TQuietQt quiet;
+    EnsureGuiApplication();
+}
+
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
                      std::string& error)
 {

@@ -70,6 +70,10 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
 // without a display.
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error);
 
+// PreparePictures: makes the offscreen QGuiApplication that WriteTrackPicture needs, when the
+// program has none; on the main thread, before pictures are drawn on other threads.
+void PreparePictures();
+
 // WriteRunPicture: the picture of a run as varn-track gathers it, drawn and written as
 // WriteTrackPicture does; varn-track's TPictureWriter.
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,

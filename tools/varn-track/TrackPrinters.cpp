@@ -13,13 +13,12 @@ void TMessageWriter::Write(const std::string& fileName, std::string_view message
     const std::string prefix = DisplayText(fileName) + ": ";
     for (;;) {
         const std::size_t lineEnd = message.find("\r\n");
-        const std::string line = prefix + std::string(message.substr(0, lineEnd)) + '\n';
-        std::fputs(line.c_str(), FErrors);
+        FErrors.Write(prefix + std::string(message.substr(0, lineEnd)) + '\n');
         if (lineEnd == std::string_view::npos)
             break;
         message.remove_prefix(lineEnd + 2);
     }
-    std::fflush(FErrors);
+    FErrors.Flush();
 }
 
 TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages,

@@ -19,13 +19,13 @@ namespace VarnTrack {
 // the rows it follows.
 class TMessageWriter {
 public:
-    TMessageWriter(TOutput& rows, std::FILE* errors) : FRows(rows), FErrors(errors) {}
+    TMessageWriter(TOutput& rows, TOutput& errors) : FRows(rows), FErrors(errors) {}
 
     void Write(const std::string& fileName, std::string_view message);
 
 private:
     TOutput& FRows;
-    std::FILE* FErrors;
+    TOutput& FErrors;
 };
 
 inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_el\n";
@@ -65,6 +65,9 @@ public:
     void Start(TDateTime nameStart) override;
     void Message(const std::string& text) override;
     void Point(const CoordFile::TTrackPoint& point) override;
+
+    // A record whose errors were worked out elsewhere (a chunk of the file read on its own).
+    void Add(const TPointErrors& errors) { FStats.Add(errors); }
 
     const TPointingStats& Stats() const { return FStats; }
     void WriteRow();
