@@ -118,7 +118,9 @@ double DeltaT(double jd)
     return Theory::DeltaT(jd);
 }
 
-void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
+// Inlined whole: the station's place and the horizontal coordinates both take the sine and
+// cosine of the latitude, and in one body the compiler computes them once.
+[[gnu::flatten]] void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
 {
     const Theory::TSunPlace<double> s = SunPlaceKept(instant, Station(), StationLongitude());
     azimuth = s.FAzimuth;
