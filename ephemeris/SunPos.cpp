@@ -60,16 +60,19 @@ double DayFraction(TDateTime instant)
     return instant - std::trunc(instant);
 }
 
-// Every quantity of the theory for one instant, by SunAzEl's own iteration of Kepler's
-// equation, with the values it keeps.
-Theory::TSunPlace<double> SunPlaceKept(TDateTime instant, const Theory::TStationPlace& station,
-                                       double longitude)
+// Every quantity of the theory for one instant at the station of the three station variables,
+// by SunAzEl's own iteration of Kepler's equation, with the values it keeps.
+//   Note: the station's place is worked out after the geocentric place, which does not need it:
+//   so its own chain of tangent, arctangent and sines overlaps with the end of the Sun's in the
+//   processor instead of delaying the start of it (some 20 ns a call here).
+Theory::TSunPlace<double> SunPlaceKept(TDateTime instant)
 {
     TKeptValues& k = tKept;
     const double dayFraction = DayFraction(instant);
     k.SunJD = JulianDayOfDate(instant, k.SunYear, k.SunMonth, k.SunDay) + dayFraction;
-    const Theory::TSunPlace<double> s =
-        Theory::SunPlaceIterated(k.SunJD, dayFraction, station, longitude, k.SunKeplerSteps);
+    Theory::TSunPlace<double> s =
+        Theory::GeocentricPlaceIterated(k.SunJD, dayFraction, StationLongitude(), k.SunKeplerSteps);
+    Theory::TopocentricPlace(s, Station());
     k.SunMeanLong = s.FMeanLong;
     k.SunMeanAnomaly = s.FMeanAnomaly;
     k.SunEccentricity = s.FEccentricity;
@@ -118,9 +121,11 @@ double DeltaT(double jd)
     return Theory::DeltaT(jd);
 }
 
-void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
+// Inlined whole: the station's place and the horizontal coordinates both take the sine and
+// cosine of the latitude, and in one body the compiler computes them once.
+[[gnu::flatten]] void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
 {
-    const Theory::TSunPlace<double> s = SunPlaceKept(instant, Station(), StationLongitude());
+    const Theory::TSunPlace<double> s = SunPlaceKept(instant);
     azimuth = s.FAzimuth;
     elevation = s.FElevation;
 }
@@ -153,7 +158,7 @@ void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
             }
     }
     // The kept values are those of the last instant.
-    const Theory::TSunPlace<double> last = SunPlaceKept(instants[count - 1], station, longitude);
+    const Theory::TSunPlace<double> last = SunPlaceKept(instants[count - 1]);
     azimuths[count - 1] = last.FAzimuth;
     elevations[count - 1] = last.FElevation;
 }

@@ -392,14 +392,15 @@ struct TSunPlace {
     TReal FAzimuth, FElevation;  // from north through east; geometric
 };
 
-// SunPlaceAt: the steps of SunAzEl from the Julian day on.
-//   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; station; longitude,
-//   east positive; eccentricAnomaly(M, e), the solver of Kepler's equation (the iteration, or
-//   its form in fixed steps).   Returned: every quantity of the instant.
+// GeocentricPlace: the steps of SunAzEl from the Julian day to the local hour angle, which
+// need nothing of the station but its longitude.
+//   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; longitude, east
+//   positive; eccentricAnomaly(M, e), the solver of Kepler's equation (the iteration, or its
+//   form in fixed steps).   Returned: the quantities up to FHourAngle; the rest unset.
 //   Note: the hour angle stays the geocentric one: the parallax in right ascension is left out.
 template <class TReal, class TKeplerSolver>
-inline TSunPlace<TReal> SunPlaceAt(TReal jd, TReal dayFraction, const TStationPlace& station,
-                                   double longitude, const TKeplerSolver& eccentricAnomaly)
+inline TSunPlace<TReal> GeocentricPlace(TReal jd, TReal dayFraction, double longitude,
+                                        const TKeplerSolver& eccentricAnomaly)
 {
     TSunPlace<TReal> s;
     s.FJD = jd;
@@ -420,27 +421,55 @@ inline TSunPlace<TReal> SunPlaceAt(TReal jd, TReal dayFraction, const TStationPl
 
     s.FSidereal = SiderealTime(dayFraction, jd, el.FNutation, el.FObliquity);
     s.FHourAngle = HourAngle(s.FSidereal, s.FRightAscension, longitude);
+    return s;
+}
+
+// TopocentricPlace: the remaining steps, the parallax and the horizontal place.
+//   Given: s, as GeocentricPlace returns it; station.   Returned: s complete.
+template <class TReal>
+inline void TopocentricPlace(TSunPlace<TReal>& s, const TStationPlace& station)
+{
     s.FParallaxDec =
-        Parallax(el.FEccentricity, s.FTrueAnomaly, s.FHourAngle, s.FDeclination, station);
+        Parallax(s.FEccentricity, s.FTrueAnomaly, s.FHourAngle, s.FDeclination, station);
     s.FTopocentricDec = s.FDeclination + s.FParallaxDec;
 
     const THorizontal<TReal> place =
         HorizontalCoords(s.FHourAngle, TReal(station.FLatitude), s.FTopocentricDec);
     s.FElevation = place.FElevation;
     s.FAzimuth = AzimuthFromNorth(place.FAzimuthFromSouth);
+}
+
+// SunPlaceAt: the steps of SunAzEl from the Julian day on.
+//   Given: as GeocentricPlace, and the station.   Returned: every quantity of the instant.
+template <class TReal, class TKeplerSolver>
+inline TSunPlace<TReal> SunPlaceAt(TReal jd, TReal dayFraction, const TStationPlace& station,
+                                   double longitude, const TKeplerSolver& eccentricAnomaly)
+{
+    TSunPlace<TReal> s = GeocentricPlace(jd, dayFraction, longitude, eccentricAnomaly);
+    TopocentricPlace(s, station);
     return s;
 }
 
-// SunPlaceIterated: SunPlaceAt with SunAzEl's own solver of Kepler's equation, the iteration
-// to the tolerance.   Returned: also keplerSteps, the steps it took.
+// GeocentricPlaceIterated: GeocentricPlace with SunAzEl's own solver of Kepler's equation, the
+// iteration to the tolerance.   Returned: also keplerSteps, the steps it took.
+inline TSunPlace<double> GeocentricPlaceIterated(double jd, double dayFraction, double longitude,
+                                                 int& keplerSteps)
+{
+    return GeocentricPlace(jd, dayFraction, longitude,
+                           [&keplerSteps](double meanAnomaly, double eccentricity) {
+                               return EccentricAnomaly(meanAnomaly, eccentricity, keplerSteps);
+                           });
+}
+
+// SunPlaceIterated: SunPlaceAt with the iteration to the tolerance.
+//   Returned: also keplerSteps, the steps it took.
 inline TSunPlace<double> SunPlaceIterated(double jd, double dayFraction,
                                           const TStationPlace& station, double longitude,
                                           int& keplerSteps)
 {
-    return SunPlaceAt(jd, dayFraction, station, longitude,
-                      [&keplerSteps](double meanAnomaly, double eccentricity) {
-                          return EccentricAnomaly(meanAnomaly, eccentricity, keplerSteps);
-                      });
+    TSunPlace<double> s = GeocentricPlaceIterated(jd, dayFraction, longitude, keplerSteps);
+    TopocentricPlace(s, station);
+    return s;
 }
 
 }  // namespace SunPos::Theory
