@@ -94,6 +94,7 @@ struct TNormalEquations {
         }
     }
 
+    // Adds the sums of other records (a block's).
     void AddSums(const TNormalEquations& other, std::size_t k)
     {
         for (std::size_t i = 0; i < k; ++i) {
