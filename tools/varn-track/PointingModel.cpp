@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -19,10 +20,11 @@ namespace {
 constexpr double kArcsecPerDegree = 3600.0;
 
 // One record's two equations on the sky: the elevation equation and the azimuth equation
-// times cos E, with a column value per term asked for.
+// times cos E, with a column value per term asked for (0 past them). Left unset when made, so
+// that the fit's table of all records costs no pass to clear.
 struct TEquations {
-    std::array<double, kTermCount> El{}, Xel{};
-    double ObservedEl = 0, ObservedXel = 0;
+    std::array<double, kTermCount> El, Xel;
+    double ObservedEl, ObservedXel;
 };
 
 // The model's partial derivatives at (A, E), for dE and for dA cos E.
@@ -51,7 +53,7 @@ TEquations Equations(const TOffsetRecord& record, const std::vector<TTerm>& term
     const double a = record.SunAz * AngleUnits::kRadiansPerDegree,
                  e = record.SunEl * AngleUnits::kRadiansPerDegree;
     const double sinA = std::sin(a), cosA = std::cos(a), sinE = std::sin(e), cosE = std::cos(e);
-    TEquations equations;
+    TEquations equations{};
     for (std::size_t j = 0; j < terms.size(); ++j)
         TermColumns(terms[j], sinA, cosA, sinE, cosE, equations.El[j], equations.Xel[j]);
     equations.ObservedEl = record.DE;
@@ -110,15 +112,22 @@ struct TNormalEquations {
 // bit whatever the number of threads.
 constexpr std::size_t kFitBlockRecords = 8192;
 
-// One block's usable records and its sums.
+// One block's records, from Begin to End, and their sums.
 struct TFitBlock {
-    std::vector<TEquations> Rows;
-    std::vector<unsigned char> Used;  // per row
-    std::vector<double> Worst;        // per row: max(|dE|, |dA cos E|) after the last solution
-    std::size_t LeftOut = 0;
+    std::size_t Begin = 0, End = 0;
+    std::size_t Usable = 0, LeftOut = 0;
     double SumSquaresBefore = 0;  // of the observed offsets
-    double SumSquares = 0;        // of the residuals of the rows used
+    double SumSquares = 0;        // of the residuals of the records used
     TNormalEquations Normal;
+};
+
+// Every record's equations (set where used), whether it is used, and its worst residual,
+// max(|dE|, |dA cos E|), after the last solution (set where used): the blocks fill them in
+// side by side.
+struct TFitRows {
+    std::unique_ptr<TEquations[]> Rows;
+    std::vector<unsigned char> Used;
+    std::unique_ptr<double[]> Worst;
 };
 
 // Runs `work(b)` for every block b < `blocks` on up to `threads` threads, the calling one
@@ -142,38 +151,37 @@ void ForEachBlock(std::size_t blocks, unsigned threads, const TWorkOnBlock& work
     takeBlocks();
 }  // the workers join here
 
-// The block's usable records as equations, and their sums.
-void GatherBlock(const TOffsetRecord* records, std::size_t count, const std::vector<TTerm>& terms,
-                 std::size_t k, TFitBlock& block)
+// The block's usable records as equations, marked used, and their sums.
+void GatherBlock(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
+                 std::size_t k, TFitRows& rows, TFitBlock& block)
 {
-    block.Rows.reserve(count);
-    for (std::size_t r = 0; r < count; ++r) {
+    for (std::size_t r = block.Begin; r < block.End; ++r) {
         if (!Usable(records[r])) {
             ++block.LeftOut;
             continue;
         }
-        const TEquations& row = block.Rows.emplace_back(Equations(records[r], terms));
+        const TEquations& row = rows.Rows[r] = Equations(records[r], terms);
+        rows.Used[r] = 1;
+        ++block.Usable;
         block.SumSquaresBefore +=
             row.ObservedEl * row.ObservedEl + row.ObservedXel * row.ObservedXel;
         block.Normal.Add(row, k, 1);
     }
-    block.Used.assign(block.Rows.size(), 1);
-    block.Worst.assign(block.Rows.size(), 0);
 }
 
-// The residuals of the block's rows used after `solution`: their sum of squares and each row's
-// worst equation.
-void BlockResiduals(const TSolution& solution, std::size_t k, TFitBlock& block)
+// The residuals of the block's records used after `solution`: their sum of squares and each
+// record's worst equation.
+void BlockResiduals(const TSolution& solution, std::size_t k, TFitRows& rows, TFitBlock& block)
 {
     double sumSquares = 0;
-    for (std::size_t r = 0; r < block.Rows.size(); ++r) {
-        if (!block.Used[r])
+    for (std::size_t r = block.Begin; r < block.End; ++r) {
+        if (!rows.Used[r])
             continue;
-        const TEquations& row = block.Rows[r];
+        const TEquations& row = rows.Rows[r];
         const double el = row.ObservedEl - Predicted(row.El, solution, k);
         const double xel = row.ObservedXel - Predicted(row.Xel, solution, k);
         sumSquares += el * el + xel * xel;
-        block.Worst[r] = std::max(std::fabs(el), std::fabs(xel));
+        rows.Worst[r] = std::max(std::fabs(el), std::fabs(xel));
     }
     block.SumSquares = sumSquares;
 }
@@ -352,17 +360,21 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
     TModelFit fit;
     fit.Records = records.size();
 
+    TFitRows rows{std::make_unique_for_overwrite<TEquations[]>(records.size()),
+                  std::vector<unsigned char>(records.size(), 0),
+                  std::make_unique_for_overwrite<double[]>(records.size())};
     std::vector<TFitBlock> blocks((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
-    ForEachBlock(blocks.size(), threads, [&](std::size_t b) {
-        const std::size_t begin = b * kFitBlockRecords;
-        GatherBlock(records.data() + begin, std::min(kFitBlockRecords, records.size() - begin),
-                    terms, k, blocks[b]);
-    });
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        blocks[b].Begin = b * kFitBlockRecords;
+        blocks[b].End = std::min(records.size(), blocks[b].Begin + kFitBlockRecords);
+    }
+    ForEachBlock(blocks.size(), threads,
+                 [&](std::size_t b) { GatherBlock(records, terms, k, rows, blocks[b]); });
     double sumSquaresBefore = 0;
     TNormalEquations normal;
     for (const TFitBlock& block : blocks) {
         fit.LeftOut += block.LeftOut;
-        fit.Used += block.Rows.size();
+        fit.Used += block.Usable;
         sumSquaresBefore += block.SumSquaresBefore;
         normal.AddSums(block.Normal, k);
     }
@@ -374,7 +386,7 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
     for (int round = 0;; ++round) {
         solution = Solve(normal, k);
         ForEachBlock(blocks.size(), threads,
-                     [&](std::size_t b) { BlockResiduals(solution, k, blocks[b]); });
+                     [&](std::size_t b) { BlockResiduals(solution, k, rows, blocks[b]); });
         double sumSquares = 0;
         for (const TFitBlock& block : blocks)
             sumSquares += block.SumSquares;
@@ -383,13 +395,12 @@ TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<
             break;
         const double limit = clip * std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));
         std::size_t dropped = 0;
-        for (TFitBlock& block : blocks)
-            for (std::size_t r = 0; r < block.Rows.size(); ++r)
-                if (block.Used[r] && block.Worst[r] > limit) {
-                    block.Used[r] = 0;
-                    normal.Add(block.Rows[r], k, -1);
-                    ++dropped;
-                }
+        for (std::size_t r = 0; r < records.size(); ++r)
+            if (rows.Used[r] && rows.Worst[r] > limit) {
+                rows.Used[r] = 0;
+                normal.Add(rows.Rows[r], k, -1);
+                ++dropped;
+            }
         if (dropped == 0)
             break;
         fit.Used -= dropped;
