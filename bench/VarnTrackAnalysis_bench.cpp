@@ -1,7 +1,7 @@
 // varn-track's pointing analysis end to end, in this process through its command line with
 // standard output on /dev/null:
 //   - the pointing model (--model all) over 10 runs of 7,200 records against --summary of the
-//     same files (the model may take at most twice as long);
+//     same files (the model may take at most twice as long), with every core and on one;
 //   - --ephemeris precise --summary over 1,000,000 records at 10 Hz (at most 5 us a record),
 //     beside the theory's --summary and the precise Sun's rows with radio refraction and
 //     residuals.
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/varn-track/TrackCommand.h"
@@ -81,6 +82,17 @@ void BM_TenRuns_Model(benchmark::State& state)
     Measure(state, "ten model", {"--model", "all"}, TenRuns(), kRuns * kRunRecords);
 }
 
+// The same on one thread: the files one after the other and the fit alone.
+void BM_TenRuns_SummaryOneJob(benchmark::State& state)
+{
+    Measure(state, "ten summary -j 1", {"-j", "1", "--summary"}, TenRuns(), kRuns * kRunRecords);
+}
+
+void BM_TenRuns_ModelOneJob(benchmark::State& state)
+{
+    Measure(state, "ten model -j 1", {"-j", "1", "--model", "all"}, TenRuns(), kRuns * kRunRecords);
+}
+
 void BM_TenRuns_PreciseModel(benchmark::State& state)
 {
     Measure(state, "ten precise model",
@@ -108,6 +120,8 @@ void BM_Million_PreciseRadioResidualRows(benchmark::State& state)
 
 BENCHMARK(BM_TenRuns_Summary)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_Model)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_SummaryOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_ModelOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_PreciseModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Million_TheorySummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Million_PreciseSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -127,11 +141,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto& t = Timings();
-    if (t.count("ten summary") && t.count("ten model"))
-        std::printf("\n--model all over %d runs of %d records: %.1f ms, %.2f x --summary "
-                    "(%.1f ms; at most 2)\n",
-                    kRuns, kRunRecords, t.at("ten model") * 1e3,
-                    t.at("ten model") / t.at("ten summary"), t.at("ten summary") * 1e3);
+    for (const auto& [model, summary, label] :
+         {std::tuple{"ten model", "ten summary", ""},
+          std::tuple{"ten model -j 1", "ten summary -j 1", " at -j 1"}})
+        if (t.count(summary) && t.count(model))
+            std::printf("\n--model all over %d runs of %d records%s: %.1f ms, %.2f x --summary "
+                        "(%.1f ms; at most 2)\n",
+                        kRuns, kRunRecords, label, t.at(model) * 1e3, t.at(model) / t.at(summary),
+                        t.at(summary) * 1e3);
     for (const auto& [name, label] :
          {std::pair{"million theory", "--summary (theory)"},
           std::pair{"million precise", "--ephemeris precise --summary (at most 5)"},

@@ -203,6 +203,36 @@ TEST(PointingModel, RejectsOutliersAndMatchesTheCleanFit)
     EXPECT_GT(kept.RmsAfter, 5.0);
 }
 
+// The fit of many records, with outliers to clip and records left out, is the same to the last
+// bit on any number of threads.
+TEST(PointingModel, SameFitOnAnyNumberOfThreads)
+{
+    std::vector<TSkyPoint> sky = SunTrack(2024, 6, 21, 6, 10 * 3600, 1);
+    const TMountFaults faults{{60, -20, 15, 10, -12, 8, 25}};
+    std::mt19937 engine(7);
+    std::vector<TOffsetRecord> records = Records(sky, faults, 1.0, engine);
+    for (std::size_t i = 0; i < records.size(); i += 97)
+        records[i].DE += 100;
+    for (std::size_t i = 50; i < records.size(); i += 1009)
+        records[i].HasSun = false;
+    const std::vector<TTerm> all(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
+    const VarnTrack::TModelFit one = VarnTrack::FitModel(records, all, 4.0, 1);
+    ASSERT_GT(one.Rejected, records.size() / 100);
+    ASSERT_GT(one.LeftOut, 0u);
+    for (unsigned threads : {2u, 3u, 16u}) {
+        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, all, 4.0, threads);
+        EXPECT_EQ(fit.Used, one.Used) << threads;
+        EXPECT_EQ(fit.Rejected, one.Rejected) << threads;
+        EXPECT_EQ(fit.LeftOut, one.LeftOut) << threads;
+        EXPECT_EQ(fit.RmsBefore, one.RmsBefore) << threads;
+        EXPECT_EQ(fit.RmsAfter, one.RmsAfter) << threads;
+        for (std::size_t j = 0; j < all.size(); ++j) {
+            EXPECT_EQ(fit.Terms[j].Value, one.Terms[j].Value) << threads;
+            EXPECT_EQ(fit.Terms[j].Sigma, one.Terms[j].Sigma) << threads;
+        }
+    }
+}
+
 TEST(PointingModel, LeavesOutRecordsWithoutSunOrNearTheZenith)
 {
     std::vector<TOffsetRecord> records;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "ephemeris/AngleUnits.h"
 #include "tools/varn-track/PointingStats.h"
@@ -16,10 +20,11 @@ namespace {
 constexpr double kArcsecPerDegree = 3600.0;
 
 // One record's two equations on the sky: the elevation equation and the azimuth equation
-// times cos E, with a column value per term asked for.
+// times cos E, with a column value per term asked for (0 past them). Left unset when made, so
+// that the fit's table of all records costs no pass to clear.
 struct TEquations {
-    std::array<double, kTermCount> El{}, Xel{};
-    double ObservedEl = 0, ObservedXel = 0;
+    std::array<double, kTermCount> El, Xel;
+    double ObservedEl, ObservedXel;
 };
 
 // The model's partial derivatives at (A, E), for dE and for dA cos E.
@@ -48,7 +53,7 @@ TEquations Equations(const TOffsetRecord& record, const std::vector<TTerm>& term
     const double a = record.SunAz * AngleUnits::kRadiansPerDegree,
                  e = record.SunEl * AngleUnits::kRadiansPerDegree;
     const double sinA = std::sin(a), cosA = std::cos(a), sinE = std::sin(e), cosE = std::cos(e);
-    TEquations equations;
+    TEquations equations{};
     for (std::size_t j = 0; j < terms.size(); ++j)
         TermColumns(terms[j], sinA, cosA, sinE, cosE, equations.El[j], equations.Xel[j]);
     equations.ObservedEl = record.DE;
@@ -61,6 +66,8 @@ struct TSolution {
     std::array<bool, kTermCount> Determined{};
     std::array<int, kTermCount> ConfusedWith{};  // index into the terms, -1 for none
     std::array<double, kTermCount> Value{}, Sigma{};
+    std::array<double, kTermCount> InverseDiagonal{};  // of N^-1
+    std::size_t DeterminedCount = 0;
     double SumSquares = 0;
 };
 
@@ -88,10 +95,101 @@ struct TNormalEquations {
                 N[i][j] += sign * (row.El[i] * row.El[j] + row.Xel[i] * row.Xel[j]);
         }
     }
+
+    // Adds the sums of other records (a block's).
+    void AddSums(const TNormalEquations& other, std::size_t k)
+    {
+        for (std::size_t i = 0; i < k; ++i) {
+            B[i] += other.B[i];
+            for (std::size_t j = 0; j <= i; ++j)
+                N[i][j] += other.N[i][j];
+        }
+    }
 };
 
-TSolution Solve(const TNormalEquations& normal, const std::vector<TEquations>& rows,
-                const std::vector<bool>& used, std::size_t k, std::size_t usedCount)
+// The records are fitted in blocks of a fixed size: each block's sums are formed on their own,
+// on any thread, and added in the blocks' order, so that the fit comes out the same to the last
+// bit whatever the number of threads.
+constexpr std::size_t kFitBlockRecords = 8192;
+
+// One block's records, from Begin to End, and their sums.
+struct TFitBlock {
+    std::size_t Begin = 0, End = 0;
+    std::size_t Usable = 0, LeftOut = 0;
+    double SumSquaresBefore = 0;  // of the observed offsets
+    double SumSquares = 0;        // of the residuals of the records used
+    TNormalEquations Normal;
+};
+
+// Every record's equations (set where used), whether it is used, and its worst residual,
+// max(|dE|, |dA cos E|), after the last solution (set where used): the blocks fill them in
+// side by side.
+struct TFitRows {
+    std::unique_ptr<TEquations[]> Rows;
+    std::vector<unsigned char> Used;
+    std::unique_ptr<double[]> Worst;
+};
+
+// Runs `work(b)` for every block b < `blocks` on up to `threads` threads, the calling one
+// among them; returns once all have run. Fewer threads when the system has no more to give.
+template <class TWorkOnBlock>
+void ForEachBlock(std::size_t blocks, unsigned threads, const TWorkOnBlock& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto takeBlocks = [&] {
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
+            work(b);
+    };
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
+        try {
+            workers.emplace_back(takeBlocks);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    takeBlocks();
+}  // the workers join here
+
+// The block's usable records as equations, marked used, and their sums.
+void GatherBlock(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
+                 std::size_t k, TFitRows& rows, TFitBlock& block)
+{
+    for (std::size_t r = block.Begin; r < block.End; ++r) {
+        if (!Usable(records[r])) {
+            ++block.LeftOut;
+            continue;
+        }
+        const TEquations& row = rows.Rows[r] = Equations(records[r], terms);
+        rows.Used[r] = 1;
+        ++block.Usable;
+        block.SumSquaresBefore +=
+            row.ObservedEl * row.ObservedEl + row.ObservedXel * row.ObservedXel;
+        block.Normal.Add(row, k, 1);
+    }
+}
+
+// The residuals of the block's records used after `solution`: their sum of squares and each
+// record's worst equation.
+void BlockResiduals(const TSolution& solution, std::size_t k, TFitRows& rows, TFitBlock& block)
+{
+    double sumSquares = 0;
+    for (std::size_t r = block.Begin; r < block.End; ++r) {
+        if (!rows.Used[r])
+            continue;
+        const TEquations& row = rows.Rows[r];
+        const double el = row.ObservedEl - Predicted(row.El, solution, k);
+        const double xel = row.ObservedXel - Predicted(row.Xel, solution, k);
+        sumSquares += el * el + xel * xel;
+        rows.Worst[r] = std::max(std::fabs(el), std::fabs(xel));
+    }
+    block.SumSquares = sumSquares;
+}
+
+// Solve: the values of the terms from the normal equations, and the diagonal of N^-1 in
+// InverseDiagonal; the sigmas and the sum of squares are left for SetSigmas once the residuals
+// are known.
+TSolution Solve(const TNormalEquations& normal, std::size_t k)
 {
     // The normal equations, whole.
     double n[kTermCount][kTermCount] = {};
@@ -172,25 +270,28 @@ TSolution Solve(const TNormalEquations& normal, const std::vector<TEquations>& r
         }
     }
 
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!used[r])
-            continue;
-        const double el = rows[r].ObservedEl - Predicted(rows[r].El, solution, k);
-        const double xel = rows[r].ObservedXel - Predicted(rows[r].Xel, solution, k);
-        solution.SumSquares += el * el + xel * xel;
-    }
-    const double freedom = 2.0 * double(usedCount) - double(determined);
-    const double variance =
-        freedom > 0 ? solution.SumSquares / freedom : std::numeric_limits<double>::quiet_NaN();
     for (std::size_t c = 0; c < k; ++c) {
         if (!solution.Determined[c])
             continue;
         double sum = 0;
         for (std::size_t m = c; m < k; ++m)
             sum += inverse[m][c] * inverse[m][c];
-        solution.Sigma[c] = std::sqrt(variance * sum);
+        solution.InverseDiagonal[c] = sum;
     }
+    solution.DeterminedCount = determined;
     return solution;
+}
+
+// SetSigmas: the sum of squares of the residuals of `usedCount` records, and the sigmas from it.
+void SetSigmas(TSolution& solution, double sumSquares, std::size_t usedCount, std::size_t k)
+{
+    solution.SumSquares = sumSquares;
+    const double freedom = 2.0 * double(usedCount) - double(solution.DeterminedCount);
+    const double variance =
+        freedom > 0 ? sumSquares / freedom : std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t c = 0; c < k; ++c)
+        if (solution.Determined[c])
+            solution.Sigma[c] = std::sqrt(variance * solution.InverseDiagonal[c]);
 }
 
 std::string Fixed4(double value)
@@ -253,53 +354,57 @@ bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string&
 }
 
 TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
-                   double clip)
+                   double clip, unsigned threads)
 {
     const std::size_t k = std::min(terms.size(), kTermCount);
     TModelFit fit;
     fit.Records = records.size();
 
-    std::vector<TEquations> rows(records.size());
-    std::vector<bool> used(records.size(), false);
+    TFitRows rows{std::make_unique_for_overwrite<TEquations[]>(records.size()),
+                  std::vector<unsigned char>(records.size(), 0),
+                  std::make_unique_for_overwrite<double[]>(records.size())};
+    std::vector<TFitBlock> blocks((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        blocks[b].Begin = b * kFitBlockRecords;
+        blocks[b].End = std::min(records.size(), blocks[b].Begin + kFitBlockRecords);
+    }
+    ForEachBlock(blocks.size(), threads,
+                 [&](std::size_t b) { GatherBlock(records, terms, k, rows, blocks[b]); });
     double sumSquaresBefore = 0;
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        if (!Usable(records[r])) {
-            ++fit.LeftOut;
-            continue;
-        }
-        rows[r] = Equations(records[r], terms);
-        used[r] = true;
-        ++fit.Used;
-        sumSquaresBefore +=
-            rows[r].ObservedEl * rows[r].ObservedEl + rows[r].ObservedXel * rows[r].ObservedXel;
+    TNormalEquations normal;
+    for (const TFitBlock& block : blocks) {
+        fit.LeftOut += block.LeftOut;
+        fit.Used += block.Usable;
+        sumSquaresBefore += block.SumSquaresBefore;
+        normal.AddSums(block.Normal, k);
     }
     if (fit.Used > 0)
         fit.RmsBefore = std::sqrt(sumSquaresBefore / (2.0 * double(fit.Used)));
 
-    TNormalEquations normal;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        if (used[r])
-            normal.Add(rows[r], k, 1);
-    TSolution solution = Solve(normal, rows, used, k, fit.Used);
-    for (int round = 0; clip > 0 && fit.Used > 0 && round < kMaxClipRounds; ++round) {
+    // Each round: the solution, its residuals, and the rows beyond the limit taken out.
+    TSolution solution;
+    for (int round = 0;; ++round) {
+        solution = Solve(normal, k);
+        ForEachBlock(blocks.size(), threads,
+                     [&](std::size_t b) { BlockResiduals(solution, k, rows, blocks[b]); });
+        double sumSquares = 0;
+        for (const TFitBlock& block : blocks)
+            sumSquares += block.SumSquares;
+        SetSigmas(solution, sumSquares, fit.Used, k);
+        if (clip <= 0 || fit.Used == 0 || round == kMaxClipRounds)
+            break;
         const double limit = clip * std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));
         std::size_t dropped = 0;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (!used[r])
-                continue;
-            const double el = rows[r].ObservedEl - Predicted(rows[r].El, solution, k);
-            const double xel = rows[r].ObservedXel - Predicted(rows[r].Xel, solution, k);
-            if (std::fabs(el) > limit || std::fabs(xel) > limit) {
-                used[r] = false;
-                normal.Add(rows[r], k, -1);
+        for (std::size_t r = 0; r < records.size(); ++r)
+            if (rows.Used[r] && rows.Worst[r] > limit) {
+                rows.Used[r] = 0;
+                normal.Add(rows.Rows[r], k, -1);
                 ++dropped;
             }
-        }
         if (dropped == 0)
             break;
         fit.Used -= dropped;
         fit.Rejected += dropped;
-        solution = Solve(normal, rows, used, k, fit.Used);
     }
     if (fit.Used > 0)
         fit.RmsAfter = std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));

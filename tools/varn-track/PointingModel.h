@@ -58,6 +58,8 @@ inline constexpr double kDefaultClip = 4.0;
 //             clip     K: a record whose residual exceeds K times the fit's rms in either
 //                      equation is dropped and the fit repeated, at most kMaxClipRounds
 //                      rounds; 0 keeps every record
+//             threads  at most this many threads work on the records; the fit is the same
+//                      to the last bit for any number
 //   returned: the fit, values and sigmas in arcseconds
 // Notes: each record gives two equations on the sky, dE = IE + AN cos A - AW sin A + TF cos E
 // and dA cos E = IA cos E + CA + NPAE sin E + (AN sin A + AW cos A) sin E, of equal weight.
@@ -69,7 +71,7 @@ inline constexpr double kDefaultClip = 4.0;
 // largest correlation (|cosine|) with its own. Sigmas are from the covariance
 // s^2 N^-1 with s^2 the residual sum of squares over (2 records - determined terms).
 TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
-                   double clip = kDefaultClip);
+                   double clip = kDefaultClip, unsigned threads = 1);
 
 // ModelResiduals: the residuals after the model, arcseconds, of each record: elevation and
 // azimuth times cos E (NaN for records without a Sun point).

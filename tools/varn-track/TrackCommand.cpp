@@ -9,6 +9,7 @@
 #include "tools/varn-track/TrackFiles.h"
 #include "tools/varn-track/TrackOptions.h"
 #include "tools/varn-track/TrackOutput.h"
+#include "tools/varn-track/TrackParallel.h"
 #include "tools/varn-track/TrackPrinters.h"
 
 namespace VarnTrack {
@@ -37,7 +38,8 @@ int Track(const TTrackOptions& options, const TPictureWriter& writePicture,
     bool allDone = files.AllDrawn;
     if (options.Model) {
         const TModelFit fit =
-            FitModel(files.Offsets, options.Terms, options.Clip.value_or(kDefaultClip));
+            FitModel(files.Offsets, options.Terms, options.Clip.value_or(kDefaultClip),
+                     options.Jobs == 0 ? DefaultJobs() : options.Jobs);
         out.Flush();
         if (fit.Used == 0) {
             errors.Write("varn-track: no record to fit the model to: records " +
