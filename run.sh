@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds every program (Release) and starts the window program: with the sample run loaded,
 # or with the arguments given (./run.sh FILE loads FILE).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: a scratch directory, generated Sun-tracking files, the
 // fastest-repetition bookkeeping and peak memory readings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart layer under the loads of a day's recording at 10 Hz (a million points) and of a
 // day of live mode (86,400 points, one a second):
 // - a million AddXY in ascending, descending and random azimuth order, with the sorted read;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a coordinate file of 1,000,000 records (reading, converting, the Sun for each record,
 // handing the points over) against 1,000,000 bare SunAzEl calls; and the memory that reading
 // a large file takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader on a 200 MB settings file: LoadStation against one plain reading of
 // the same file, and the peak memory that the reading adds.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing model's fit over 10 runs of 7,200 records (all seven terms, clipping at 4 rms)
 // against the summary statistics over the same points, and one run's picture in each format.
 //

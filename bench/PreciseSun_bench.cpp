@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The precise Sun's cost per record: a run of 1,000,000 records through the interpolating
 // track, against the chain rebuilt for every record.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program under a station's largest loads, through the real windows (offscreen):
 // - loading a 1,000,000-record coordinate file into the chart with its Sun track, for a
 //   northern and a southern station, against 1,000,000 bare SunAzEl calls in the same run,

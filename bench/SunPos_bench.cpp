@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one Sun position, as the live display pays it (SunAzEl) and as the file loader
 // pays it (SunAzElMany, in blocks of instants), and the ratio of the two in the same run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the text and number helpers and of reading a large settings file.
 #include "platform/IniFile.h"
 #include "text/TextUtil.h"

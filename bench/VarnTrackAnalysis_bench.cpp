@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track's pointing analysis end to end, in this process through its command line with
 // standard output on /dev/null:
 //   - the pointing model (--model all) over 10 runs of 7,200 records against --summary of the

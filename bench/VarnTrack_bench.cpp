@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track --summary over a coordinate file of 1,000,000 records against 1,000,000 bare
 // SunAzEl calls, the default output's rows and its writer, the peak memory of varn-track's
 // default output on that file, and --summary over 1,000 files of 7,200 records on 8 threads

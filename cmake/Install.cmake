@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing (cmake --install) and the Debian package (cpack -G DEB). The programs go to
 # lib/varn with links in bin; the settings file is a conffile in the system's configuration
 # directory, linked beside the programs, where they look for it.

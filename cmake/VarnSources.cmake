@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The source lists of the Qt-free libraries, shared by the main build and the fuzz build
 # (fuzz/CMakeLists.txt), so that both compile the same files. Paths are relative to the
 # repository root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one conversion between degrees (the station settings, the chart, the labels and the
 // dialogs) and radians (the ephemeris and the coordinate files).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number types that the steps of the solar ephemeris are written for: a plain double, and
 // TLanes<N>, N doubles computed at once in the machine's vector registers. Both offer the same
 // operations under the same names (arithmetic, comparisons, Select, Sin, Cos, Tan, ArcTan,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of the solar ephemeris: one instant (SunAzEl), many instants (SunAzElMany), and
 // the operations that the rest of the program and the tests call by name. The formulas are in
 // ephemeris/SunPosSteps.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sun's topocentric azimuth and elevation from a compact classical solar theory,
 // valid from 1900 to 2100. The theory, its steps and the values of the last call:
 // ephemeris/SunPosSteps.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SunPlaces: the widest form of the loop that both the build and the machine have.
 #include "ephemeris/SunPosBatch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The theory of ephemeris/SunPosSteps.h for many instants at once, at the vector width of the
 // machine it runs on: 8 lanes where it has AVX-512, 4 where it has AVX2, else one instant after
 // the other.

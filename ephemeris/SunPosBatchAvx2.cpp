@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SunPlaces in 4 lanes. The build compiles this file alone for AVX2 (CMakeLists.txt), so it
 // instantiates nothing but the lanes' forms: an inline function on doubles compiled here
 // could be taken by the linker for the rest of the program, which runs on any x86-64.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of the solar ephemeris, one function per concept, in the order in which SunAzEl
 // applies them, and the values that its last call kept.
 //

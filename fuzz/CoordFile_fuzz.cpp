@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coordinate-file reader (CoordFile::ReadRecord over TTextFile, and ReadTrack) on any
 // file contents.
 //

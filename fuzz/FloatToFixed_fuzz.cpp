@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextUtil::FloatToFixed for any double, width 0..255 and decimals 0..255.
 //
 // Input: 8 bytes of a double (native order), a width byte, a decimals byte; missing bytes read

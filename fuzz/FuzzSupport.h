@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a property check that stops the run with a readable message,
 // and an in-memory file for the readers that take a path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader (TIniFile) and Station::LoadStation on any file contents, against a
 // reference model of the settings-file rules written plainly here: the whole text decoded at
 // once, split into lines, names compared as lists of code points folded by their own table.

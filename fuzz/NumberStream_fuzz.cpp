@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number stream's two ways of reading a number (TTextFile::ReadNumber) on any file
 // contents: a plain decimal number that ends within the read buffer is parsed where it is
 // (TextUtil::TryParsePlainDecimal), every other one is copied and read by TryParseFloat's full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CoordFile::StartTimeFromName on any file name.
 //
 // Checked: the result is 0 (no start time) or a finite TDateTime within years 1..9999 that

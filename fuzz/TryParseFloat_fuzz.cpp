@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextUtil::TryParseFloat against a recogniser of its grammar written as a table-driven
 // automaton, and on success against std::from_chars of the same number in a form that
 // from_chars reads.

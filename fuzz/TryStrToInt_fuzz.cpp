@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextUtil::TryStrToInt against a separate reading of the integer syntax: leading spaces, then
 // either an optional sign and decimal digits within the signed 32-bit range, or, without a
 // sign, "$", "x", "X", "0x" or "0X" and one to eight hexadecimal digits taken as a 32-bit

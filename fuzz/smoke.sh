@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzz smoke test: builds the libFuzzer targets (clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer) into build-fuzz/build and runs each for a few seconds from a copy
 # of its seed corpus; fails on any finding. Skipped, with one line saying so, where clang or

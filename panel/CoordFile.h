@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coordinate files: the start time carried by a file's name, the records, and the antenna
 // and Sun tracks that the window program plots and varn-track prints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own messages about loading, shared by the window program and varn-track.
 // A two-line message has its lines joined by CR LF.
 #pragma once

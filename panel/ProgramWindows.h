@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's two windows: created, made the program-wide instances and shown in one place,
 // for the program, its window tests and its benchmarks alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit tolerance dialog: the elevation and azimuth tolerances that the fitted and the
 // following scale modes use.
 #pragma once

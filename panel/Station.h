@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station settings: read from the settings file into the ephemeris's station and the
 // time zone, and the one-line summary that "Станция" shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Varn: the Sun's track beside the antenna's, for a station that tracks the Sun.
 //
 //   varn [FILE]      FILE is loaded at start-up as if it had been chosen with "Загрузить"

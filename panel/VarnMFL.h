@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel: the program's main window with its menu, the file-name label, the live
 // display and the commands behind the menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one helper through which every handler is connected to its signal, so that each runs
 // through RunHandler.
 #pragma once

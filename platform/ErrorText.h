@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule by which the top-level error display ends an error's text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Errors raised by the platform layer. Each what() is the text that the top-level error
 // display shows (it adds the final "." itself).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check that keeps floating-point faults from being carried on as infinities or NaNs.
 #pragma once
 

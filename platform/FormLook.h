@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look of the program's windows: their font and their background.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of the settings file: an INI text in Windows-1251 (UTF-8 accepted too).
 //
 // The file is read as UTF-8 when its bytes are well-formed UTF-8 (after an optional byte

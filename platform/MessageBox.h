@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's boxes and sound: the plain message box, the top-level error display and the
 // beep, each with a hook that tests replace, and the application title that the boxes carry.
 #pragma once

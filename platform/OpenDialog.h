@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open dialog, with a hook that tests replace to answer it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts (the buttons and messages of its dialogs) in the program's language.
 #pragma once
 

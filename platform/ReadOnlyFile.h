@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file opened for reading only, behind one small interface with an implementation for each
 // system (ReadOnlyFilePosix.cpp, ReadOnlyFileWindows.cpp). Everything that touches the system's
 // file calls is there; the readers above it are portable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TReadOnlyFile on POSIX systems (Linux; see the notes for others).
 //
 // Notes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where a handler's exception is caught: it ends the handler and reaches the
 // top-level error display, so that no exception crosses Qt's event dispatch.
 #pragma once

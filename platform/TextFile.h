@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text file read as a stream of numbers, the way the station's coordinate files are read.
 #pragma once
 

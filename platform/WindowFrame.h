@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level window's frame as the window system draws it: outer sizes and places that
 // include it. The frame exists only some time after the window first shows, so the window is
 // sized and placed once the frame has been measured.

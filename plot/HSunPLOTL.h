@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot window: the azimuth/elevation chart with the antenna track, the Sun track and the
 // (never shown) cross marker.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The axis scale dialog: one axis's range, label step, automatic, logarithmic and reversed
 // display.
 #pragma once

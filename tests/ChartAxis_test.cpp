@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The axis model: range, automatic scaling, the refusals of a logarithmic scale and of a
 // negative increment, and the label step and form.
 #include "platform/chart/ChartAxis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-sample: its default run unchanged, a run through a mount with given terms read back and
 // fitted, and its usage errors.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mount's exact geometry: against the pointing model's small-term formulas, which pins
 // every term's sign and meaning, and its two directions against each other.
 #include <cmath>

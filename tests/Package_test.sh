@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package of a build: made with CPack, checked by lintian (no error), unpacked into
 # a temporary root, and varn-track run there through its link in usr/bin, reading the
 # station of the root's etc/varn through the link beside the programs. Nothing is installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing model's fit on runs made by the mount's exact geometry (not by the fit's own
 // formulas), with the compact theory's Sun as the Sun.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the precise Sun against an independent computation (astropy, tests/data), its time
 // scales against ERFA's leap-second table, and the interpolating track against the chain
 // evaluated afresh for every record, over a day and across a leap second.

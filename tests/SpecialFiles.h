@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not regular files, for the tests of the readers' regular-file rule: a FIFO
 // (alone or held open by a writer), a bound socket, and the system's devices.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the solar ephemeris against ERFA (the IAU's SOFA routines) from 1900 to 2100 at
 // stations all over the Earth. ERFA's place of the Sun is good to a few milliarcseconds; the
 // compact theory of SunPos is expected within about 0.01 degree of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The independent reference table of the Sun's topocentric place (tests/data/sun-reference.csv,
 // made by tools/reference/make-sun-table.py from astropy), as the tests read it.
 #pragma once

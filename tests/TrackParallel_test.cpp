@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pool that runs varn-track's files: jobs and the work they hand out, on any number of
 // threads, come out in the jobs' order, their work's Finish in order, work after a stop dropped,
 // and a job that must start alone starts with nothing else running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of runs: read back and looked at, pixel by pixel where the tracks and the residuals
 // must lie.
 #include <unistd.h>

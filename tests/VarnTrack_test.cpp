@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track end to end: the built executable run on small coordinate files, its standard
 // output, standard error and exit status.
 #include <fcntl.h>

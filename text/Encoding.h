@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between the station's Windows-1251 texts and UTF-8 (no Qt, header only).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and number helpers shared by the whole program. Text is std::string of 8-bit bytes;
 // positions count from 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an axis puts its labels and how it writes them; no drawing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart: a QCustomPlot widget that draws the axis and series models and turns the
 // mouse into zooms, scrolls and axis clicks.
 #pragma once

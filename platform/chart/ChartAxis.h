@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An axis of the chart: the model of its range and display settings.
 #pragma once
 

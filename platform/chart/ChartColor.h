@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart model's colours as Qt's, for the drawing.
 #pragma once
 

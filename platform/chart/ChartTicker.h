@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's label placement on a QCustomPlot axis: the step from the axis's increment,
 // widened until the labels fit the axis's length, and labels in the form "#,##0.###".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain value types shared by the chart layer's model and its drawing.
 #pragma once
 

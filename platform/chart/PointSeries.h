@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A point series: the model of one point cloud of the chart, kept apart from its drawing.
 // Points are kept in ascending order of X; a new point goes after every point whose X is less
 // than or equal to its own, so points of equal X stay in the order in which they came.

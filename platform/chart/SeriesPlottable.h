@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a point series straight from its model: no copy of the points is made. Only the
 // points in the visible X range are looked at (binary search in the sorted X), and of the
 // points that fall on one pixel only the first is drawn, so a million points cost about as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's automatic axes: their range comes from the active series of the chart at the
 // next repaint, and a logarithmic scale is checked against the range the series give now.
 #include <string>

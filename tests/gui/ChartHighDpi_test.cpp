@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart's points on a screen of two device pixels per logical pixel (run with
 // QT_SCALE_FACTOR=2): each mark is painted in device pixels, placed on the nearest device
 // pixel, with its outline and size scaled, not enlarged from a logical-size picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart widget: mouse zoom, undo and scroll, axis clicks, repaint requests, the labels
 // and the drawing, on a real (offscreen) widget driven by synthetic mouse events.
 #include "platform/chart/Chart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the window tests with one application object for the whole process.
 #include <QApplication>
 #include <gtest/gtest.h>

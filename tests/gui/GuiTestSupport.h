@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: recorded boxes, a program with both windows, a settings file
 // of the test's own, and a way to act on a modal dialog once it is open.
 #pragma once

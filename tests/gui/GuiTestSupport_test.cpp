@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' own helpers: a dialog that a test leaves open fails the test instead of
 // hanging it.
 #include "tests/gui/GuiTestSupport.h"

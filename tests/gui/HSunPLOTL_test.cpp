@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot window right after start-up, and closing it.
 #include "plot/HSunPLOTL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program for the open dialog's tests: shows the real open dialog three times and
 // writes, for each, the folder that it opened in. The first time the user goes to the
 // folder given as the first argument and cancels; the second time Esc cancels at once; the

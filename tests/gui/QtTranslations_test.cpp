@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs speak Russian once its translations are installed.
 #include "platform/QtTranslations.h"
 

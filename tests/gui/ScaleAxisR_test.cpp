@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The axis scale dialog, driven through the real dialog.
 #include "plot/ScaleAxisR.h"
 

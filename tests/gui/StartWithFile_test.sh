@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window program itself started with a file, under a virtual display: a file whose name
 # carries no start time brings up the program's message box (the load ran at start-up, as
 # from the open dialog); the sample run loads without any box; two files are a usage error.

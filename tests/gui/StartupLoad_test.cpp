@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program started with a file: the file is loaded exactly as if it had been chosen in the
 // open dialog of "Загрузить", with the same boxes, the same state afterwards, and the
 // dialog's next start on it.

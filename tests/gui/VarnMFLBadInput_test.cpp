@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad coordinate files and faults while loading, through the control panel's loader: each
 // ends as its reading rules give it or with a clear error, keeps the points read before,
 // restores the cursor, and writes nothing.

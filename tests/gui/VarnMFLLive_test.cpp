@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live mode: switching it on and off, the one-second tick, and following the newest point.
 #include "panel/VarnMFL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a coordinate file through the control panel, the open dialog answered by its hook.
 #include "panel/VarnMFL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaling commands and the fit tolerance dialog.
 #include "panel/VarnMFL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel: start-up, the menu and its shortcuts, the two windows, ClearData,
 // the station summary and errors raised by handlers.
 #include "panel/VarnMFL.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-sample: writes a coordinate file of a Sun-tracking run as the station records it, for
 // trying the program out and for tests. The run starts on 12 June 2005 at 10:30 local time
 // (zone 3) at the station of samples/VARNL.INI and lasts two hours, one record a second.

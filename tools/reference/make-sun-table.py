@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the independent reference table of the Sun's topocentric place that
 tests/PreciseSun_test.cpp and tests/Refraction_test.cpp read (tests/data/sun-reference.csv).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact geometry of an altazimuth mount with pointing faults: which encoder readings point
 // its beam at a given direction, and where given readings point it. Rotations throughout, no
 // small-angle step, so that the pointing model's formulas can be checked against it and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing model: a few mechanical terms fitted by least squares to the antenna's measured
 // offsets from the Sun, with outlier clipping and a report of the terms the data cannot tell
 // apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing error of a tracking run: how far the antenna was from the Sun, over the records
 // that have a Sun point.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chain follows ERFA's own split of the astrometry parameters. eraApci (terrestrial
 // observer, ICRS to CIRS) holds what depends on TT alone: the Earth's barycentric position and
 // velocity and the bias-precession-nutation matrix. The Sun's place is formed with them by the

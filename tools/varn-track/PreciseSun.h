@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sun's apparent topocentric azimuth and elevation from ERFA (the IAU's SOFA routines in C),
 // for an instant of UTC and a station on the WGS84 ellipsoid: the Earth's barycentric and
 // heliocentric position and velocity (eraEpv00), light time, annual and diurnal aberration,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Atmospheric refraction as ERFA models it: constants A and B from the air at the station
 // (eraRefco) and the correction A tan z + B tan^3 z, z the zenith distance, applied as
 // eraAtioq applies it. Refraction raises the elevation and leaves the azimuth alone, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track as a whole: its command line read, the files printed, and its exit status.
 #pragma once
 

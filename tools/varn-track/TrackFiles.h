@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track's files on all cores: each file loaded and printed as the window program loads it,
 // the files side by side and a large file in chunks, the output in the files' order and the
 // same for any number of threads.

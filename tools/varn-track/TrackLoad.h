@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading one coordinate file exactly as the window program's "Загрузить" does: the start
 // time from the name, the station settings read afresh, then the records; with the same
 // messages in the same order. The records are read in order, and the points of each chunk of

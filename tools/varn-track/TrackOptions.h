@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track's command line: the options, the files, and the usage text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track's output: a buffered writer that streams, and the texts of numbers, start times
 // and file names as the output shows them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Jobs side by side on a bounded pool of threads, their output written in the jobs' order: the
 // files of varn-track, each of which may hand chunks of its own work to the pool.
 #pragma once

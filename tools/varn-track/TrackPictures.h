@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures that varn-track asks for with --plot, as its Qt-free code sees them: the run to
 // draw and a writer that draws it. The drawing itself (TrackPlot.h) needs Qt, so the program
 // hands its writer in (main.cpp) and this library stays free of it.

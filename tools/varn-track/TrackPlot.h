@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of tracking runs, drawn without a display: the azimuth/elevation chart with the
 // antenna's and the Sun's tracks in the window program's colours and shapes, below it the
 // residuals antenna - Sun against the time since the start, and with a pointing model the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What varn-track prints for a file: the rows of its tracks, or one row of its pointing
 // statistics; and the window program's messages about it on standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sun that varn-track sets beside each record: the compact theory that the window program
 // plots, or ERFA's precise Sun, each with the refraction that the user chose.
 #pragma once

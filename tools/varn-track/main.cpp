@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track: prints the antenna track of coordinate files beside the Sun's (the window
 // program's theory or ERFA's precise Sun, with refraction), their pointing statistics or the
 // pointing model fitted to them, and draws their pictures, reading them with the window
