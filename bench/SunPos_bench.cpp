@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "ephemeris/SunPos.h"
 
 namespace {
+
+using BenchSupport::Remember;
+using BenchSupport::Seconds;
+using BenchSupport::Timings;
 
 constexpr std::size_t kInstants = 1024;
 
@@ -31,36 +34,13 @@ double Fastest(const std::vector<double>& times)
     return *std::min_element(times.begin(), times.end());
 }
 
-// The fastest time per instant of each benchmark, seconds: on a shared machine the steadiest.
-std::map<std::string, double>& PerInstant()
-{
-    static std::map<std::string, double> times;
-    return times;
-}
-
-void Remember(const benchmark::State& state, const std::string& name, double seconds,
-              std::size_t instants)
-{
-    const double perInstant = seconds / double(instants);
-    auto [entry, added] = PerInstant().try_emplace(name, perInstant);
-    if (!added)
-        entry->second = std::min(entry->second, perInstant);
-    (void)state;
-}
-
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The instants in turn, so that no call repeats the one before.
 void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instants,
          const std::string& name)
 {
     SetStation();
     std::size_t i = 0;
-    const double begin = Now();
+    const double begin = Seconds();
     for (auto _ : state) {
         double azimuth, elevation;
         SunPos::SunAzEl(instants[i], azimuth, elevation);
@@ -68,7 +48,7 @@ void Run(benchmark::State& state, const std::array<TDateTime, kInstants>& instan
         benchmark::DoNotOptimize(elevation);
         i = (i + 1) % kInstants;
     }
-    Remember(state, name, Now() - begin, state.iterations());
+    Remember(state, name, Seconds() - begin);
 }
 
 // All the instants in one batch per iteration.
@@ -77,14 +57,14 @@ void RunMany(benchmark::State& state, const std::array<TDateTime, kInstants>& in
 {
     SetStation();
     std::array<double, kInstants> azimuths{}, elevations{};
-    const double begin = Now();
+    const double begin = Seconds();
     for (auto _ : state) {
         SunPos::SunAzElMany(instants.data(), kInstants, azimuths.data(), elevations.data());
         benchmark::DoNotOptimize(azimuths.data());
         benchmark::DoNotOptimize(elevations.data());
         benchmark::ClobberMemory();
     }
-    Remember(state, name, Now() - begin, state.iterations() * kInstants);
+    Remember(state, name, (Seconds() - begin) / double(kInstants));  // per instant
     state.SetItemsProcessed(state.iterations() * kInstants);
 }
 
@@ -141,7 +121,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& t = PerInstant();
+    const auto& t = Timings();
     std::printf("\nper instant, fastest run:\n");
     for (const char* kind : {"track", "scattered"}) {
         const std::string batch = std::string(kind) + ", batch";

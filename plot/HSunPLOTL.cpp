@@ -11,7 +11,9 @@
 #include "platform/MessageBox.h"
 #include "platform/WindowFrame.h"
 #include "platform/chart/Chart.h"
+#include "platform/chart/ChartColor.h"
 #include "plot/ScaleAxisR.h"
+#include "plot/TrackLook.h"
 
 THSunPlotFormL* HSunPlotFormL = nullptr;
 
@@ -21,8 +23,6 @@ namespace {
 constexpr QPoint kDesignedPlace(308, 116);
 constexpr QSize kDesignedOuterSize(647, 499);
 constexpr int kMinimumChartHeight = 100;
-
-const TColor kOrange{255, 128, 64};
 
 }  // namespace
 
@@ -58,7 +58,7 @@ void THSunPlotFormL::createComponents()
 
 void THSunPlotFormL::setUpChart()
 {
-    chtElAz->SetGradient(QColor(128, 255, 255), QColor(223, 255, 255));
+    chtElAz->SetGradient(ToQColor(TrackLook::kGradientStart), ToQColor(TrackLook::kGradientEnd));
 
     TChartAxis& bottom = chtElAz->BottomAxis();
     bottom.Title.Caption = "Азимут, °";
@@ -80,29 +80,14 @@ void THSunPlotFormL::setUpChart()
 void THSunPlotFormL::setUpSeries()
 {
     psrAVK = chtElAz->AddSeries("psrAVK");
-    psrAVK->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
-                       .HorizSize = 2,
-                       .VertSize = 2,
-                       .BrushColor = ChartColors::Blue,
-                       .PenColor = ChartColors::Navy,
-                       .PenWidth = 1};
+    psrAVK->Pointer = TrackLook::kAntennaPointer;
 
     psrSun = chtElAz->AddSeries("psrSun");
-    psrSun->Pointer = {.Style = TSeriesPointerStyle::psRectangle,
-                       .HorizSize = 1,
-                       .VertSize = 1,
-                       .BrushColor = ChartColors::Red,
-                       .PenColor = kOrange,
-                       .PenWidth = 1};
+    psrSun->Pointer = TrackLook::kSunPointer;
     psrSun->SeriesColor = ChartColors::Red;
 
     psrAVKCross = chtElAz->AddSeries("psrAVKCross");
-    psrAVKCross->Pointer = {.Style = TSeriesPointerStyle::psDiagCross,
-                            .HorizSize = 4,
-                            .VertSize = 4,
-                            .BrushColor = ChartColors::Red,
-                            .PenColor = ChartColors::Red,
-                            .PenWidth = 2};
+    psrAVKCross->Pointer = TrackLook::kCrossPointer;
     psrAVKCross->SeriesColor = ChartColors::Red;
     psrAVKCross->SetActive(false);
 }

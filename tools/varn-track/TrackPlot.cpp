@@ -19,18 +19,14 @@
 #include <QSvgGenerator>
 
 #include "platform/chart/AxisTicks.h"
+#include "platform/chart/ChartColor.h"
+#include "plot/TrackLook.h"
 
 namespace VarnTrack {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The window program's plot: its background gradient and the series' shapes.
-const QColor kGradientStart(128, 255, 255), kGradientEnd(223, 255, 255);
-const QColor kAntennaBrush(0, 0, 255), kAntennaPen(0, 0, 128);  // psrAVK
-const QColor kSunBrush(255, 0, 0), kSunPen(255, 128, 64);       // psrSun
-constexpr double kAntennaHalfSize = 2, kSunHalfSize = 1;
 
 constexpr double kMarginLeft = 80, kMarginRight = 24, kTitleHeight = 40;
 constexpr double kPanelTitleHeight = 24, kAxisLabelHeight = 44, kPanelGap = 8;
@@ -141,11 +137,13 @@ void DrawPanelTitle(QPainter& painter, const TPanelFrame& frame, const std::stri
     painter.setFont(font);
 }
 
-void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres, double half,
-                 const QColor& pen, const QColor& brush)
+// The window program's square marks of `pointer`, at `centres`.
+void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
+                 const TSeriesPointer& pointer)
 {
-    painter.setPen(QPen(pen, 1));
-    painter.setBrush(brush);
+    const double half = pointer.HorizSize;
+    painter.setPen(QPen(ToQColor(pointer.PenColor), pointer.PenWidth));
+    painter.setBrush(ToQColor(pointer.BrushColor));
     std::vector<QRectF> rects;
     rects.reserve(centres.size());
     for (const QPointF& c : centres)
@@ -156,8 +154,8 @@ void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres, double 
 void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
 {
     QLinearGradient gradient(frame.Plot.topLeft(), frame.Plot.topRight());
-    gradient.setColorAt(0, kGradientStart);
-    gradient.setColorAt(1, kGradientEnd);
+    gradient.setColorAt(0, ToQColor(TrackLook::kGradientStart));
+    gradient.setColorAt(1, ToQColor(TrackLook::kGradientEnd));
     painter.fillRect(frame.Plot, gradient);
     DrawAxes(painter, frame, "Azimuth, deg", "Elevation, deg");
     DrawPanelTitle(painter, frame, "Antenna (blue) and Sun (red)");
@@ -171,8 +169,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     painter.save();
     painter.setClipRect(frame.Plot);
     // The Sun's series lies over the antenna's, as in the window.
-    DrawMarkers(painter, antenna, kAntennaHalfSize, kAntennaPen, kAntennaBrush);
-    DrawMarkers(painter, sun, kSunHalfSize, kSunPen, kSunBrush);
+    DrawMarkers(painter, antenna, TrackLook::kAntennaPointer);
+    DrawMarkers(painter, sun, TrackLook::kSunPointer);
     painter.restore();
 }
 
