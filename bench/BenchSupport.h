@@ -27,8 +27,8 @@
 #include <utility>
 
 #include "ephemeris/SunPos.h"
-#include "panel/CoordFile.h"
 #include "platform/DateTime.h"
+#include "recording/CoordFile.h"
 
 namespace BenchSupport {
 

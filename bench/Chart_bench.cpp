@@ -22,7 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSupport.h"
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
 #include "plot/HSunPLOTL.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "panel/Station.h"
 #include "platform/ReadOnlyFile.h"
+#include "recording/Station.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "tools/varn-track/PointingModel.h"
-#include "tools/varn-track/PointingStats.h"
-#include "tools/varn-track/TrackPlot.h"
+#include "pointing/PointingModel.h"
+#include "pointing/PointingStats.h"
+#include "track/pictures/TrackPlot.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/varn-track/PreciseSun.h"
-#include "tools/varn-track/Refraction.h"
+#include "sky/PreciseSun.h"
+#include "sky/Refraction.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <QPixmap>
 
 #include "bench/BenchSupport.h"
+#include "chart/view/Chart.h"
 #include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenDialog.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
+#include "ui/MessageBox.h"
+#include "ui/OpenDialog.h"
 
 namespace {
 

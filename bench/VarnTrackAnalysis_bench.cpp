@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tools/varn-track/TrackCommand.h"
+#include "track/TrackCommand.h"
 
 namespace {
 

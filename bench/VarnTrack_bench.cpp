@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "ephemeris/SunPos.h"
-#include "panel/CoordFile.h"
 #include "platform/AppPaths.h"
-#include "tools/varn-track/TrackFiles.h"
-#include "tools/varn-track/TrackOptions.h"
-#include "tools/varn-track/TrackOutput.h"
-#include "tools/varn-track/TrackPrinters.h"
+#include "recording/CoordFile.h"
+#include "track/TrackFiles.h"
+#include "track/TrackOptions.h"
+#include "track/TrackOutput.h"
+#include "track/TrackPrinters.h"
 
 extern char** environ;
 

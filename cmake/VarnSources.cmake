@@ -1,33 +1,48 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The source lists of the Qt-free libraries, shared by the main build and the fuzz build
-# (fuzz/CMakeLists.txt), so that both compile the same files. Paths are relative to the
-# repository root.
+# The source lists of the Qt-free libraries, one per folder, shared by the folders' own
+# CMakeLists.txt and the fuzz build (fuzz/CMakeLists.txt), so that both compile the same files.
+# Paths are relative to the repository root.
 
-# Ephemeris, text helpers, the Qt-free platform files and the coordinate-file loading.
-set(VARN_CORE_SOURCES
-  ephemeris/SunPos.cpp
-  ephemeris/SunPosBatch.cpp
-  ephemeris/SunPosBatchAvx2.cpp
-  ephemeris/SunPosBatchAvx512.cpp
+# text/: the text and number helpers.
+set(VARN_TEXT_SOURCES
   text/TextUtil.cpp
+)
+
+# platform/: the Qt-free stand-ins for the platform (dates and the clock, the settings-file
+# reader, text-file number reading, the program's paths, the system's file calls).
+set(VARN_PLATFORM_SOURCES
   platform/DateTime.cpp
   platform/IniFile.cpp
   platform/TextFile.cpp
   platform/AppPaths.cpp
-  panel/CoordFile.cpp
-  panel/Station.cpp
 )
-
-# The system's file calls, one implementation per system.
 if(WIN32)
-  list(APPEND VARN_CORE_SOURCES platform/ReadOnlyFileWindows.cpp)
+  list(APPEND VARN_PLATFORM_SOURCES platform/ReadOnlyFileWindows.cpp)
 else()
-  list(APPEND VARN_CORE_SOURCES platform/ReadOnlyFilePosix.cpp)
+  list(APPEND VARN_PLATFORM_SOURCES platform/ReadOnlyFilePosix.cpp)
 endif()
 
-# The chart's models: series, axes and their tick rules, drawn by the Qt chart layer.
+# ephemeris/: the compact solar theory, one by one and in vector lanes.
+set(VARN_EPHEMERIS_SOURCES
+  ephemeris/SunPos.cpp
+  ephemeris/SunPosBatch.cpp
+  ephemeris/SunPosBatchAvx2.cpp
+  ephemeris/SunPosBatchAvx512.cpp
+)
+
+# recording/: coordinate files, the station settings and the load messages.
+set(VARN_RECORDING_SOURCES
+  recording/CoordFile.cpp
+  recording/Station.cpp
+)
+
+# Everything the fuzz targets reach.
+set(VARN_CORE_SOURCES ${VARN_TEXT_SOURCES} ${VARN_PLATFORM_SOURCES} ${VARN_EPHEMERIS_SOURCES}
+                      ${VARN_RECORDING_SOURCES})
+
+# chart/: the chart's models (series, axes and their tick rules), drawn by chart/view.
 set(VARN_CHART_MODEL_SOURCES
-  platform/chart/PointSeries.cpp
-  platform/chart/ChartAxis.cpp
-  platform/chart/AxisTicks.cpp
+  chart/PointSeries.cpp
+  chart/ChartAxis.cpp
+  chart/AxisTicks.cpp
 )

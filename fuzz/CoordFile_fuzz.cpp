@@ -35,9 +35,9 @@
 
 #include "ephemeris/SunPos.h"
 #include "fuzz/FuzzSupport.h"
-#include "panel/CoordFile.h"
 #include "platform/Errors.h"
 #include "platform/TextFile.h"
+#include "recording/CoordFile.h"
 
 namespace {
 

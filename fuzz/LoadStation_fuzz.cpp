@@ -22,8 +22,8 @@
 
 #include "ephemeris/SunPos.h"
 #include "fuzz/FuzzSupport.h"
-#include "panel/Station.h"
 #include "platform/IniFile.h"
+#include "recording/Station.h"
 #include "text/Encoding.h"
 #include "text/TextUtil.h"
 

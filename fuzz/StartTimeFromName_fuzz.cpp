@@ -23,8 +23,8 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "panel/CoordFile.h"
 #include "platform/DateTime.h"
+#include "recording/CoordFile.h"
 #include "text/TextUtil.h"
 
 namespace {

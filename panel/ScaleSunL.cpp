@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/ConnectHandler.h"
-#include "platform/FormLook.h"
-#include "platform/MessageBox.h"
-#include "platform/WindowFrame.h"
 #include "text/TextUtil.h"
+#include "ui/ConnectHandler.h"
+#include "ui/FormLook.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "panel/ProgramWindows.h"
 #include "panel/VarnMFL.h"
-#include "platform/MessageBox.h"
-#include "platform/QtTranslations.h"
-#include "platform/RunHandler.h"
+#include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
+#include "ui/RunHandler.h"
 
 int main(int argc, char** argv)
 {

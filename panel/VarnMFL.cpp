@@ -14,22 +14,22 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
-#include "panel/CoordFile.h"
-#include "panel/Messages.h"
 #include "panel/ScaleSunL.h"
-#include "panel/Station.h"
-#include "platform/AppIcon.h"
 #include "platform/AppPaths.h"
-#include "platform/ConnectHandler.h"
 #include "platform/DateTime.h"
-#include "platform/FormLook.h"
-#include "platform/MessageBox.h"
-#include "platform/WaitCursor.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
+#include "recording/CoordFile.h"
+#include "recording/Messages.h"
+#include "recording/Station.h"
 #include "text/TextUtil.h"
+#include "ui/AppIcon.h"
+#include "ui/ConnectHandler.h"
+#include "ui/FormLook.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 TfrmVarnL* frmVarnL = nullptr;
 

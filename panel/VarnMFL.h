@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 
-#include "platform/OpenDialog.h"
+#include "ui/OpenDialog.h"
 
 class QAction;
 class QActionGroup;

@@ -5,15 +5,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/AppIcon.h"
-#include "platform/ConnectHandler.h"
-#include "platform/FormLook.h"
-#include "platform/MessageBox.h"
-#include "platform/WindowFrame.h"
-#include "platform/chart/Chart.h"
-#include "platform/chart/ChartColor.h"
+#include "chart/TrackLook.h"
+#include "chart/view/Chart.h"
+#include "chart/view/ChartColor.h"
 #include "plot/ScaleAxisR.h"
-#include "plot/TrackLook.h"
+#include "ui/AppIcon.h"
+#include "ui/ConnectHandler.h"
+#include "ui/FormLook.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowFrame.h"
 
 THSunPlotFormL* HSunPlotFormL = nullptr;
 

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/ConnectHandler.h"
-#include "platform/FormLook.h"
-#include "platform/MessageBox.h"
-#include "platform/chart/ChartAxis.h"
+#include "chart/ChartAxis.h"
 #include "text/TextUtil.h"
+#include "ui/ConnectHandler.h"
+#include "ui/FormLook.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The axis model: range, automatic scaling, the refusals of a logarithmic scale and of a
 // negative increment, and the label step and form.
-#include "platform/chart/ChartAxis.h"
+#include "chart/ChartAxis.h"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/chart/AxisTicks.h"
+#include "chart/AxisTicks.h"
 #include "tests/ChartErrors.h"
 
 namespace {

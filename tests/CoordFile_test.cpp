@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel/CoordFile.h"
+#include "recording/CoordFile.h"
 
 #include <cmath>
 #include <filesystem>

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "ephemeris/SunPos.h"
-#include "panel/CoordFile.h"
-#include "tools/varn-track/PointingModel.h"
+#include "pointing/PointingModel.h"
+#include "recording/CoordFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/varn-track/MountGeometry.h"
+#include "pointing/MountGeometry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The point series model: X order with arrival order among equal X, Y kept with its X, the
 // extremes, and what a change reports.
-#include "platform/chart/PointSeries.h"
+#include "chart/PointSeries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "tools/varn-track/PointingModel.h"
+#include "pointing/PointingModel.h"
 
 namespace {
 

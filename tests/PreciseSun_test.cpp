@@ -2,7 +2,7 @@
 // Checks the precise Sun against an independent computation (astropy, tests/data), its time
 // scales against ERFA's leap-second table, and the interpolating track against the chain
 // evaluated afresh for every record, over a day and across a leap second.
-#include "tools/varn-track/PreciseSun.h"
+#include "sky/PreciseSun.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the refraction against an independent computation (astropy's AltAz with the same air,
 // tests/data), above and below the horizon, and the standard atmosphere against its tables.
-#include "tools/varn-track/Refraction.h"
+#include "sky/Refraction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "panel/Station.h"
+#include "recording/Station.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -26,9 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/CoordFile.h"
 #include "platform/Errors.h"
 #include "platform/ReadOnlyFile.h"
+#include "recording/CoordFile.h"
 #include "tests/SpecialFiles.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/varn-track/TrackParallel.h"
+#include "track/TrackParallel.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
 
-#include "tools/varn-track/TrackPlot.h"
+#include "track/pictures/TrackPlot.h"
 
 namespace {
 

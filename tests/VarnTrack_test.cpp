@@ -26,14 +26,14 @@
 
 #include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
-#include "panel/CoordFile.h"
 #include "platform/DateTime.h"
+#include "recording/CoordFile.h"
+#include "sky/PreciseSun.h"
+#include "sky/Refraction.h"
 #include "tests/SpecialFiles.h"
-#include "tools/varn-track/PreciseSun.h"
-#include "tools/varn-track/Refraction.h"
-#include "tools/varn-track/TrackLoad.h"
-#include "tools/varn-track/TrackOutput.h"
-#include "tools/varn-track/TrackParallel.h"
+#include "track/TrackLoad.h"
+#include "track/TrackOutput.h"
+#include "track/TrackParallel.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
 #include "tests/ChartErrors.h"
 
 namespace {

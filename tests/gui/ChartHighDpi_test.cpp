@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
 
 namespace {
 

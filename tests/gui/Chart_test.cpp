@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chart widget: mouse zoom, undo and scroll, axis clicks, repaint requests, the labels
 // and the drawing, on a real (offscreen) widget driven by synthetic mouse events.
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
 
 #include <cmath>
 #include <limits>
@@ -17,7 +17,7 @@
 #include <QRubberBand>
 #include <gtest/gtest.h>
 
-#include "platform/chart/SeriesPlottable.h"
+#include "chart/view/SeriesPlottable.h"
 
 namespace {
 

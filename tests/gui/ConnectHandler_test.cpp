@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ConnectHandler.h"
+#include "ui/ConnectHandler.h"
 
 #include <stdexcept>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

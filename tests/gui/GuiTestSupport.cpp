@@ -15,13 +15,13 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "panel/VarnMFL.h"
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
-#include "platform/MessageBox.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
+#include "ui/MessageBox.h"
 
 TDialogRecorder::TDialogRecorder()
 {

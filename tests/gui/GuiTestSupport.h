@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/ProgramWindows.h"
-#include "platform/OpenDialog.h"
+#include "ui/OpenDialog.h"
 
 class QWidget;
 

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "platform/FormLook.h"
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
+#include "ui/FormLook.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "platform/OpenDialog.h"
+#include "ui/OpenDialog.h"
 
 namespace {
 

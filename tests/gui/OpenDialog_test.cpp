@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real open dialog, run by a small program of its own with a home folder of the test's
 // own: the folder it opens in, and that it keeps no settings between uses or runs.
-#include "platform/OpenDialog.h"
+#include "ui/OpenDialog.h"
 
 #include <QDir>
 #include <QDirIterator>

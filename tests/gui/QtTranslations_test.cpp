@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs speak Russian once its translations are installed.
-#include "platform/QtTranslations.h"
+#include "ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

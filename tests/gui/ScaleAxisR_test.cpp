@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "panel/VarnMFL.h"
-#include "platform/RunHandler.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/RunHandler.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <QDir>
 #include <QLabel>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "panel/ProgramWindows.h"
-#include "platform/RunHandler.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/RunHandler.h"
 
 namespace {
 

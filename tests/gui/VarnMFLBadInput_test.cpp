@@ -20,12 +20,12 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "panel/Messages.h"
-#include "platform/MessageBox.h"
-#include "platform/chart/Chart.h"
+#include "chart/view/Chart.h"
 #include "plot/HSunPLOTL.h"
+#include "recording/Messages.h"
 #include "tests/SpecialFiles.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "platform/MessageBox.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "text/TextUtil.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

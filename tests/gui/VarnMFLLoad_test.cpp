@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QLabel>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
 

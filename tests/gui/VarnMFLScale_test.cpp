@@ -10,9 +10,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "panel/ScaleSunL.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
 

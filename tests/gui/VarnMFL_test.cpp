@@ -17,13 +17,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "chart/view/Chart.h"
 #include "ephemeris/SunPos.h"
 #include "platform/AppPaths.h"
-#include "platform/ConnectHandler.h"
-#include "platform/MessageBox.h"
-#include "platform/chart/Chart.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/ConnectHandler.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
-#include "tools/varn-track/MountGeometry.h"
-#include "tools/varn-track/PreciseSun.h"
+#include "pointing/MountGeometry.h"
+#include "sky/PreciseSun.h"
 
 namespace {
 

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recording/CoordFile.h"
+
+#include <cstdint>
+
+#include "ephemeris/SunPos.h"
+#include "platform/FloatCheck.h"
+#include "platform/TextFile.h"
+#include "text/TextUtil.h"
+
+namespace CoordFile {
+
+namespace {
+
+// Characters `first` to `last` of `s`, counted from 1. A range that starts past the end is
+// empty, one that runs past the end gives what is there, one of negative length is empty.
+std::string Characters(const std::string& s, int first, int last)
+{
+    if (first < 1)
+        first = 1;
+    if (last > int(s.size()))
+        last = int(s.size());
+    if (first > last)
+        return {};
+    return s.substr(std::size_t(first - 1), std::size_t(last - first + 1));
+}
+
+// Position of the first `c` in `s`, from 1; 0 when there is none.
+int FirstCharPos(char c, const std::string& s)
+{
+    const std::size_t found = s.find(c);
+    return found == std::string::npos ? 0 : int(found) + 1;
+}
+
+// A field of the name: an integer from 0 to 65535.
+bool TryField(const std::string& text, int& value)
+{
+    int32_t number = 0;
+    if (!TextUtil::TryStrToInt(text, number) || number < 0 || number > 65535)
+        return false;
+    value = number;
+    return true;
+}
+
+}  // namespace
+
+void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        block.Instants[i] = RecordInstant(block.Records[i], startTime, zone);
+    SunPos::SunAzElMany(block.Instants.data(), count, block.SunAzimuths.data(),
+                        block.SunElevations.data());
+}
+
+std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError)
+{
+    std::size_t count = 0;
+    try {
+        while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
+            ++count;
+    } catch (...) {
+        readError = std::current_exception();
+    }
+    return count;
+}
+
+TDateTime StartTimeFromName(const std::string& fileName)
+{
+    const std::string name = TextUtil::FileNameNoExt(fileName);
+    const int dash = FirstCharPos('-', name);
+    if (dash == 0)
+        return 0;
+    const std::string datePart = Characters(name, 1, dash - 1);
+    const std::string timePart = Characters(name, dash + 1, int(name.size()));
+
+    std::string year, month, day, hour, minute;
+    const int firstDot = FirstCharPos('.', name);
+    if (firstDot == 0) {
+        year = Characters(name, 1, 4);
+        month = Characters(name, 5, 6);
+        day = Characters(name, 7, 8);
+        hour = Characters(name, 10, 11);
+        minute = Characters(name, 12, 13);
+    } else {
+        // The first point of the whole name marks the day's end within the date part; when it
+        // lies after the "-", the date part has no point and the month comes out empty.
+        const int lastDateDot = TextUtil::LastCharPos('.', datePart);
+        day = Characters(datePart, 1, firstDot - 1);
+        month = Characters(datePart, firstDot + 1, lastDateDot - 1);
+        year = Characters(datePart, lastDateDot + 1, int(datePart.size()));
+        const int timeDot = FirstCharPos('.', timePart);
+        hour = Characters(timePart, 1, timeDot - 1);
+        minute = Characters(timePart, timeDot + 1, int(timePart.size()));
+    }
+
+    int y, mo, d, h, mi;
+    if (!TryField(year, y) || !TryField(month, mo) || !TryField(day, d) || !TryField(hour, h) ||
+        !TryField(minute, mi))
+        return 0;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, 0, 0, time))
+        return 0;
+    return date + time;
+}
+
+bool ReadRecord(TTextFile& file, TCoordRecord& record)
+{
+    if (file.Eof())
+        return false;
+    record.Seconds = file.ReadNumber();
+    record.Unused = file.ReadNumber();
+    record.Azimuth = file.ReadNumber();
+    record.Elevation = file.ReadNumber();
+    file.SkipLine();
+    return true;
+}
+
+double PlotAzimuth(double azimuth, bool southern)
+{
+    const double degrees = azimuth * AngleUnits::kDegreesPerRadian;
+    return southern && degrees > 180.0 ? degrees - 360.0 : degrees;
+}
+
+TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zone)
+{
+    return startTime + record.Seconds / 86400.0 - zone / 24.0;
+}
+
+TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double sunAzimuth,
+                              double sunElevation, bool southern)
+{
+    TTrackPoint point{record.Seconds,
+                      PlotAzimuth(record.Azimuth, southern),
+                      record.Elevation * AngleUnits::kDegreesPerRadian,
+                      false,
+                      0.0,
+                      0.0};
+    if (hasSun) {
+        point.HasSun = true;
+        point.SunAz = PlotAzimuth(sunAzimuth, southern);
+        point.SunEl = sunElevation * AngleUnits::kDegreesPerRadian;
+        ThrowIfNotFinite(point.SunAz);
+        ThrowIfNotFinite(point.SunEl);
+    }
+    ThrowIfNotFinite(point.AntennaAz);
+    ThrowIfNotFinite(point.AntennaEl);
+    return point;
+}
+
+TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern)
+{
+    double azimuth = 0, elevation = 0;
+    const bool hasSun = startTime > 0;
+    if (hasSun)
+        SunPos::SunAzEl(RecordInstant(record, startTime, zone), azimuth, elevation);
+    return TrackPointWithSun(record, hasSun, azimuth, elevation, southern);
+}
+
+}  // namespace CoordFile

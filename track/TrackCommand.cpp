@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/TrackCommand.h"
+
+#include <cstdio>
+#include <new>
+
+#include "platform/AppPaths.h"
+#include "platform/Errors.h"
+#include "pointing/PointingModel.h"
+#include "track/TrackFiles.h"
+#include "track/TrackOptions.h"
+#include "track/TrackOutput.h"
+#include "track/TrackParallel.h"
+#include "track/TrackPrinters.h"
+
+namespace VarnTrack {
+
+namespace {
+
+void PrintError(const std::string& text)
+{
+    std::fprintf(stderr, "varn-track: %s\n", text.c_str());
+}
+
+int Track(const TTrackOptions& options, const TPictureWriter& writePicture,
+          const TPicturePreparer& preparePictures)
+{
+    const std::string settingsPath =
+        options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
+    const TPictures pictures(options.PlotPath, writePicture);
+    TOutput out(stdout), errors(stderr);
+    if (!pictures.Prepare(errors))
+        return kNotAllLoaded;
+    if (pictures.Wanted() && preparePictures)
+        preparePictures();
+    if (options.Summary)
+        out.Write(kSummaryHeader);
+    TFilesResult files = PrintFiles(options, settingsPath, pictures, out, errors);
+    bool allDone = files.AllDrawn;
+    if (options.Model) {
+        const TModelFit fit =
+            FitModel(files.Offsets, options.Terms, options.Clip.value_or(kDefaultClip),
+                     options.Jobs == 0 ? DefaultJobs() : options.Jobs);
+        out.Flush();
+        if (fit.Used == 0) {
+            errors.Write("varn-track: no record to fit the model to: records " +
+                         std::to_string(fit.Records) + ", left out " + std::to_string(fit.LeftOut) +
+                         " (no Sun point, or the Sun at 85 degrees or higher)\n");
+            allDone = false;
+        } else {
+            out.Write(FormatModelFit(fit));
+            out.Flush();
+            for (std::size_t i = 0; i < files.ModelRuns.size(); ++i)
+                allDone =
+                    pictures.WriteRun(files.ModelFiles[i], files.ModelRuns[i], &fit, errors) &&
+                    allDone;
+            allDone = pictures.WriteModel(files.ModelRuns, fit, errors) && allDone;
+        }
+    }
+    out.Flush();
+    errors.Flush();
+    if (!out.Good()) {
+        PrintError("error writing the standard output");
+        return kNotAllLoaded;
+    }
+    return files.AllLoaded && allDone ? kAllLoaded : kNotAllLoaded;
+}
+
+// Prints `text` on standard output as the whole result of the run.
+int PrintAlone(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kAllLoaded : kNotAllLoaded;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& writePicture,
+                   const TPicturePreparer& preparePictures)
+{
+    TTrackOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::fprintf(stderr, "varn-track: %s\n%s", DisplayText(error).c_str(), UsageText().c_str());
+        return kUsageError;
+    }
+    switch (options.Action) {
+    case TTrackAction::Help: return PrintAlone(UsageText());
+    case TTrackAction::Version: return PrintAlone("varn-track " VARN_VERSION "\n");
+    case TTrackAction::Track: break;
+    }
+    try {
+        return Track(options, writePicture, preparePictures);
+    } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
+        std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
+        return kNotAllLoaded;
+    }
+}
+
+}  // namespace VarnTrack

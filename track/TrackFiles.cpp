@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/TrackFiles.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ephemeris/SunPos.h"
+#include "pointing/PointingStats.h"
+#include "recording/Station.h"
+#include "track/TrackLoad.h"
+#include "track/TrackParallel.h"
+#include "track/TrackPrinters.h"
+
+namespace VarnTrack {
+
+namespace {
+
+// The default output: the rows of each chunk printed on their own.
+class TRowFile : public TFilePrinter {
+public:
+    TRowFile(const std::string& fileName, TOutput& out, TMessageWriter& messages, bool residuals)
+        : FFileName(fileName),
+          FResiduals(residuals),
+          FPrinter(fileName, out, messages, residuals)
+    {
+    }
+
+    TTrackEvents& Events() override { return FPrinter; }
+
+    std::unique_ptr<TChunkPrinter> Chunk(TOutput& out, TMessageWriter& messages) override
+    {
+        return std::make_unique<TRows>(FFileName, out, messages, FResiduals);
+    }
+
+private:
+    class TRows : public TChunkPrinter {
+    public:
+        TRows(const std::string& fileName, TOutput& out, TMessageWriter& messages, bool residuals)
+            : FRows(fileName, out, messages, residuals)
+        {
+        }
+        void Point(const CoordFile::TTrackPoint& point) override { FRows.Point(point); }
+
+    private:
+        TRowPrinter FRows;
+    };
+
+    std::string FFileName;
+    bool FResiduals;
+    TRowPrinter FPrinter;
+};
+
+// --summary: each chunk works out its records' errors, and the file adds them up in its order,
+// so that the sums are those of one record after another.
+class TSummaryFile : public TFilePrinter {
+public:
+    TSummaryFile(const std::string& fileName, TOutput& out, TMessageWriter& messages)
+        : FPrinter(fileName, out, messages)
+    {
+    }
+
+    TTrackEvents& Events() override { return FPrinter; }
+
+    std::unique_ptr<TChunkPrinter> Chunk(TOutput&, TMessageWriter&) override
+    {
+        return std::make_unique<TErrors>(FPrinter);
+    }
+
+    void WriteRow() { FPrinter.WriteRow(); }
+
+private:
+    class TErrors : public TChunkPrinter {
+    public:
+        explicit TErrors(TSummaryPrinter& file) : FFile(file)
+        {
+            FErrors.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+        }
+        void Point(const CoordFile::TTrackPoint& point) override
+        {
+            FErrors.push_back(PointErrors(point));
+        }
+        void Finish() override
+        {
+            for (const TPointErrors& errors : FErrors)
+                FFile.Add(errors);
+        }
+
+    private:
+        TSummaryPrinter& FFile;
+        std::vector<TPointErrors> FErrors;
+    };
+
+    TSummaryPrinter FPrinter;
+};
+
+// --model: a file's messages, and its records' offsets from the Sun gathered for the fit.
+class TOffsetGatherer : public TTrackEvents {
+public:
+    TOffsetGatherer(const std::string& fileName, TMessageWriter& messages,
+                    std::vector<TOffsetRecord>& offsets)
+        : FFileName(fileName),
+          FMessages(messages),
+          FOffsets(offsets)
+    {
+    }
+
+    void Start(TDateTime) override {}
+    void Message(const std::string& text) override { FMessages.Write(FFileName, text); }
+    void Point(const CoordFile::TTrackPoint& point) override
+    {
+        FOffsets.push_back(
+            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl));
+    }
+
+private:
+    std::string FFileName;
+    TMessageWriter& FMessages;
+    std::vector<TOffsetRecord>& FOffsets;
+};
+
+// --model: each chunk gathers its records' offsets, and the file appends them in its order.
+class TModelFile : public TFilePrinter {
+public:
+    TModelFile(const std::string& fileName, TMessageWriter& messages,
+               std::vector<TOffsetRecord>& offsets)
+        : FFileName(fileName),
+          FOffsets(offsets),
+          FEvents(fileName, messages, offsets)
+    {
+    }
+
+    TTrackEvents& Events() override { return FEvents; }
+
+    std::unique_ptr<TChunkPrinter> Chunk(TOutput&, TMessageWriter& messages) override
+    {
+        return std::make_unique<TOffsets>(FFileName, messages, FOffsets);
+    }
+
+private:
+    class TOffsets : public TChunkPrinter {
+    public:
+        TOffsets(const std::string& fileName, TMessageWriter& messages,
+                 std::vector<TOffsetRecord>& file)
+            : FFile(file),
+              FGatherer(fileName, messages, FOffsets)
+        {
+            FOffsets.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+        }
+        void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
+        void Finish() override { FFile.insert(FFile.end(), FOffsets.begin(), FOffsets.end()); }
+
+    private:
+        std::vector<TOffsetRecord>& FFile;
+        std::vector<TOffsetRecord> FOffsets;
+        TOffsetGatherer FGatherer;
+    };
+
+    std::string FFileName;
+    std::vector<TOffsetRecord>& FOffsets;
+    TOffsetGatherer FEvents;  // its Point is not called
+};
+
+// --plot: hands every point on to the file's printer and keeps the file's points, in its
+// order, for its picture.
+class TPointKeeper : public TFilePrinter {
+public:
+    TPointKeeper(TFilePrinter& next, std::vector<CoordFile::TTrackPoint>& points)
+        : FNext(next),
+          FPoints(points)
+    {
+    }
+
+    TTrackEvents& Events() override { return FNext.Events(); }
+
+    std::unique_ptr<TChunkPrinter> Chunk(TOutput& out, TMessageWriter& messages) override
+    {
+        return std::make_unique<TKept>(FNext.Chunk(out, messages), FPoints);
+    }
+
+private:
+    class TKept : public TChunkPrinter {
+    public:
+        TKept(std::unique_ptr<TChunkPrinter> next, std::vector<CoordFile::TTrackPoint>& file)
+            : FNext(std::move(next)),
+              FFile(file)
+        {
+        }
+        void Point(const CoordFile::TTrackPoint& point) override
+        {
+            FPoints.push_back(point);
+            FNext->Point(point);
+        }
+        void Finish() override
+        {
+            FNext->Finish();
+            FFile.insert(FFile.end(), FPoints.begin(), FPoints.end());
+        }
+
+    private:
+        std::unique_ptr<TChunkPrinter> FNext;
+        std::vector<CoordFile::TTrackPoint>& FFile;
+        std::vector<CoordFile::TTrackPoint> FPoints;
+    };
+
+    TFilePrinter& FNext;
+    std::vector<CoordFile::TTrackPoint>& FPoints;
+};
+
+// The station of SunPos, as the settings give it.
+struct TStationValues {
+    double Latitude = 0, Longitude = 0, Height = 0;
+
+    // Bit for bit: a station that reads back the same changes nothing.
+    bool operator==(const TStationValues& other) const
+    {
+        return std::bit_cast<uint64_t>(Latitude) == std::bit_cast<uint64_t>(other.Latitude) &&
+               std::bit_cast<uint64_t>(Longitude) == std::bit_cast<uint64_t>(other.Longitude) &&
+               std::bit_cast<uint64_t>(Height) == std::bit_cast<uint64_t>(other.Height);
+    }
+};
+
+TStationValues CurrentStation()
+{
+    return {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
+}
+
+// The files as jobs of the pool. Their settings are read in the files' order; a file whose
+// station differs from the one before starts once the files before it are done, and sets
+// SunPos's station, which the running files only read.
+class TFileJobs : public TJobs {
+public:
+    TFileJobs(const TTrackOptions& options, const std::string& settingsPath,
+              const TPictures& pictures)
+        : FOptions(options),
+          FSettingsPath(settingsPath),
+          FPictures(pictures),
+          FStarts(options.Files.size()),
+          FOffsets(options.Model ? options.Files.size() : 0),
+          FRuns(options.Model && pictures.Wanted() ? options.Files.size() : 0),
+          FDrawn(options.Files.size(), true),
+          FStations(options.Files.size()),
+          FLoaded(options.Files.size(), false),
+          FRead(CurrentStation()),
+          FApplied(FRead)
+    {
+    }
+
+    std::size_t Count() const override { return FOptions.Files.size(); }
+
+    bool Prepare(std::size_t index) override
+    {
+        const TStationValues before = FRead;
+        FStarts[index] = ReadFileStart(FOptions.Files[index], FSettingsPath, FRead.Latitude,
+                                       FRead.Longitude, FRead.Height, FZone);
+        FStations[index] = FRead;
+        return !(FRead == before);
+    }
+
+    void Start(std::size_t index) override
+    {
+        if (FStations[index] == FApplied)
+            return;
+        FApplied = FStations[index];
+        SunPos::StationLat = FApplied.Latitude;
+        SunPos::StationLong = FApplied.Longitude;
+        SunPos::StationHeight = FApplied.Height;
+    }
+
+    void Run(std::size_t index, TJob& job) override
+    {
+        TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
+        TMessageWriter messages(out, errors);
+        const TFileStart& start = FStarts[index];
+        std::vector<CoordFile::TTrackPoint> points;
+        const auto load = [&](TFilePrinter& printer) {
+            TPointKeeper keeper(printer, points);
+            FLoaded[index] =
+                LoadFile(start, FOptions.Sun, job,
+                         FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer);
+        };
+        if (FOptions.Model) {
+            TModelFile printer(start.Path, messages, FOffsets[index]);
+            load(printer);
+        } else if (FOptions.Summary) {
+            TSummaryFile printer(start.Path, out, messages);
+            load(printer);
+            printer.WriteRow();
+        } else {
+            TRowFile printer(start.Path, out, messages, FOptions.Residuals);
+            load(printer);
+        }
+        if (points.empty())
+            return;
+        // The station as this file's settings gave it.
+        const TStationValues& station = FStations[index];
+        TRunPicture run{
+            DisplayText(start.Path), StartText(start.NameStart),
+            Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
+            std::move(points)};
+        if (FOptions.Model) {
+            FRuns[index] = std::move(run);
+            return;
+        }
+        // One picture at a time: the writer shares Qt's state (fonts, its message handler).
+        std::lock_guard lock(FDrawing);
+        FDrawn[index] = FPictures.WriteRun(start.Path, run, nullptr, errors);
+    }
+
+    // Moves what the files left into `result`, in the files' order.
+    void TakeResult(TFilesResult& result)
+    {
+        result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
+        result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
+        std::size_t count = 0;
+        for (const std::vector<TOffsetRecord>& offsets : FOffsets)
+            count += offsets.size();
+        result.Offsets.reserve(count);
+        for (std::vector<TOffsetRecord>& offsets : FOffsets) {
+            result.Offsets.insert(result.Offsets.end(), offsets.begin(), offsets.end());
+            offsets = {};
+        }
+        for (std::size_t i = 0; i < FRuns.size(); ++i)
+            if (!FRuns[i].Points.empty()) {
+                result.ModelRuns.push_back(std::move(FRuns[i]));
+                result.ModelFiles.push_back(FOptions.Files[i]);
+            }
+    }
+
+private:
+    const TTrackOptions& FOptions;
+    const std::string& FSettingsPath;
+    const TPictures& FPictures;
+    std::vector<TFileStart> FStarts;
+    std::vector<std::vector<TOffsetRecord>> FOffsets;  // --model: each file's
+    std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
+    std::mutex FDrawing;
+    std::vector<char> FDrawn;  // not vector<bool>: files drawn side by side set their own
+    std::vector<TStationValues> FStations;
+    std::vector<char> FLoaded;  // as FDrawn
+    TStationValues FRead;       // as the settings were last read
+    TStationValues FApplied;    // SunPos's
+    int32_t FZone = 0;
+};
+
+}  // namespace
+
+TFilesResult PrintFiles(const TTrackOptions& options, const std::string& settingsPath,
+                        const TPictures& pictures, TOutput& out, TOutput& errors)
+{
+    TFileJobs jobs(options, settingsPath, pictures);
+    RunJobs(jobs, options.Jobs == 0 ? DefaultJobs() : options.Jobs, out, errors);
+    TFilesResult result;
+    jobs.TakeResult(result);
+    return result;
+}
+
+}  // namespace VarnTrack

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varn-track's files on all cores: each file loaded and printed as the window program loads it,
+// the files side by side and a large file in chunks, the output in the files' order and the
+// same for any number of threads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pointing/PointingModel.h"
+#include "track/TrackOptions.h"
+#include "track/TrackOutput.h"
+#include "track/TrackPictures.h"
+
+namespace VarnTrack {
+
+// What the files leave for the run after them.
+struct TFilesResult {
+    bool AllLoaded = true;  // every file loaded
+    bool AllDrawn = true;   // every picture drawn so far was written
+    // With --model: every record's offset from the Sun, in the files' order; with --plot too,
+    // the runs to draw once the model is fitted, and their files.
+    std::vector<TOffsetRecord> Offsets;
+    std::vector<TRunPicture> ModelRuns;
+    std::vector<std::string> ModelFiles;
+};
+
+// Prints the files of `options` with the settings file at `settingsPath` to `out` and `errors`
+// on options.Jobs threads (the caller writes the summary's header first); without --model the
+// picture of each file is drawn to `pictures` as it is printed. The station and the time zone
+// carry from file to file, as the window carries them from load to load; SunPos's station is
+// left as the last file's settings gave it.
+TFilesResult PrintFiles(const TTrackOptions& options, const std::string& settingsPath,
+                        const TPictures& pictures, TOutput& out, TOutput& errors);
+
+}  // namespace VarnTrack

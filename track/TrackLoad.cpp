@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/TrackLoad.h"
+
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ephemeris/SunPos.h"
+#include "platform/ErrorText.h"
+#include "platform/Errors.h"
+#include "recording/Messages.h"
+#include "recording/Station.h"
+#include "track/TrackOutput.h"
+#include "track/TrackParallel.h"
+#include "track/TrackPrinters.h"
+
+namespace VarnTrack {
+
+namespace {
+
+// How the reading of a file has gone, as its chunks finish in order.
+struct TReading {
+    std::size_t Records = 0;
+    bool Failed = false;
+    std::string ErrorText;
+};
+
+// A chunk's blocks of records, as read.
+struct TReadBlock {
+    CoordFile::TRecordBlock Records;
+    std::size_t Count = 0;
+};
+using TReadBlocks = std::vector<TReadBlock>;
+
+// The blocks of the chunks that are done, for the next chunks of the file: a fresh 200 KB
+// for every chunk would go back to the system and fault its pages in again each time.
+class TBlockStore {
+public:
+    TReadBlocks Take()
+    {
+        std::lock_guard lock(FMutex);
+        if (FFree.empty())
+            return {};
+        TReadBlocks blocks = std::move(FFree.back());
+        FFree.pop_back();
+        return blocks;
+    }
+    void Give(TReadBlocks&& blocks)
+    {
+        std::lock_guard lock(FMutex);
+        FFree.push_back(std::move(blocks));
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<TReadBlocks> FFree;
+};
+
+// A chunk of a file's records: read in order by the file's job, its points worked out and
+// printed on the pool.
+class TChunk : public TWork {
+public:
+    // With `sharedSun` the chunk works out its Sun with the file's, and must run where the
+    // file is read, after the chunks before it; else with a copy of `fileSun` of its own.
+    TChunk(TReading& reading, TFilePrinter& printer, TBlockStore& store, const std::string& path,
+           TFileSun& fileSun, bool sharedSun, int32_t zone)
+        : FReading(reading),
+          FPrinter(printer),
+          FStore(store),
+          FPath(path),
+          FOwnSun(sharedSun ? std::nullopt : std::optional<TFileSun>(fileSun)),
+          FSun(sharedSun ? fileSun : *FOwnSun),
+          FZone(zone),
+          FSouthern(SunPos::StationLat < 0),
+          FBlocks(store.Take())
+    {
+        FBlocks.reserve(kChunkBlocks);
+    }
+    ~TChunk() override { FStore.Give(std::move(FBlocks)); }
+
+    // Reads the chunk's blocks as CoordFile::ReadTrack reads them; false when the data have
+    // ended or an error of reading ended them.
+    bool Read(TTextFile& file)
+    {
+        for (std::size_t i = 0; i < kChunkBlocks; ++i) {
+            if (i == FBlocks.size())
+                FBlocks.emplace_back();
+            TReadBlock& block = FBlocks[i];
+            block.Count = CoordFile::ReadBlock(file, block.Records, FReadError);
+            if (FReadError || block.Count < CoordFile::TRecordBlock::kSize) {
+                FUsed = i + 1;
+                return false;
+            }
+        }
+        FUsed = kChunkBlocks;
+        return true;
+    }
+
+    void Run(TCapturedOutput& output) override
+    {
+        TOutput out(output, TStream::Out), errors(output, TStream::Err);
+        TMessageWriter messages(out, errors);
+        FChunkPrinter = FPrinter.Chunk(out, messages);
+        try {
+            for (std::size_t i = 0; i < FUsed; ++i)
+                CoordFile::HandOverBlock(FBlocks[i].Records, FBlocks[i].Count, FSun.TheoryStart(),
+                                         FZone, FSouthern, [&](CoordFile::TTrackPoint point) {
+                                             if (FSun.Complete(point))
+                                                 messages.Write(FPath,
+                                                                PreciseSun::kDubiousYearWarning);
+                                             FChunkPrinter->Point(point);
+                                             ++FHanded;
+                                         });
+            if (FReadError)
+                std::rethrow_exception(FReadError);
+        } catch (const std::bad_alloc&) {
+            FFailed = true;
+            FErrorText = kOutOfMemoryText;
+        } catch (const std::exception& error) {
+            // The window's top-level error display shows any error that ends the reading.
+            FFailed = true;
+            FErrorText = error.what();
+        }
+    }
+
+    bool Finish() override
+    {
+        FChunkPrinter->Finish();
+        FReading.Records += FHanded;
+        if (!FFailed)
+            return true;
+        FReading.Failed = true;
+        FReading.ErrorText = std::move(FErrorText);
+        return false;
+    }
+
+private:
+    TReading& FReading;
+    TFilePrinter& FPrinter;
+    TBlockStore& FStore;
+    const std::string& FPath;
+    std::optional<TFileSun> FOwnSun;
+    TFileSun& FSun;
+    const int32_t FZone;
+    const bool FSouthern;
+    TReadBlocks FBlocks;
+    std::size_t FUsed = 0;  // blocks read into FBlocks
+    std::exception_ptr FReadError;
+    std::unique_ptr<TChunkPrinter> FChunkPrinter;
+    std::size_t FHanded = 0;
+    bool FFailed = false;
+    std::string FErrorText;
+};
+
+}  // namespace
+
+TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath, double& latitude,
+                         double& longitude, double& height, int32_t& zone)
+{
+    TFileStart start;
+    start.Path = path;
+    start.NameStart = CoordFile::StartTimeFromName(path);
+    start.SettingsLoaded = Station::ReadStation(settingsPath, latitude, longitude, height, zone);
+    start.Zone = zone;
+    return start;
+}
+
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer)
+{
+    TTrackEvents& events = printer.Events();
+    TFileSun fileSun(sun, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
+    // The precise Sun warns at the file's first doubtful record: one Sun, chunk after chunk.
+    const bool sharedSun = sun.Ephemeris == TEphemeris::Precise;
+
+    TBlockStore store;  // outlives the chunks, which give their blocks back as they go
+    TReading reading;
+    bool stopped = false;
+    std::string stopText;
+    try {
+        events.Start(start.NameStart);
+        if (start.NameStart == 0)
+            events.Message(Messages::kNoStartTime);
+        if (!start.SettingsLoaded)
+            events.Message(Messages::kNoSettings);
+        TTextFile file(start.Path);
+        for (bool more = true; more;) {
+            auto chunk = std::make_unique<TChunk>(reading, printer, store, start.Path, fileSun,
+                                                  sharedSun, start.Zone);
+            more = chunk->Read(file);
+            if (!job.Hand(std::move(chunk), sharedSun))
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        stopped = true;
+        stopText = kOutOfMemoryText;
+    } catch (const std::exception& error) {
+        // The file did not open, or its start ran out of memory. Chunks may still be
+        // finishing: they write `reading`.
+        stopped = true;
+        stopText = error.what();
+    }
+    job.WaitForWork();
+    if (stopped && !reading.Failed) {
+        reading.Failed = true;
+        reading.ErrorText = std::move(stopText);
+    }
+
+    const bool loaded = !reading.Failed && reading.Records > 0;
+    if (!loaded)
+        events.Message(Messages::kNotLoaded);
+    if (reading.Failed)
+        events.Message(WithFinalPeriod(reading.ErrorText));
+    return loaded;
+}
+
+}  // namespace VarnTrack

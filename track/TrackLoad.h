@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loading one coordinate file exactly as the window program's "Загрузить" does: the start
+// time from the name, the station settings read afresh, then the records; with the same
+// messages in the same order. The records are read in order, and the points of each chunk of
+// them are worked out and printed on the pool of TrackParallel, beside other chunks and files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "recording/CoordFile.h"
+#include "track/TrackSun.h"
+
+namespace VarnTrack {
+
+class TJob;
+class TOutput;
+class TMessageWriter;
+
+// What a load tells its listener, in this order.
+class TTrackEvents {
+public:
+    virtual ~TTrackEvents() = default;
+    // First: the start time that the name carries, 0 for none.
+    virtual void Start(TDateTime nameStart) = 0;
+    // Each message that the window would show, in its order, and the precise Sun's warning; a
+    // two-line message has its lines joined by CR LF.
+    virtual void Message(const std::string& text) = 0;
+    // Each record's points, in file order.
+    virtual void Point(const CoordFile::TTrackPoint& point) = 0;
+};
+
+// The points of one chunk of a file's records, printed on the chunk's own thread.
+class TChunkPrinter {
+public:
+    virtual ~TChunkPrinter() = default;
+    // Each point of the chunk, in file order.
+    virtual void Point(const CoordFile::TTrackPoint& point) = 0;
+    // Once the chunk's points are printed, in the file's order, one chunk at a time: hands on
+    // what Point kept to the file's printer. It writes nothing: the chunk's output is closed.
+    virtual void Finish() {}
+};
+
+// A file's printer: the file's own events (Start, Message, on the file's output), and a
+// printer for each chunk of its records, on the chunk's output.
+class TFilePrinter {
+public:
+    virtual ~TFilePrinter() = default;
+    virtual TTrackEvents& Events() = 0;  // Start and Message; its Point is not called
+    virtual std::unique_ptr<TChunkPrinter> Chunk(TOutput& out, TMessageWriter& messages) = 0;
+};
+
+// What a file's name and the settings give before its records are read.
+struct TFileStart {
+    std::string Path;
+    TDateTime NameStart = 0;  // from the name; 0 for none
+    bool SettingsLoaded = false;
+    int32_t Zone = 0;  // the zone that the settings last gave
+};
+
+// The start of the file at `path` with the settings file at `settingsPath`, read into the
+// station `latitude`, `longitude`, `height` and `zone` as Station::ReadStation does: they hold
+// the values that the settings last gave (kept where they fail, as the window keeps them).
+TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath, double& latitude,
+                         double& longitude, double& height, int32_t& zone);
+
+// Records in a chunk: a whole number of the loader's blocks, so that the Sun is computed for the
+// same blocks as the window program computes it.
+inline constexpr std::size_t kChunkBlocks = 4;
+
+// Loads the file of `start` with SunPos's station (which must not change meanwhile), the
+// records read here and their chunks handed to `job`, and tells `printer`. Each record's Sun is
+// the one `sun` chooses (TFileSun); with the precise Sun, a year outside ERFA's leap-second
+// table gives the message PreciseSun::kDubiousYearWarning once, at the first such record: the
+// file's chunks then run one after another on the reading thread, which carries the file's one
+// Sun from chunk to chunk. True when the file loaded: its reading ended normally with at least
+// one record.
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer);
+
+}  // namespace VarnTrack

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varn-track's command line: the options, the files, and the usage text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pointing/MountGeometry.h"
+#include "pointing/PointingModel.h"
+#include "track/TrackSun.h"
+
+namespace VarnTrack {
+
+// The usage text that --help prints.
+const std::string& UsageText();
+
+// What the command line asks for.
+enum class TTrackAction {
+    Track,    // read the files
+    Help,     // print the usage
+    Version,  // print the version
+};
+
+struct TTrackOptions {
+    TTrackAction Action = TTrackAction::Track;
+    std::string SettingsPath;  // empty: VARNL.INI beside the executable
+    bool Summary = false;
+    TSunOptions Sun;
+    bool Residuals = false;      // d_el,d_xel after each row
+    bool Model = false;          // fit the pointing model in place of the rows
+    std::vector<TTerm> Terms;    // with Model
+    std::optional<double> Clip;  // K; none: kDefaultClip
+    std::string PlotPath;        // empty: no pictures
+    unsigned Jobs = 0;           // threads; 0: one per core
+    std::vector<std::string> Files;
+};
+
+// Reads the arguments after the program's name. Options may stand anywhere before "--"; an
+// option's value is the next argument or follows "=" ("--ini=FILE"). "-h", "--help" and
+// "--version" end the reading. False, with `error` a line that names the offending argument,
+// for an unknown option, an option without its value or with a value it does not take, no
+// FILE, or options that do not go together (--model with --summary, --clip without --model,
+// --plot to one picture with more than one FILE, --plot to a directory where two pictures
+// would have one name).
+bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
+
+}  // namespace VarnTrack

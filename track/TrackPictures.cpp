@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/TrackPictures.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "text/TextUtil.h"
+
+namespace VarnTrack {
+
+std::string PictureExtension(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+std::string RunPictureName(const std::string& file)
+{
+    return TextUtil::FileNameNoExt(file) + ".png";
+}
+
+bool IsPicturePath(const std::string& path)
+{
+    const std::string extension = PictureExtension(path);
+    return extension == ".png" || extension == ".svg" || extension == ".pdf";
+}
+
+}  // namespace VarnTrack
+
+namespace VarnTrack {
+
+namespace {
+
+void PrintError(TOutput& errors, const std::string& text)
+{
+    errors.Write("varn-track: " + text + "\n");
+}
+
+}  // namespace
+
+TPictures::TPictures(const std::string& path, const TPictureWriter& writer)
+    : FPath(path),
+      FWriter(writer),
+      FDirectory(!path.empty() && !IsPicturePath(path))
+{
+}
+
+bool TPictures::Prepare(TOutput& errors) const
+{
+    if (!FDirectory)
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(FPath, error);
+    if (!std::filesystem::is_directory(FPath)) {
+        PrintError(errors, DisplayText(FPath) + ": cannot create the directory" +
+                               (error ? ": " + error.message() : std::string()));
+        return false;
+    }
+    return true;
+}
+
+bool TPictures::WriteRun(const std::string& file, const TRunPicture& run, const TModelFit* model,
+                         TOutput& errors) const
+{
+    return Write(run, model, FDirectory ? RunPictureName(file) : std::string(), errors);
+}
+
+bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit& model,
+                           TOutput& errors) const
+{
+    if (!FDirectory || runs.empty())
+        return true;
+    const bool one = runs.size() == 1;
+    TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
+                    runs.front().Start + (one ? "" : " (the first)"),
+                    runs.front().Station,
+                    {}};
+    for (const TRunPicture& run : runs) {
+        if (run.Station != all.Station)
+            all.Station = "several";
+        all.Points.insert(all.Points.end(), run.Points.begin(), run.Points.end());
+    }
+    return Write(all, &model, kModelPictureName, errors);
+}
+
+bool TPictures::Write(const TRunPicture& run, const TModelFit* model, const std::string& name,
+                      TOutput& errors) const
+{
+    const std::string path = name.empty() ? FPath : (std::filesystem::path(FPath) / name).string();
+    std::string error;
+    if (!FWriter) {
+        PrintError(errors, DisplayText(path) + ": this program draws no pictures");
+        return false;
+    }
+    if (!FWriter(run, model, path, error)) {
+        PrintError(errors, DisplayText(error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace VarnTrack

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures that varn-track asks for with --plot, as its Qt-free code sees them: the run to
+// draw and a writer that draws it. The drawing itself (TrackPlot.h) needs Qt, so the program
+// hands its writer in (main.cpp) and this library stays free of it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pointing/PointingModel.h"
+#include "recording/CoordFile.h"
+#include "track/TrackOutput.h"
+
+namespace VarnTrack {
+
+// One run's picture: what its titles say and its points, as loaded.
+struct TRunPicture {
+    std::string FileName;  // as the user named it
+    std::string Start;     // the start time, as the output writes it
+    std::string Station;   // the station, as the control panel's summary writes it
+    std::vector<CoordFile::TTrackPoint> Points;
+};
+
+// Writes the picture of `run` to `path` (PNG, SVG or PDF by its extension), with the residuals
+// after `model` when it is not null; false with `error` naming the path and the cause.
+using TPictureWriter = std::function<bool(const TRunPicture& run, const TModelFit* model,
+                                          const std::string& path, std::string& error)>;
+
+// What the writer needs done on the program's main thread before it draws on other threads
+// (Qt's application is made there); none for a writer that needs nothing.
+using TPicturePreparer = std::function<void()>;
+
+// In a --plot directory: the picture of the pointing model's fit over every run, and the
+// name of a run's picture, its file's name without directory and extension, with ".png".
+inline constexpr const char* kModelPictureName = "model.png";
+std::string RunPictureName(const std::string& file);
+
+// The extension of the last part of `path`, "." included, in lower case; empty for none.
+std::string PictureExtension(const std::string& path);
+
+// IsPicturePath: whether `path` ends in .png, .svg or .pdf (any letter case): one picture,
+// not a directory of them.
+bool IsPicturePath(const std::string& path);
+
+// The pictures of a run: where they go and how they are written. Each error is written to the
+// `errors` given as a line "varn-track: TEXT".
+class TPictures {
+public:
+    TPictures(const std::string& path, const TPictureWriter& writer);
+
+    bool Wanted() const { return !FPath.empty(); }
+    // Whether each run goes to a picture of its own in a directory, not to the one picture.
+    bool Directory() const { return FDirectory; }
+
+    // Creates the directory that receives the pictures; false when it cannot be made.
+    bool Prepare(TOutput& errors) const;
+
+    // Writes the picture of the run of `file` (its name inside a directory, else the path);
+    // false when it cannot be written.
+    bool WriteRun(const std::string& file, const TRunPicture& run, const TModelFit* model,
+                  TOutput& errors) const;
+
+    // With a directory: the picture of every run together, with the model's residuals.
+    bool WriteModel(const std::vector<TRunPicture>& runs, const TModelFit& model,
+                    TOutput& errors) const;
+
+private:
+    bool Write(const TRunPicture& run, const TModelFit* model, const std::string& name,
+               TOutput& errors) const;
+
+    std::string FPath;
+    const TPictureWriter& FWriter;
+    bool FDirectory;
+};
+
+}  // namespace VarnTrack

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "track/TrackSun.h"
+
+#include "ephemeris/AngleUnits.h"
+#include "ephemeris/SunPos.h"
+
+namespace VarnTrack {
+
+namespace {
+
+using AngleUnits::kDegreesPerRadian;
+using AngleUnits::kRadiansPerDegree;
+
+Refraction::TConstants FileRefraction(const TSunOptions& options)
+{
+    if (options.RefractionModel == Refraction::TModel::None)
+        return {};
+    Refraction::TAir air;
+    air.FPressure = options.Pressure.value_or(Refraction::StandardPressure(SunPos::StationHeight));
+    air.FTemperature = options.Temperature;
+    air.FHumidity = options.HumidityPercent / 100;
+    air.FWavelength = options.Wavelength;
+    return Refraction::RefractionConstants(options.RefractionModel, air);
+}
+
+}  // namespace
+
+TFileSun::TFileSun(const TSunOptions& options, TDateTime start, int zone)
+    : FEphemeris(options.Ephemeris),
+      FStart(start),
+      FZone(zone),
+      FSouthern(SunPos::StationLat < 0),
+      FRefractionModel(options.RefractionModel),
+      FRefraction(FileRefraction(options))
+{
+    if (FEphemeris == TEphemeris::Precise && start > 0) {
+        const PreciseSun::TStation station{SunPos::StationLong * kRadiansPerDegree,
+                                           SunPos::StationLat * kRadiansPerDegree,
+                                           SunPos::StationHeight};
+        FTrack.emplace(station, options.Dut1);
+    }
+}
+
+TDateTime TFileSun::TheoryStart() const
+{
+    return FEphemeris == TEphemeris::Theory ? FStart : 0;
+}
+
+bool TFileSun::Complete(CoordFile::TTrackPoint& point)
+{
+    if (!FTrack) {
+        // The theory's Sun as the chart plots it; with no air it stays bit for bit.
+        if (point.HasSun && FRefractionModel != Refraction::TModel::None)
+            point.SunEl =
+                Refraction::RefractedElevation(point.SunEl * kRadiansPerDegree, FRefraction) *
+                kDegreesPerRadian;
+        return false;
+    }
+    // The record's instant as the chart's theory takes it, here as UTC.
+    CoordFile::TCoordRecord record;
+    record.Seconds = point.Seconds;
+    const TDateTime utc = CoordFile::RecordInstant(record, FStart, FZone);
+    double azimuth, elevation;
+    const int status = FTrack->SunAzEl(utc, azimuth, elevation);
+    if (status == PreciseSun::kStatusBadDate) {
+        point.HasSun = false;
+        point.SunAz = point.SunEl = 0;
+        return false;
+    }
+    point.HasSun = true;
+    point.SunAz = CoordFile::PlotAzimuth(azimuth, FSouthern);
+    point.SunEl = Refraction::RefractedElevation(elevation, FRefraction) * kDegreesPerRadian;
+    const bool warn = status == PreciseSun::kStatusDubiousYear && !FWarned;
+    FWarned = FWarned || warn;
+    return warn;
+}
+
+}  // namespace VarnTrack

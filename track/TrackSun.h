@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Sun that varn-track sets beside each record: the compact theory that the window program
+// plots, or ERFA's precise Sun, each with the refraction that the user chose.
+#pragma once
+
+#include <optional>
+
+#include "platform/DateTime.h"
+#include "recording/CoordFile.h"
+#include "sky/PreciseSun.h"
+#include "sky/Refraction.h"
+
+namespace VarnTrack {
+
+enum class TEphemeris {
+    Theory,   // the window program's compact theory, bit for bit
+    Precise,  // ERFA's apparent topocentric Sun (PreciseSun.h)
+};
+
+// What the command line chose for the Sun.
+struct TSunOptions {
+    TEphemeris Ephemeris = TEphemeris::Theory;
+    double Dut1 = 0;  // UT1-UTC, seconds; the precise Sun only
+    Refraction::TModel RefractionModel = Refraction::TModel::None;
+    std::optional<double> Pressure;  // hPa; none: the standard atmosphere at the station
+    double Temperature = Refraction::kDefaultTemperature;  // degrees Celsius
+    double HumidityPercent = 100 * Refraction::kDefaultHumidity;
+    double Wavelength = Refraction::kDefaultWavelength;  // micrometres, optical only
+};
+
+// The Sun of one file: what depends on the file (its station, start time and zone, the air at
+// its station's height, the precise Sun's track and whether its warning was given) lives here,
+// so that files can be read side by side.
+class TFileSun {
+public:
+    // Given the options, the run's start (local clock time, 0 for none) and its zone (local
+    // minus universal, hours); the station is SunPos's, as the settings just read it.
+    TFileSun(const TSunOptions& options, TDateTime start, int zone);
+
+    // The start that CoordFile::ReadTrack is to compute the theory's Sun with: the run's
+    // start with the theory, 0 with the precise Sun (computed here instead).
+    TDateTime TheoryStart() const;
+
+    // Sets the point's Sun by the chosen ephemeris and lifts its elevation by the refraction.
+    // With the precise Sun the record's clock less the zone is UTC; an instant that is no date
+    // leaves the point without a Sun. True when the precise Sun's year lies outside ERFA's
+    // leap-second table for the first time in this file: the caller warns once.
+    bool Complete(CoordFile::TTrackPoint& point);
+
+private:
+    TEphemeris FEphemeris;
+    TDateTime FStart;
+    int FZone;
+    bool FSouthern;
+    Refraction::TModel FRefractionModel;
+    Refraction::TConstants FRefraction;
+    std::optional<PreciseSun::TSunTrack> FTrack;
+    bool FWarned = false;
+};
+
+}  // namespace VarnTrack

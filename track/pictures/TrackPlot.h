@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pictures of tracking runs, drawn without a display: the azimuth/elevation chart with the
+// antenna's and the Sun's tracks in the window program's colours and shapes, below it the
+// residuals antenna - Sun against the time since the start, and with a pointing model the
+// residuals after it. PNG (1200 x 900 pixels), SVG or PDF by the file's extension.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QPainter>
+#include <QRectF>
+
+#include "pointing/PointingModel.h"
+#include "recording/CoordFile.h"
+#include "track/TrackPictures.h"
+
+namespace VarnTrack {
+
+inline constexpr int kPictureWidth = 1200, kPictureHeight = 900;
+
+// What the titles say about the run.
+struct TTrackPictureInfo {
+    std::string FileName;  // as the user named it
+    std::string Start;     // the start time, as the caller writes it
+    std::string Station;   // the station, as the caller writes it
+};
+
+// A run ready to draw: its points (degrees, seconds since the start) and the residuals,
+// arcseconds, one per point (NaN where a point has no Sun): d_el, d_xel before the model,
+// and after it when HasModel.
+struct TTrackPicture {
+    TTrackPictureInfo Info;
+    std::vector<CoordFile::TTrackPoint> Points;
+    std::vector<double> DEl, DXel;
+    bool HasModel = false;
+    std::string ModelTerms;  // e.g. "IA,CA,TF"
+    std::vector<double> ModelDEl, ModelDXel;
+};
+
+// MakeTrackPicture: the picture of `points`, with the residuals after `model` when it is not
+// null (the fit of the pointing model; the terms held at 0 count as 0).
+TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
+                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model);
+
+// One panel's plot area in the picture and the ranges its axes show.
+struct TPanelFrame {
+    QRectF Plot;
+    double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
+    QPointF Map(double x, double y) const;
+};
+
+struct TTrackPictureLayout {
+    TPanelFrame Chart, Residuals, Model;  // Model only with a model
+};
+
+// The residual panels' colours: d_el and d_xel.
+inline constexpr QRgb kElResidualColour = 0xff0000ff;   // blue
+inline constexpr QRgb kXelResidualColour = 0xff009600;  // green
+
+// LayoutTrackPicture: where the panels lie in a picture of `size` and what their axes show.
+TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size);
+
+// DrawTrackPicture: draws the picture into `painter`, whose device is `size` units large.
+void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& picture);
+
+// WriteTrackPicture: writes the picture to `path` as PNG, SVG or PDF by its extension,
+// replacing a file of that name. False with `error` naming the path and the cause when the
+// extension is none of these or the file cannot be written.
+// Notes: creates an offscreen QGuiApplication when the program has none, so that fonts work
+// without a display.
+bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error);
+
+// PreparePictures: makes the offscreen QGuiApplication that WriteTrackPicture needs, when the
+// program has none; on the main thread, before pictures are drawn on other threads.
+void PreparePictures();
+
+// WriteRunPicture: the picture of a run as varn-track gathers it, drawn and written as
+// WriteTrackPicture does; varn-track's TPictureWriter.
+bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
+                     std::string& error);
+
+}  // namespace VarnTrack
