@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varn-track end to end: the command line: usage errors, help, version.
+#include "SunReferenceTable.h"
+#include "ephemeris/SunPos.h"
+#include "platform/DateTime.h"
+#include "recording/CoordFile.h"
+#include "sky/PreciseSun.h"
+#include "sky/Refraction.h"
+#include "tests/SpecialFiles.h"
+#include "track/TrackLoad.h"
+#include "track/TrackOutput.h"
+#include "track/TrackParallel.h"
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/VarnTrackSupport.h"
+
+namespace {
+
+using namespace VarnTrackTesting;
+
+// The command line
+
+struct TUsageCase {
+    std::vector<std::string> Args;
+    const char* Says;
+};
+
+void PrintTo(const TUsageCase& c, std::ostream* out)
+{
+    for (const std::string& arg : c.Args)
+        *out << '[' << arg << ']';
+}
+
+class UsageErrorTest : public VarnTrackTest, public ::testing::WithParamInterface<TUsageCase> {};
+
+// One line that names what is wrong, then the usage text as --help prints it.
+TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
+{
+    const std::string usage = Run({"--help"}).Out;
+    ASSERT_EQ(usage.substr(0, std::string(kUsageLine).size()), kUsageLine);
+    const TRun run = Run(GetParam().Args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, std::string("varn-track: ") + GetParam().Says + "\n" + usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
+        TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
+        TUsageCase{{"--ini=x.INI"}, "no FILE given"},
+        TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
+        TUsageCase{{"--help=x"}, "option '--help' takes no value"},
+        TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
+        TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
+        TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
+        TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
+        TUsageCase{{"-hv"}, "unknown option '-hv'"}, TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
+        TUsageCase{{"a.CRD", "-j"}, "option '--jobs' needs a N"},
+        TUsageCase{{"-j", "0", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '0'"},
+        TUsageCase{{"--jobs=-2", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '-2'"},
+        TUsageCase{{"--jobs", "2x", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '2x'"},
+        TUsageCase{{"-j", "99999999999", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not "
+                   "'99999999999'"},
+        TUsageCase{{"-j4", "a.CRD"}, "unknown option '-j4'"},
+        // Not UTF-8: shown from Windows-1251, as file names are.
+        TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"},
+        // The Sun, the air and the model.
+        TUsageCase{{"--ephemeris", "exact", "a.CRD"},
+                   "option '--ephemeris' takes theory or precise, not 'exact'"},
+        TUsageCase{{"--refraction=Radio", "a.CRD"},
+                   "option '--refraction' takes none, radio or optical, not "
+                   "'Radio'"},
+        TUsageCase{{"--dut1", "0.1s", "a.CRD"}, "option '--dut1' needs a number, not '0.1s'"},
+        TUsageCase{{"--dut1", "-0.95", "a.CRD"},
+                   "option '--dut1' must lie within -0.9 to 0.9 seconds, not "
+                   "'-0.95'"},
+        TUsageCase{{"--pressure", "-1", "a.CRD"},
+                   "option '--pressure' must be 0 hPa or more, not '-1'"},
+        TUsageCase{{"--pressure", "nan", "a.CRD"}, "option '--pressure' needs a number, not 'nan'"},
+        TUsageCase{{"--humidity", "100.5", "a.CRD"},
+                   "option '--humidity' must lie within 0 to 100 percent, not "
+                   "'100.5'"},
+        TUsageCase{{"--temperature", "", "a.CRD"}, "option '--temperature' needs a number, not ''"},
+        TUsageCase{{"--wavelength", "0", "a.CRD"},
+                   "option '--wavelength' must be above 0 micrometres, not '0'"},
+        TUsageCase{{"--residuals=1", "a.CRD"}, "option '--residuals' takes no value"},
+        TUsageCase{{"--model", "IA,XA", "a.CRD"},
+                   "option '--model' takes a list of terms ('IA,XA'): unknown term "
+                   "\"XA\""},
+        TUsageCase{{"--model", "IA,IA", "a.CRD"},
+                   "option '--model' takes a list of terms ('IA,IA'): term IA "
+                   "repeated"},
+        TUsageCase{{"--model=", "a.CRD"},
+                   "option '--model' takes a list of terms (''): empty list of "
+                   "terms"},
+        TUsageCase{{"--model", "IA", "--summary", "a.CRD"},
+                   "options '--model' and '--summary' cannot be used together"},
+        TUsageCase{{"--clip", "3", "a.CRD"}, "option '--clip' needs '--model'"},
+        TUsageCase{{"--model", "IA", "--clip", "-1", "a.CRD"},
+                   "option '--clip' must be 0 or more, not '-1'"},
+        TUsageCase{{"--plot", "run.PNG", "a.CRD", "b.CRD"},
+                   "option '--plot' with a .png, .svg or .pdf file takes one FILE"},
+        TUsageCase{{"--plot", "pictures", "x/a.CRD", "y/a.crd"},
+                   "option '--plot' would draw two pictures to 'a.png' (FILE "
+                   "'y/a.crd')"},
+        TUsageCase{{"--model", "all", "--plot", "pictures", "model.CRD"},
+                   "option '--plot' would draw two pictures to 'model.png' (FILE "
+                   "'model.CRD')"}));
+
+// -h and --help alike end the reading wherever they stand: what follows is not checked.
+struct THelpCase {
+    std::vector<std::string> Args;
+};
+
+class HelpTest : public VarnTrackTest, public ::testing::WithParamInterface<THelpCase> {};
+
+TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
+{
+    const TRun run = Run(GetParam().Args);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.substr(0, std::string(kUsageLine).size()), kUsageLine);
+    for (const char* option :
+         {"--ini FILE",
+          "--summary",
+          "-j, --jobs N",
+          "-h, --help",
+          "--version",
+          "--ini=FILE",
+          "--ephemeris WORD    the Sun to compare with: theory (default)",
+          "--dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
+          "                      (default 0)",
+          "--refraction WORD   none (default)",
+          "--pressure HPA",
+          "(default: the\n",
+          "--temperature CELSIUS",
+          "(default 10)",
+          "--humidity PERCENT",
+          "(default 50)",
+          "--wavelength MICRONS",
+          "(default 0.55)",
+          "--residuals",
+          "--model TERMS",
+          "--clip K",
+          "(default 4)",
+          "--plot PATH",
+          PreciseSun::kStationHelp,
+          Refraction::kRefractionHelp})
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelpTest,
+                         ::testing::Values(THelpCase{{"--help"}}, THelpCase{{"-h"}},
+                                           THelpCase{{"--summary", "--help", "--bogus"}},
+                                           THelpCase{{"a.CRD", "-h", "--ini"}}));
+
+TEST_F(VarnTrackTest, VersionIsTheProjectsOwn)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--summary", "--version", "--bogus"}}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out, std::string("varn-track ") + VARN_VERSION + "\n");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST_F(VarnTrackTest, OptionValueAfterAnEqualsSign)
+{
+    // The value runs to the end of the argument, "=" and all.
+    const std::string ini = WriteIni("station=south.INI", kCapeTown);
+    const std::string path = Write("20050612-1230.CRD", FileText(kRecords));
+    const TRun joined = Run({"--ini=" + ini, path});
+    std::string expected = Section(path, "2005-06-12 12:30");
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kCapeTown, LocalTime(2005, 6, 12, 12, 30));
+    EXPECT_EQ(joined.Out, expected);
+    EXPECT_EQ(joined.Err, "");
+    EXPECT_EQ(joined.Status, 0);
+    const TRun separate = Run({"--ini", ini, path});
+    EXPECT_EQ(separate.Out, joined.Out);
+}
+
+TEST_F(VarnTrackTest, DoubleDashEndsTheOptions)
+{
+    const TRun run = Run({"--ini", FIni, "--", "--summary"});
+    EXPECT_EQ(run.Out, Section("--summary", "none"));
+    EXPECT_EQ(run.Err, std::string("--summary: ") + kNoStartTime1 + "\n--summary: " + kNoSun2 +
+                           "\n--summary: Ошибка!\n--summary: File not found.\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+}  // namespace
