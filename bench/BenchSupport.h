@@ -37,11 +37,9 @@ namespace fs = std::filesystem;
 inline constexpr int kRecords = 1'000'000;
 inline constexpr int kZone = 3;
 
-struct TStation {
-    double Lat, Lon;
-};
-inline constexpr TStation kNorth{55.75, 37.62};
-inline constexpr TStation kSouth{-33.92, 18.42};
+using SunPos::TStation;
+inline constexpr TStation kNorth{55.75, 37.62, 150};
+inline constexpr TStation kSouth{-33.92, 18.42, 150};
 
 // 20050612-1030 local: 07:30 UT.
 inline TDateTime StartTime()
@@ -51,9 +49,9 @@ inline TDateTime StartTime()
 
 inline void SetStation(const TStation& station)
 {
-    SunPos::StationLat = station.Lat;
-    SunPos::StationLong = station.Lon;
-    SunPos::StationHeight = 150;
+    SunPos::StationLat = station.Latitude;
+    SunPos::StationLong = station.Longitude;
+    SunPos::StationHeight = station.Height;
 }
 
 // A directory of the run's own, removed by RemoveBenchDir.

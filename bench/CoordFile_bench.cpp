@@ -17,7 +17,7 @@ using namespace BenchSupport;
 
 std::string WriteTrack(const std::string& name, double lat, double lon)
 {
-    return BenchSupport::WriteTrack("coordfile", name, TStation{lat, lon});
+    return BenchSupport::WriteTrack("coordfile", name, TStation{lat, lon, 150});
 }
 
 void BM_SunAzEl_Bare(benchmark::State& state)
@@ -43,10 +43,7 @@ struct TChartStandIn {
 void LoadTrack(benchmark::State& state, const TStation& station, const std::string& fileName,
                const std::string& label)
 {
-    const std::string path = WriteTrack(fileName, station.Lat, station.Lon);
-    SunPos::StationLat = station.Lat;
-    SunPos::StationLong = station.Lon;
-    SunPos::StationHeight = 150;
+    const std::string path = WriteTrack(fileName, station.Latitude, station.Longitude);
     TChartStandIn chart;
     chart.Reserve();
     const TDateTime start = StartTime();
@@ -54,7 +51,7 @@ void LoadTrack(benchmark::State& state, const TStation& station, const std::stri
     for (auto _ : state) {
         chart.Clear();
         const double begin = Seconds();
-        CoordFile::ReadTrack(path, start, kZone, [&](const CoordFile::TTrackPoint& point) {
+        CoordFile::ReadTrack(path, station, start, kZone, [&](const CoordFile::TTrackPoint& point) {
             chart.Sun.emplace_back(point.SunAz, point.SunEl);
             chart.Antenna.emplace_back(point.AntennaAz, point.AntennaEl);
         });
@@ -79,14 +76,14 @@ void BM_ReadTrack_South(benchmark::State& state)
 // The reading and conversion alone: no start time, so no Sun.
 void BM_ReadTrack_NoSun(benchmark::State& state)
 {
-    const std::string path = WriteTrack("20050612-1030.CRD", kNorth.Lat, kNorth.Lon);
+    const std::string path = WriteTrack("20050612-1030.CRD", kNorth.Latitude, kNorth.Longitude);
     TChartStandIn chart;
     chart.Reserve();
     double total = 0;
     for (auto _ : state) {
         chart.Clear();
         const double begin = Seconds();
-        CoordFile::ReadTrack(path, 0, kZone, [&](const CoordFile::TTrackPoint& point) {
+        CoordFile::ReadTrack(path, kNorth, 0, kZone, [&](const CoordFile::TTrackPoint& point) {
             chart.Antenna.emplace_back(point.AntennaAz, point.AntennaEl);
         });
         total += Seconds() - begin;
@@ -119,7 +116,7 @@ void MeasureMemory()
     const long before = PeakRssKb();
     double sum = 0;
     const std::size_t records =
-        CoordFile::ReadTrack(path.string(), 0, kZone,
+        CoordFile::ReadTrack(path.string(), kNorth, 0, kZone,
                              [&](const CoordFile::TTrackPoint& point) { sum += point.AntennaEl; });
     const long after = PeakRssKb();
     std::printf(

@@ -32,9 +32,7 @@ constexpr double kDeg = std::numbers::pi / 180.0, kArcsec = kDeg / 3600.0;
 const std::vector<CoordFile::TTrackPoint>& Points()
 {
     static const std::vector<CoordFile::TTrackPoint> points = [] {
-        SunPos::StationLat = 40;
-        SunPos::StationLong = 0;
-        SunPos::StationHeight = 0;
+        const SunPos::TStation station{40, 0, 0};
         VarnTrack::TMountFaults faults{{123, -45, 17, -28, 12, -9, 35}};
         for (double& term : faults.Terms)
             term *= kArcsec;
@@ -47,7 +45,7 @@ const std::vector<CoordFile::TTrackPoint>& Points()
             start += 7 * run + 10.0 / 24;
             for (int t = 0; t < kRunRecords; ++t) {
                 double az, el;
-                SunPos::SunAzEl(start + t / 86400.0, az, el);
+                SunPos::SunAzEl(station, start + t / 86400.0, az, el);
                 VarnTrack::TAzEl encoders = VarnTrack::EncoderReadings({az, el}, faults);
                 encoders.El += noise(engine);
                 encoders.Az += noise(engine) / std::cos(el);

@@ -12,8 +12,7 @@
 namespace {
 
 constexpr int kRecords = 1'000'000;
-constexpr double kDeg = 3.14159265358979323846 / 180;
-const PreciseSun::TStation kStation{37.62 * kDeg, 55.75 * kDeg, 150};
+const SunPos::TStation kStation{55.75, 37.62, 150};
 constexpr TDateTime kStart = 38524.3125;  // 2005-06-21 07:30 UTC
 constexpr double kDut1 = 0.3;
 
@@ -38,7 +37,7 @@ void Run(benchmark::State& state, bool refraction)
     const double step = double(state.range(0)) / 1000 / 86400;
     const Refraction::TConstants constants = Refraction::RefractionConstants(
         refraction ? Refraction::TModel::Radio : Refraction::TModel::None,
-        {Refraction::StandardPressure(kStation.FHeight), Refraction::kDefaultTemperature,
+        {Refraction::StandardPressure(kStation.Height), Refraction::kDefaultTemperature,
          Refraction::kDefaultHumidity, Refraction::kDefaultWavelength});
     for (auto _ : state) {
         PreciseSun::TSunTrack track(kStation, kDut1);

@@ -36,8 +36,8 @@ public:
     {
         const fs::path settings = BenchDir() / "VARNL.INI";
         std::ofstream(settings, std::ios::binary)
-            << "[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\nStLat=" << Number(station.Lat)
-            << "\r\nStLong=" << Number(station.Lon) << "\r\nStHeight=150\r\nZone=" << kZone
+            << "[\xD1\xF2\xE0\xED\xF6\xE8\xFF]\r\nStLat=" << Number(station.Latitude)
+            << "\r\nStLong=" << Number(station.Longitude) << "\r\nStHeight=150\r\nZone=" << kZone
             << "\r\n";
         AppPaths::SetSettingsFilePathForTesting(settings.string());
         Dialogs::SetMessageHook([](const QString& text) {

@@ -104,7 +104,7 @@ void BM_Parts_Loading(benchmark::State& state)
     for (auto _ : state) {
         double sum = 0;
         const double begin = Seconds();
-        CoordFile::ReadTrack(track, start, kZone,
+        CoordFile::ReadTrack(track, kNorth, start, kZone,
                              [&](const CoordFile::TTrackPoint& point) { sum += point.SunEl; });
         total += Seconds() - begin;
         benchmark::DoNotOptimize(sum);
@@ -120,7 +120,7 @@ std::vector<CoordFile::TTrackPoint> TrackPoints()
     SetStation();
     std::vector<CoordFile::TTrackPoint> points;
     points.reserve(kRecords);
-    CoordFile::ReadTrack(track, CoordFile::StartTimeFromName(track), kZone,
+    CoordFile::ReadTrack(track, kNorth, CoordFile::StartTimeFromName(track), kZone,
                          [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
     return points;
 }

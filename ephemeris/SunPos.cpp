@@ -22,15 +22,21 @@ constexpr double kJulianDayOffset = 1721013.5;
 // same time do not share them; the window program reads them on its one thread.
 thread_local TKeptValues tKept;
 
-// The station of the three station variables, and its longitude in radians.
-Theory::TStationPlace Station()
+// The window's station, as the three station variables hold it.
+TStation WindowStation()
 {
-    return Theory::StationPlace(StationLat * AngleUnits::kRadiansPerDegree, StationHeight);
+    return {StationLat, StationLong, StationHeight};
 }
 
-double StationLongitude()
+// What the theory takes of a station: its place, and its longitude in radians.
+Theory::TStationPlace Place(const TStation& station)
 {
-    return StationLong * AngleUnits::kRadiansPerDegree;
+    return Theory::StationPlace(station.Latitude * AngleUnits::kRadiansPerDegree, station.Height);
+}
+
+double Longitude(const TStation& station)
+{
+    return station.Longitude * AngleUnits::kRadiansPerDegree;
 }
 
 // Julian day (UT) at 0h of the date of an instant, with the calendar date.
@@ -61,19 +67,18 @@ double DayFraction(TDateTime instant)
     return instant - std::trunc(instant);
 }
 
-// Every quantity of the theory for one instant at the station of the three station variables,
-// by SunAzEl's own iteration of Kepler's equation, with the values it keeps.
+// Every quantity of the theory for one instant at the station, by SunAzEl's own iteration of Kepler's equation, with the values it keeps.
 //   Note: the station's place is worked out after the geocentric place, which does not need it:
 //   so its own chain of tangent, arctangent and sines overlaps with the end of the Sun's in the
 //   processor instead of delaying the start of it (some 20 ns a call here).
-Theory::TSunPlace<double> SunPlaceKept(TDateTime instant)
+Theory::TSunPlace<double> SunPlaceKept(const TStation& station, TDateTime instant)
 {
     TKeptValues& k = tKept;
     const double dayFraction = DayFraction(instant);
     k.SunJD = JulianDayOfDate(instant, k.SunYear, k.SunMonth, k.SunDay) + dayFraction;
     Theory::TSunPlace<double> s =
-        Theory::GeocentricPlaceIterated(k.SunJD, dayFraction, StationLongitude(), k.SunKeplerSteps);
-    Theory::TopocentricPlace(s, Station());
+        Theory::GeocentricPlaceIterated(k.SunJD, dayFraction, Longitude(station), k.SunKeplerSteps);
+    Theory::TopocentricPlace(s, Place(station));
     k.SunMeanLong = s.FMeanLong;
     k.SunMeanAnomaly = s.FMeanAnomaly;
     k.SunEccentricity = s.FEccentricity;
@@ -124,19 +129,26 @@ double DeltaT(double jd)
 
 // Inlined whole: the station's place and the horizontal coordinates both take the sine and
 // cosine of the latitude, and in one body the compiler computes them once.
-[[gnu::flatten]] void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
+[[gnu::flatten]] void SunAzEl(const TStation& station, TDateTime instant, double& azimuth,
+                              double& elevation)
 {
-    const Theory::TSunPlace<double> s = SunPlaceKept(instant);
+    const Theory::TSunPlace<double> s = SunPlaceKept(station, instant);
     azimuth = s.FAzimuth;
     elevation = s.FElevation;
 }
 
-void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths, double* elevations)
+void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
+{
+    SunAzEl(WindowStation(), instant, azimuth, elevation);
+}
+
+void SunAzElMany(const TStation& station, const TDateTime* instants, std::size_t count,
+                 double* azimuths, double* elevations)
 {
     if (count == 0)
         return;
-    const Theory::TStationPlace station = Station();
-    const double longitude = StationLongitude();
+    const Theory::TStationPlace place = Place(station);
+    const double longitude = Longitude(station);
 
     double jds[kBlock], dayFractions[kBlock];
     bool converged[kBlock];
@@ -147,21 +159,26 @@ void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
             dayFractions[i] = DayFraction(instant);
             jds[i] = JulianDayOfDay(instant) + dayFractions[i];
         }
-        Batch::SunPlaces(jds, dayFractions, n, station, longitude, azimuths + first,
+        Batch::SunPlaces(jds, dayFractions, n, place, longitude, azimuths + first,
                          elevations + first, converged);
         for (std::size_t i = 0; i < n; ++i)
             if (!converged[i]) {
                 int keplerSteps = 0;
                 const Theory::TSunPlace<double> s = Theory::SunPlaceIterated(
-                    jds[i], dayFractions[i], station, longitude, keplerSteps);
+                    jds[i], dayFractions[i], place, longitude, keplerSteps);
                 azimuths[first + i] = s.FAzimuth;
                 elevations[first + i] = s.FElevation;
             }
     }
     // The kept values are those of the last instant.
-    const Theory::TSunPlace<double> last = SunPlaceKept(instants[count - 1]);
+    const Theory::TSunPlace<double> last = SunPlaceKept(station, instants[count - 1]);
     azimuths[count - 1] = last.FAzimuth;
     elevations[count - 1] = last.FElevation;
+}
+
+void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths, double* elevations)
+{
+    SunAzElMany(WindowStation(), instants, count, azimuths, elevations);
 }
 
 const TKeptValues& LastKeptValues()

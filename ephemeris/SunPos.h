@@ -11,20 +11,38 @@
 
 namespace SunPos {
 
-// The station: latitude (north positive) and longitude (east positive) in degrees,
-// height above sea level in metres.
+// The window program's station: latitude (north positive) and longitude (east positive) in
+// degrees, height above sea level in metres. Only the window's settings (Station::LoadStation)
+// write them and only the window reads them; every other caller passes a TStation.
 extern double StationLat, StationLong, StationHeight;
 
-// Given an instant of universal time, returns the Sun's azimuth (from north through east)
-// and elevation, radians.
+// SunAzEl (the window's station): SunAzEl for the station of the three variables above.
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation);
 
-// The same for `count` instants at once, at the width of the machine's vector units: each
-// result within 1e-12 rad of SunAzEl's for its instant. Keeps no state of its own, so threads
-// may call it at the same time; the values that SunAzEl keeps are left as its last instant
-// gives them, for the calling thread.
+// SunAzElMany (the window's station): SunAzElMany for the station of the variables above.
 void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
                  double* elevations);
+
+// A station: geodetic latitude (north positive) and longitude (east positive), degrees; height
+// above sea level, metres.
+// clang-format off
+struct TStation { double Latitude, Longitude, Height; };   // geodetic degrees, degrees, metres
+// clang-format on
+
+// SunAzEl: the Sun's topocentric place at one instant.
+//   Given: station; instant, universal time (TDateTime, days).
+//   Returned: azimuth (from north through east) and elevation (geometric, no refraction),
+//   radians.
+//   Note: keeps the values of the computation for the calling thread (LastKeptValues).
+void SunAzEl(const TStation& station, TDateTime instant, double& azimuth, double& elevation);
+
+// SunAzElMany: SunAzEl for `count` instants at once, at the width of the machine's vector units.
+//   Given: station; instants[count], universal time (TDateTime, days).
+//   Returned: azimuths[count], elevations[count], radians; each within 1e-12 rad of SunAzEl's.
+//   Note: keeps no state of its own, so threads may call it at the same time; the values that
+//   SunAzEl keeps are left as its last instant gives them, for the calling thread.
+void SunAzElMany(const TStation& station, const TDateTime* instants, std::size_t count,
+                 double* azimuths, double* elevations);
 
 // x - y * Trunc(x / y): keeps the sign of x.
 double FloatMod(double x, double y);

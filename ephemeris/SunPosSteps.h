@@ -19,7 +19,6 @@
 
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/Lanes.h"
-#include "ephemeris/SunPos.h"
 
 namespace SunPos::Theory {
 
@@ -40,7 +39,9 @@ inline constexpr double kTwoPi = 6.2831853071795864766;
 inline constexpr double kHalfPi = 1.5707963267948966;
 inline constexpr double kThreeHalvesPi = 4.71238898038469;
 inline constexpr double kTwoPiModulus = 6.283185307179586;  // the double nearest to 2pi
-inline constexpr double kArcSecToRad = 4.8481368110953599358e-6;
+// The theory's arcsecond, 4.8481368110953599358e-6 rad, is the double of the program's.
+static_assert(AngleUnits::kRadiansPerArcsecond == 4.8481368110953599358e-6);
+inline constexpr double kArcSecToRad = AngleUnits::kRadiansPerArcsecond;
 
 inline constexpr double kEpoch1900 = 2415020.0;  // JD of 1900 January 0.5
 inline constexpr double kDaysPerCentury = 36525.0;
@@ -149,7 +150,7 @@ inline TSolarElements<TReal> SolarElements(TReal jd, TReal deltaT)
         (9.21 + 0.00091 * t) * Cos(node) + (0.5522 - 0.00029 * t) * Cos(2 * meanLong) -
         0.0904 * Cos(2 * node) + 0.0884 * Cos(2 * moonMeanLong);
     el.FObliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
-                     nutationObliquity / 3600.0) *
+                     nutationObliquity / AngleUnits::kArcsecondsPerDegree) *
                     kRadiansPerDegree;
     el.FNutation =
         (-(17.2327 + 0.01737 * t) * Sin(node) - (1.2729 + 0.00013 * t) * Sin(2 * meanLong) +
@@ -315,7 +316,8 @@ inline TReal HorizontalParallax(TReal distance)
     return ArcSin(Sin(TReal(kParallaxAtUnitDistance))) / distance;
 }
 
-// A station's place relative to the Earth's centre.
+// What the theory precomputes of a station (SunPos::TStation): its place relative to the
+// Earth's centre.
 struct TStationPlace {
     double FLatitude;    // geodetic latitude phi
     double FReducedLat;  // the reduced (parametric) latitude u

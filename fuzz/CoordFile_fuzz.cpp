@@ -248,20 +248,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                                      ": " + Describe(small));
 
     static const TDateTime kStart = CoordFile::StartTimeFromName("20050612-1030.CRD");
-    SunPos::StationLat = hash & 0x100 ? -33.9 : 55.75;
-    SunPos::StationLong = 37.62;
-    SunPos::StationHeight = 150;
+    const SunPos::TStation station{hash & 0x100 ? -33.9 : 55.75, 37.62, 150};
     std::size_t points = 0;
     TOutcome track;
     try {
-        CoordFile::ReadTrack(path, kStart, 3, [&](const CoordFile::TTrackPoint& point) {
+        CoordFile::ReadTrack(path, station, kStart, 3, [&](const CoordFile::TTrackPoint& point) {
             FUZZ_CHECK(points < outcome.Records.size() && point.HasSun &&
                            point.Seconds == outcome.Records[points].Seconds,
                        described() + ": point " + std::to_string(points));
             const CoordFile::TCoordRecord& record = outcome.Records[points];
-            const bool southern = SunPos::StationLat < 0;
+            const bool southern = station.Latitude < 0;
             double sunAz = 0, sunEl = 0;
-            SunPos::SunAzEl(kStart + record.Seconds / 86400.0 - 3 / 24.0, sunAz, sunEl);
+            SunPos::SunAzEl(station, kStart + record.Seconds / 86400.0 - 3 / 24.0, sunAz, sunEl);
             FUZZ_CHECK(Near(point.AntennaAz, ModelAzimuth(record.Azimuth, southern)) &&
                            Near(point.AntennaEl, record.Elevation * (180.0 / M_PI)) &&
                            Near(point.SunAz, ModelAzimuth(sunAz, southern)) &&
@@ -280,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                    described() + "; a floating-point fault after every record");
         bool faults = false;
         try {
-            CoordFile::TrackPoint(outcome.Records[points], kStart, 3, SunPos::StationLat < 0);
+            CoordFile::TrackPoint(outcome.Records[points], station, kStart, 3);
         } catch (const EMathError&) {
             faults = true;
         }

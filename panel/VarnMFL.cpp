@@ -355,11 +355,12 @@ void TfrmVarnL::LoadChosenFile(const QString& chosenPath)
         TPointSeries& sun = FPlotWindow.SunTrack();
         TPointSeries& antenna = FPlotWindow.AntennaTrack();
         Dialogs::TWaitCursor waitCursor;
-        CoordFile::ReadTrack(path, startTime, FZone, [&](const CoordFile::TTrackPoint& point) {
-            if (point.HasSun)
-                sun.AddXY(point.SunAz, point.SunEl);
-            antenna.AddXY(point.AntennaAz, point.AntennaEl);
-        });
+        CoordFile::ReadTrack(path, Station::LoadedStation(), startTime, FZone,
+                             [&](const CoordFile::TTrackPoint& point) {
+                                 if (point.HasSun)
+                                     sun.AddXY(point.SunAz, point.SunEl);
+                                 antenna.AddXY(point.AntennaAz, point.AntennaEl);
+                             });
     } catch (...) {
         readError = std::current_exception();
     }

@@ -44,11 +44,12 @@ bool TryField(const std::string& text, int& value)
 
 }  // namespace
 
-void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone)
+void ComputeSun(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
+                TDateTime startTime, int zone)
 {
     for (std::size_t i = 0; i < count; ++i)
         block.Instants[i] = RecordInstant(block.Records[i], startTime, zone);
-    SunPos::SunAzElMany(block.Instants.data(), count, block.SunAzimuths.data(),
+    SunPos::SunAzElMany(station, block.Instants.data(), count, block.SunAzimuths.data(),
                         block.SunElevations.data());
 }
 
@@ -147,13 +148,14 @@ TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double su
     return point;
 }
 
-TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern)
+TTrackPoint TrackPoint(const TCoordRecord& record, const SunPos::TStation& station,
+                       TDateTime startTime, int zone)
 {
     double azimuth = 0, elevation = 0;
     const bool hasSun = startTime > 0;
     if (hasSun)
-        SunPos::SunAzEl(RecordInstant(record, startTime, zone), azimuth, elevation);
-    return TrackPointWithSun(record, hasSun, azimuth, elevation, southern);
+        SunPos::SunAzEl(station, RecordInstant(record, startTime, zone), azimuth, elevation);
+    return TrackPointWithSun(record, hasSun, azimuth, elevation, IsSouthern(station));
 }
 
 }  // namespace CoordFile

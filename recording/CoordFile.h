@@ -45,6 +45,12 @@ struct TTrackPoint {
 // An azimuth in radians as the chart's azimuth in degrees.
 double PlotAzimuth(double azimuth, bool southern);
 
+// Whether the chart plots the station's azimuths as a southern station's: south of the equator.
+inline bool IsSouthern(const SunPos::TStation& station)
+{
+    return station.Latitude < 0;
+}
+
 // The instant of universal time of a record: `startTime` is local clock time, `zone` local
 // minus universal hours.
 TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zone);
@@ -54,9 +60,10 @@ TDateTime RecordInstant(const TCoordRecord& record, TDateTime startTime, int zon
 TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double sunAzimuth,
                               double sunElevation, bool southern);
 
-// The points of one record. The Sun is computed only for a start time above 0. Uses SunPos's
-// station. Throws EMathError as TrackPointWithSun.
-TTrackPoint TrackPoint(const TCoordRecord& record, TDateTime startTime, int zone, bool southern);
+// The points of one record at `station`. The Sun is computed only for a start time above 0.
+// Throws EMathError as TrackPointWithSun.
+TTrackPoint TrackPoint(const TCoordRecord& record, const SunPos::TStation& station,
+                       TDateTime startTime, int zone);
 
 // Records read and handed over at once: the Sun's places of a block are computed together.
 struct TRecordBlock {
@@ -67,8 +74,10 @@ struct TRecordBlock {
     std::vector<double> SunElevations = std::vector<double>(kSize);
 };
 
-// Fills block.SunAzimuths and block.SunElevations for its first `count` records (SunAzElMany).
-void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone);
+// Fills block.SunAzimuths and block.SunElevations for its first `count` records at `station`
+// (SunAzElMany).
+void ComputeSun(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
+                TDateTime startTime, int zone);
 
 // Reads the next records of `file` into `block`, at most TRecordBlock::kSize; returns how many.
 // An error of reading is kept in `readError`, with the records before it in the block; fewer
@@ -76,21 +85,22 @@ void ComputeSun(TRecordBlock& block, std::size_t count, TDateTime startTime, int
 std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError);
 
 // Hands the points of the first `count` records of `block` to `onPoint(const TTrackPoint&)` in
-// order, their Sun computed first when `startTime` is above 0. Throws EMathError as
-// TrackPointWithSun, after the points before it.
+// order, their Sun at `station` computed first when `startTime` is above 0. Throws EMathError
+// as TrackPointWithSun, after the points before it.
 template <class Handler>
-void HandOverBlock(TRecordBlock& block, std::size_t count, TDateTime startTime, int zone,
-                   bool southern, Handler&& onPoint)
+void HandOverBlock(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
+                   TDateTime startTime, int zone, Handler&& onPoint)
 {
     const bool hasSun = startTime > 0;
+    const bool southern = IsSouthern(station);
     if (hasSun)
-        ComputeSun(block, count, startTime, zone);
+        ComputeSun(block, count, station, startTime, zone);
     for (std::size_t i = 0; i < count; ++i)
         onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
                                   block.SunElevations[i], southern));
 }
 
-// Reads the coordinate file at `path` to its end and hands each record's points to
+// Reads the coordinate file at `path` to its end and hands each record's points at `station` to
 // `onPoint(const TTrackPoint&)` in file order; returns the number of records. The records are
 // read in blocks, and the points of a block handed over before an error of reading that block
 // is raised, so that an error (EInOutError, EMathError) leaves after the records before it
@@ -98,16 +108,16 @@ void HandOverBlock(TRecordBlock& block, std::size_t count, TDateTime startTime, 
 // Sun is computed block by block from the start of the file: varn-track's chunks keep to the
 // same blocks, so that both get the same bits.
 template <class Handler>
-std::size_t ReadTrack(const std::string& path, TDateTime startTime, int zone, Handler&& onPoint)
+std::size_t ReadTrack(const std::string& path, const SunPos::TStation& station, TDateTime startTime,
+                      int zone, Handler&& onPoint)
 {
     TTextFile file(path);
-    const bool southern = SunPos::StationLat < 0;
     std::size_t records = 0;
     TRecordBlock block;
     for (;;) {
         std::exception_ptr readError;
         const std::size_t count = ReadBlock(file, block, readError);
-        HandOverBlock(block, count, startTime, zone, southern, [&](const TTrackPoint& point) {
+        HandOverBlock(block, count, station, startTime, zone, [&](const TTrackPoint& point) {
             onPoint(point);
             ++records;
         });

@@ -9,22 +9,30 @@ namespace Station {
 
 bool LoadStation(const std::string& settingsPath, int32_t& zone)
 {
-    return ReadStation(settingsPath, SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight,
-                       zone);
+    SunPos::TStation station = LoadedStation();
+    const bool loaded = ReadStation(settingsPath, station, zone);
+    SunPos::StationLat = station.Latitude;
+    SunPos::StationLong = station.Longitude;
+    SunPos::StationHeight = station.Height;
+    return loaded;
 }
 
-bool ReadStation(const std::string& settingsPath, double& latitude, double& longitude,
-                 double& height, int32_t& zone)
+SunPos::TStation LoadedStation()
+{
+    return {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
+}
+
+bool ReadStation(const std::string& settingsPath, SunPos::TStation& station, int32_t& zone)
 {
     const TIniFile settings(settingsPath, kSection, {"StLat", "StLong", "StHeight", "Zone"});
     const auto readCoordinate = [&](const char* key, double& value) {
         return TextUtil::TryParseFloat(settings.ReadString(key, ""), value);
     };
-    if (!readCoordinate("StLat", latitude))
+    if (!readCoordinate("StLat", station.Latitude))
         return false;
-    if (!readCoordinate("StLong", longitude))
+    if (!readCoordinate("StLong", station.Longitude))
         return false;
-    if (!readCoordinate("StHeight", height))
+    if (!readCoordinate("StHeight", station.Height))
         return false;
     zone = settings.ReadInteger("Zone", kDefaultZone);
     return true;

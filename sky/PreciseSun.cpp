@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ephemeris/AngleUnits.h"
+
 namespace PreciseSun {
 
 namespace {
@@ -112,14 +114,16 @@ void GeocentricSun(double tt1, double tt2, double sun[3])
     eraSxp(distance, cirs, sun);
 }
 
-TObserver MakeObserver(const TStation& station)
+TObserver MakeObserver(const SunPos::TStation& station)
 {
     // Polar motion zero; the TIO locator s' (under 0.0001 arcseconds until 2100) zero too. No
     // air: the refraction constants are zero.
     TObserver observer;
-    observer.FStation = station;
-    eraApio(0, 0, station.FLongitude, station.FLatitude, station.FHeight, 0, 0, 0, 0,
-            &observer.FAstrom);
+    observer.Station = station;
+    observer.Longitude = station.Longitude * AngleUnits::kRadiansPerDegree;
+    observer.Latitude = station.Latitude * AngleUnits::kRadiansPerDegree;
+    eraApio(0, 0, observer.Longitude, observer.Latitude, station.Height, 0, 0, 0, 0,
+            &observer.Astrom);
     return observer;
 }
 
@@ -130,9 +134,8 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
 
     // Topocentric parallax: the Sun from the station, whose place in CIRS (metres) the Earth's
     // rotation gives.
-    const TStation& station = observer.FStation;
     double pv[2][3];
-    eraPvtob(station.FLongitude, station.FLatitude, station.FHeight, 0, 0, 0, theta, pv);
+    eraPvtob(observer.Longitude, observer.Latitude, observer.Station.Height, 0, 0, 0, theta, pv);
     double topocentric[3];
     for (int i = 0; i < 3; ++i)
         topocentric[i] = sun[i] - pv[0][i] / ERFA_DAU;
@@ -140,7 +143,7 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
     eraC2s(topocentric, &ri, &di);
 
     // The Earth's rotation, diurnal aberration and the horizon.
-    eraASTROM astrom = observer.FAstrom;
+    eraASTROM astrom = observer.Astrom;
     eraAper(theta, &astrom);
     double aob, zob, hob, dob, rob;
     eraAtioq(ri, di, &astrom, &aob, &zob, &hob, &dob, &rob);
@@ -154,7 +157,7 @@ int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimu
     return ChainAzEl(utc, dut1, observer, GeocentricSun, azimuth, elevation);
 }
 
-TSunTrack::TSunTrack(const TStation& station, double dut1)
+TSunTrack::TSunTrack(const SunPos::TStation& station, double dut1)
     : FObserver(MakeObserver(station)),
       FDut1(dut1)
 {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 
 namespace PreciseSun {
@@ -39,23 +40,20 @@ inline constexpr const char* kStationHelp =
     "the height above it, metres; the geoid's undulation (tens of metres) is ignored: it\n"
     "moves the Sun by far less than a milliarcsecond.\n";
 
-// A station: longitude (east positive) and geodetic latitude on the WGS84 ellipsoid, radians;
-// height above the ellipsoid, metres.
-struct TStation {
-    double FLongitude = 0, FLatitude = 0, FHeight = 0;
-};
-
 // The time scales of one instant, each as a two-part Julian date (days).
 struct TTimeScales {
     double FTt1 = 0, FTt2 = 0;    // Terrestrial Time
     double FUt11 = 0, FUt12 = 0;  // UT1
 };
 
-// What the station contributes to every instant: ERFA's CIRS-to-observed parameters (eraApio)
-// for the station with no air and no polar motion, the Earth rotation angle still to be set.
+// What a station contributes to every instant, worked out once from SunPos::TStation (geodetic
+// latitude and longitude on the WGS84 ellipsoid, degrees; height above it, metres): the station
+// in ERFA's units, and ERFA's CIRS-to-observed parameters (eraApio) for it with no air and no
+// polar motion, the Earth rotation angle still to be set.
 struct TObserver {
-    TStation FStation;
-    eraASTROM FAstrom{};
+    SunPos::TStation Station{};
+    double Longitude = 0, Latitude = 0;  // east positive, north positive, radians
+    eraASTROM Astrom{};
 };
 
 // Given:
@@ -73,7 +71,7 @@ int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales);
 void GeocentricSun(double tt1, double tt2, double sun[3]);
 
 // Given a station, returns its observer parameters.
-TObserver MakeObserver(const TStation& station);
+TObserver MakeObserver(const SunPos::TStation& station);
 
 // Given:
 //   sun        the Sun's geocentric apparent position in CIRS, au (GeocentricSun)
@@ -101,7 +99,7 @@ inline constexpr double kGridStep = 1.0 / 24;
 class TSunTrack {
 public:
     // Given the station and UT1-UTC (seconds).
-    TSunTrack(const TStation& station, double dut1);
+    TSunTrack(const SunPos::TStation& station, double dut1);
 
     // As SunAzEl for this station and UT1-UTC.
     int SunAzEl(TDateTime utc, double& azimuth, double& elevation);

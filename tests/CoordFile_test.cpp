@@ -108,16 +108,12 @@ class ReadTrackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FSaved = {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
         std::string pattern = (fs::temp_directory_path() / "varn-coordfile-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern;
     }
     void TearDown() override
     {
-        SunPos::StationLat = FSaved[0];
-        SunPos::StationLong = FSaved[1];
-        SunPos::StationHeight = FSaved[2];
         std::error_code ignored;
         fs::remove_all(FDir, ignored);
     }
@@ -127,24 +123,18 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static void SetStation(double lat, double lon, double height)
-    {
-        SunPos::StationLat = lat;
-        SunPos::StationLong = lon;
-        SunPos::StationHeight = height;
-    }
+    void SetStation(double lat, double lon, double height) { FStation = {lat, lon, height}; }
     std::vector<CoordFile::TTrackPoint> Read(const std::string& path, TDateTime start, int zone)
     {
         std::vector<CoordFile::TTrackPoint> points;
-        const std::size_t records =
-            CoordFile::ReadTrack(path, start, zone, [&](const CoordFile::TTrackPoint& point) {
-                points.push_back(point);
-            });
+        const std::size_t records = CoordFile::ReadTrack(
+            path, FStation, start, zone,
+            [&](const CoordFile::TTrackPoint& point) { points.push_back(point); });
         EXPECT_EQ(records, points.size());
         return points;
     }
 
-    std::array<double, 3> FSaved{};
+    SunPos::TStation FStation{0, 0, 0};
     fs::path FDir;
 };
 
@@ -188,7 +178,7 @@ TEST_F(ReadTrackTest, SunAtTheRecordsInstantInUniversalTime)
     const double hoursUt[] = {8.5, 12.5};
     for (int i = 0; i < 2; ++i) {
         double azimuth = 0, elevation = 0;
-        SunPos::SunAzEl(day + hoursUt[i] / 24.0, azimuth, elevation);
+        SunPos::SunAzEl(FStation, day + hoursUt[i] / 24.0, azimuth, elevation);
         ASSERT_TRUE(points[i].HasSun);
         // One bit of the instant is a fraction of a microsecond: far below these tolerances,
         // far above them any other minute.
@@ -216,7 +206,8 @@ TEST_F(ReadTrackTest, SouthernStationSunAboveHalfCircleIsPlottedMinus360)
     int east = 0, west = 0;
     for (const auto& point : points) {
         double azimuth = 0, elevation = 0;
-        SunPos::SunAzEl(start + point.Seconds / 86400.0 - zone / 24.0, azimuth, elevation);
+        SunPos::SunAzEl(FStation, start + point.Seconds / 86400.0 - zone / 24.0, azimuth,
+                        elevation);
         const double degrees = azimuth * kDeg;
         (degrees > 180 ? west : east) += 1;
         ASSERT_TRUE(point.HasSun);
@@ -251,9 +242,9 @@ TEST_F(ReadTrackTest, RecordsBeforeABadNumberAreHandedOver)
     const std::string path = Write("0 0 1 1\r\n1 0 1 1\r\n2 bad 1 1\r\n3 0 1 1\r\n");
     std::vector<double> seconds;
     try {
-        CoordFile::ReadTrack(path, 38515.4375, 3, [&](const CoordFile::TTrackPoint& point) {
-            seconds.push_back(point.Seconds);
-        });
+        CoordFile::ReadTrack(
+            path, FStation, 38515.4375, 3,
+            [&](const CoordFile::TTrackPoint& point) { seconds.push_back(point.Seconds); });
         FAIL() << "a bad number must end the reading";
     } catch (const EInOutError& error) {
         EXPECT_STREQ(error.what(), "Invalid numeric input");
@@ -265,7 +256,7 @@ TEST_F(ReadTrackTest, OpenFailureHandsOverNothing)
 {
     int calls = 0;
     try {
-        CoordFile::ReadTrack((FDir / "missing.CRD").string(), 0, 0,
+        CoordFile::ReadTrack((FDir / "missing.CRD").string(), FStation, 0, 0,
                              [&](const CoordFile::TTrackPoint&) { ++calls; });
         FAIL() << "a missing file must raise";
     } catch (const EInOutError& error) {

@@ -73,11 +73,9 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
                   "--seconds 43200 --lat 40 --long 0 --height 0 --zone 0"),
               0);
     const fs::path path = FDir / "20240621-0600.CRD";
-    SunPos::StationLat = 40;
-    SunPos::StationLong = 0;
-    SunPos::StationHeight = 0;
     std::vector<VarnTrack::TOffsetRecord> records;
-    CoordFile::ReadTrack(path.string(), CoordFile::StartTimeFromName(path.string()), 0,
+    CoordFile::ReadTrack(path.string(), SunPos::TStation{40, 0, 0},
+                         CoordFile::StartTimeFromName(path.string()), 0,
                          [&](const CoordFile::TTrackPoint& p) {
                              records.push_back(VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl,
                                                                        p.HasSun, p.SunAz, p.SunEl));

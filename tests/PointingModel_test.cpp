@@ -30,15 +30,13 @@ struct TSkyPoint {
 std::vector<TSkyPoint> SunTrack(int year, int month, int day, double firstHour, double seconds,
                                 double stepSeconds)
 {
-    SunPos::StationLat = 40;
-    SunPos::StationLong = 0;
-    SunPos::StationHeight = 0;
+    const SunPos::TStation station{40, 0, 0};
     TDateTime date = 0;
     EXPECT_TRUE(TryEncodeDate(uint16_t(year), uint16_t(month), uint16_t(day), date));
     std::vector<TSkyPoint> track;
     for (double t = 0; t < seconds; t += stepSeconds) {
         TSkyPoint point;
-        SunPos::SunAzEl(date + firstHour / 24.0 + t / 86400.0, point.Az, point.El);
+        SunPos::SunAzEl(station, date + firstHour / 24.0 + t / 86400.0, point.Az, point.El);
         track.push_back(point);
     }
     return track;

@@ -32,10 +32,12 @@ constexpr double kTableTolerance = 0.05;
 // The track against the chain afresh, arcseconds.
 constexpr double kInterpolationBound = 0.05;
 
+using SunPos::TStation;
+
 // The station in degrees, degrees, metres.
 TStation Station(double latDeg, double lonDeg, double height)
 {
-    return {lonDeg / kDeg, latDeg / kDeg, height};
+    return {latDeg, lonDeg, height};
 }
 
 TDateTime Instant(int year, int month, int day, int hour, int minute, int second, int ms = 0)
@@ -158,7 +160,7 @@ TEST(PreciseSunTest, FlagsYearsOutsideTheTableAndRefusesNonDates)
     EXPECT_EQ(UtcToTimeScales(Instant(2040, 1, 1, 12, 0, 0), 0, scales), kStatusDubiousYear);
 
     const TObserver observer = MakeObserver(Station(55.75, 37.62, 150));
-    TSunTrack track(observer.FStation, 0);
+    TSunTrack track(observer.Station, 0);
     for (const double utc : {std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(), -1e6, 3e6, 1e300}) {
         double az = 7, el = 7;

@@ -118,11 +118,8 @@ TAzEl ReferenceAzEl(TDateTime instant, double latDeg, double longDeg, double hei
 
 TAzEl OurAzEl(TDateTime instant, double latDeg, double longDeg, double height)
 {
-    SunPos::StationLat = latDeg;
-    SunPos::StationLong = longDeg;
-    SunPos::StationHeight = height;
     TAzEl place;
-    SunPos::SunAzEl(instant, place.FAzimuth, place.FElevation);
+    SunPos::SunAzEl({latDeg, longDeg, height}, instant, place.FAzimuth, place.FElevation);
     return place;
 }
 

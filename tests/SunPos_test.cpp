@@ -38,15 +38,11 @@ constexpr double kDeg = 180.0 / kPi;
 constexpr double kArcSec = 3600.0 * kDeg;
 constexpr double kNotGiven = std::numeric_limits<double>::quiet_NaN();
 
-struct TStation {
-    double FLat, FLong, FHeight;
-};
-
 void SetStation(const TStation& station)
 {
-    StationLat = station.FLat;
-    StationLong = station.FLong;
-    StationHeight = station.FHeight;
+    StationLat = station.Latitude;
+    StationLong = station.Longitude;
+    StationHeight = station.Height;
 }
 
 constexpr TStation kMoscow{55.75, 37.62, 150};  // stations A, B and E
@@ -91,8 +87,8 @@ TComputed Compute(const TExample& example)
     c.FGeocentricDec = Declination(k.SunAppLong, k.SunObliquity);
     c.FDistance = SunDistance(k.SunEccentricity, k.SunTrueAnomaly);
     c.FParallax = HorizontalParallax(c.FDistance);
-    const double latitude = example.FStation.FLat * kPi / 180.0;
-    c.FPlace = StationPlace(latitude, example.FStation.FHeight);
+    const double latitude = example.FStation.Latitude * kPi / 180.0;
+    c.FPlace = StationPlace(latitude, example.FStation.Height);
     c.FHorizontal = HorizontalCoords(k.SunHourAngle, latitude, k.SunDec);
     return c;
 }
@@ -270,7 +266,7 @@ TEST(SunAzElTest, StepsReproduceTheKeptValues)
         EXPECT_EQ(appLong, k.SunAppLong) << name;
         const double rightAscension = Theory::RightAscension(appLong, el.FObliquity);
         EXPECT_EQ(rightAscension, k.SunRA) << name;
-        const double longitude = example.FStation.FLong / kDeg;
+        const double longitude = example.FStation.Longitude / kDeg;
         EXPECT_NEAR(Theory::HourAngle(k.SunSidereal, rightAscension, longitude), k.SunHourAngle,
                     1e-15)
             << name;
@@ -328,7 +324,8 @@ TEST(SunAzElTest, GivesARealAzimuthNearTheZenith)
     EXPECT_GT(c.FAzimuth * kDeg, 0.0);
     EXPECT_LT(c.FAzimuth * kDeg, 90.0);
     EXPECT_NEAR(c.FAzimuth,
-                AzimuthFromVector(c.FKept.SunHourAngle, kTropic.FLat / kDeg, c.FKept.SunDec), 1e-9);
+                AzimuthFromVector(c.FKept.SunHourAngle, kTropic.Latitude / kDeg, c.FKept.SunDec),
+                1e-9);
 }
 
 TEST(SunAzElTest, AzimuthAgreesWithTheDirectionOfTheSun)
@@ -336,10 +333,10 @@ TEST(SunAzElTest, AzimuthAgreesWithTheDirectionOfTheSun)
     // The quadrant and the origin of the azimuth for every worked example.
     for (const TExample& example : kExamples) {
         const TComputed c = Compute(example);
-        EXPECT_NEAR(
-            c.FAzimuth,
-            AzimuthFromVector(c.FKept.SunHourAngle, example.FStation.FLat / kDeg, c.FKept.SunDec),
-            1e-9)
+        EXPECT_NEAR(c.FAzimuth,
+                    AzimuthFromVector(c.FKept.SunHourAngle, example.FStation.Latitude / kDeg,
+                                      c.FKept.SunDec),
+                    1e-9)
             << "example " << example.FName;
     }
 }
@@ -562,27 +559,57 @@ TEST(SunAzElManyTest, AgreesWithSunAzElFrom1900To2100AtEveryLatitude)
     double worst = 0;
     int done = 0;
     while (done < kCases) {
-        SetStation(
-            {-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine), 3000 * Uniform(engine)});
+        const TStation station{-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine),
+                               3000 * Uniform(engine)};
         const std::size_t count = std::min<std::size_t>(1 + engine() % 700, kCases - done);
         std::vector<TDateTime> instants(count);
         for (TDateTime& instant : instants)
             instant = first + (last + 1 - first) * Uniform(engine);
         std::vector<double> azimuths(count), elevations(count);
-        SunAzElMany(instants.data(), count, azimuths.data(), elevations.data());
+        SunAzElMany(station, instants.data(), count, azimuths.data(), elevations.data());
         for (std::size_t i = 0; i < count; ++i) {
             double azimuth = 0, elevation = 0;
-            SunAzEl(instants[i], azimuth, elevation);
+            SunAzEl(station, instants[i], azimuth, elevation);
             const double azimuthError = std::fabs(std::remainder(azimuths[i] - azimuth, 2 * kPi));
-            ASSERT_LE(azimuthError, 1e-12)
-                << "instant " << instants[i] << " lat " << StationLat << " el " << elevation * kDeg;
+            ASSERT_LE(azimuthError, 1e-12) << "instant " << instants[i] << " lat "
+                                           << station.Latitude << " el " << elevation * kDeg;
             ASSERT_LE(std::fabs(elevations[i] - elevation), 1e-12)
-                << "instant " << instants[i] << " lat " << StationLat;
+                << "instant " << instants[i] << " lat " << station.Latitude;
             worst = std::max({worst, azimuthError, std::fabs(elevations[i] - elevation)});
         }
         done += int(count);
     }
     std::printf("%d instants: largest difference from SunAzEl %.3g rad\n", kCases, worst);
+}
+
+TEST(SunAzElTest, TheWindowsStationGivesTheSameBitsAsTheStationGivenAsAValue)
+{
+    // The window's entries read the three station variables; every other caller passes the
+    // station. Both must be one computation, to the last bit, at every latitude.
+    TDateTime first = 0;
+    ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
+    std::mt19937_64 engine(20050612);
+    for (int round = 0; round < 50; ++round) {
+        const TStation station{-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine),
+                               3000 * Uniform(engine)};
+        SetStation(station);
+        std::vector<TDateTime> instants(1 + engine() % 600);
+        for (TDateTime& instant : instants)
+            instant = first + 73048 * Uniform(engine);
+        const std::size_t count = instants.size();
+        std::vector<double> azimuths(count), elevations(count), windowAz(count), windowEl(count);
+        SunAzElMany(station, instants.data(), count, azimuths.data(), elevations.data());
+        SunAzElMany(instants.data(), count, windowAz.data(), windowEl.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(windowAz[i], azimuths[i]) << "lat " << station.Latitude;
+            ASSERT_EQ(windowEl[i], elevations[i]) << "lat " << station.Latitude;
+            double az = 0, el = 0, windowOneAz = 0, windowOneEl = 0;
+            SunAzEl(station, instants[i], az, el);
+            SunAzEl(instants[i], windowOneAz, windowOneEl);
+            ASSERT_EQ(windowOneAz, az) << "lat " << station.Latitude;
+            ASSERT_EQ(windowOneEl, el) << "lat " << station.Latitude;
+        }
+    }
 }
 
 // A form of the batch loop: whether this machine can run it, and the loop itself (false: the

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pool that runs varn-track's files: jobs and the work they hand out, on any number of
-// threads, come out in the jobs' order, their work's Finish in order, work after a stop dropped,
-// and a job that must start alone starts with nothing else running.
-#include <atomic>
+// threads, come out in the jobs' order, their work's Finish in order, work after a stop dropped.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -23,17 +21,10 @@ using namespace VarnTrack;
 constexpr std::size_t kJobs = 60;
 
 // Job i hands i % 7 pieces of work, each of which writes a line, some a message too; job 13's
-// second piece ends its work. Every seventh job starts alone.
+// second piece ends its work.
 class TScriptedJobs : public TJobs {
 public:
     std::size_t Count() const override { return kJobs; }
-    bool Prepare(std::size_t index) override { return Alone(index); }
-    void Start(std::size_t index) override
-    {
-        if (Alone(index) && FRunning.load() != 0)
-            FStartedBesideOthers = true;
-        ++FRunning;
-    }
     void Run(std::size_t index, TJob& job) override
     {
         Write(job.Output(), TStream::Out, "<" + std::to_string(index) + "\n");
@@ -42,7 +33,6 @@ public:
                 break;
         job.WaitForWork();
         Write(job.Output(), TStream::Out, ">" + std::to_string(index) + "\n");
-        --FRunning;
     }
 
     // What one job after another on one thread prints, streams together.
@@ -63,7 +53,6 @@ public:
         return text;
     }
 
-    bool FStartedBesideOthers = false;
     bool FFinishedOutOfOrder = false;
 
 private:
@@ -98,7 +87,6 @@ private:
         std::size_t FIndex, FPiece;
     };
 
-    static bool Alone(std::size_t index) { return index % 7 == 3; }
     static bool Stops(std::size_t index, std::size_t piece) { return index == 13 && piece == 1; }
     static std::string Line(std::size_t index, std::size_t piece)
     {
@@ -109,7 +97,6 @@ private:
         TOutput(output, stream).Write(text);
     }
 
-    std::atomic<int> FRunning = 0;
     std::mutex FMutex;
     std::vector<std::size_t> FNextPiece = std::vector<std::size_t>(kJobs, 0);
 };
@@ -139,7 +126,6 @@ TEST_P(TrackParallelTest, OutputInTheJobsOrderWhateverTheThreads)
     TScriptedJobs jobs;
     EXPECT_EQ(RunTogether(jobs, GetParam()), TScriptedJobs::Expected());
     EXPECT_FALSE(jobs.FFinishedOutOfOrder);
-    EXPECT_FALSE(jobs.FStartedBesideOthers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, TrackParallelTest, ::testing::Values(1u, 2u, 5u, 16u));

@@ -124,16 +124,14 @@ struct TOneFileJob : VarnTrack::TJobs {
     TOneFileJob(const std::string& path, const std::string& ini, VarnTrack::TFilePrinter& printer)
         : Printer(printer)
     {
-        double latitude = 0, longitude = 0, height = 0;
+        SunPos::TStation station{0, 0, 0};
         int32_t zone = 0;
-        FileStart = VarnTrack::ReadFileStart(path, ini, latitude, longitude, height, zone);
+        FileStart = VarnTrack::ReadFileStart(path, ini, station, zone);
     }
     VarnTrack::TFilePrinter& Printer;
     VarnTrack::TFileStart FileStart;
     bool Loaded = true;
     std::size_t Count() const override { return 1; }
-    bool Prepare(std::size_t) override { return false; }
-    void Start(std::size_t) override {}
     void Run(std::size_t, VarnTrack::TJob& job) override
     {
         Loaded = VarnTrack::LoadFile(FileStart, {}, job, Printer);

@@ -49,18 +49,16 @@ std::vector<TRecord> LongRun(std::size_t count)
 }
 
 // The rows that the window program's own loader reads from `path`: the Sun in the same blocks.
-std::string LoaderRows(const std::string& path, const TStation& station, TDateTime start)
+std::string LoaderRows(const std::string& path, const TSettings& station, TDateTime start)
 {
-    SunPos::StationLat = station.Lat;
-    SunPos::StationLong = station.Long;
-    SunPos::StationHeight = station.Height;
     std::string rows;
     try {
-        CoordFile::ReadTrack(path, start, station.Zone, [&](const CoordFile::TTrackPoint& p) {
-            rows += Shortest(p.Seconds) + "," + Shortest(p.AntennaAz) + "," +
-                    Shortest(p.AntennaEl) + "," + Shortest(p.SunAz) + "," + Shortest(p.SunEl) +
-                    "\n";
-        });
+        CoordFile::ReadTrack(path, station.Station, start, station.Zone,
+                             [&](const CoordFile::TTrackPoint& p) {
+                                 rows += Shortest(p.Seconds) + "," + Shortest(p.AntennaAz) + "," +
+                                         Shortest(p.AntennaEl) + "," + Shortest(p.SunAz) + "," +
+                                         Shortest(p.SunEl) + "\n";
+                             });
     } catch (const std::exception&) {
     }
     return rows;
@@ -120,8 +118,8 @@ TEST_P(FailingLargeFileTest, RowsUpToTheFailureThenTheMessages)
     const TDateTime start = LocalTime(2005, 6, 12, 10, 30);
     std::string error;
     try {
-        SunPos::StationLat = kMoscow.Lat;
-        CoordFile::ReadTrack(path, start, kMoscow.Zone, [](const CoordFile::TTrackPoint&) {});
+        CoordFile::ReadTrack(path, kMoscow.Station, start, kMoscow.Zone,
+                             [](const CoordFile::TTrackPoint&) {});
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -64,7 +64,7 @@ std::map<std::string, TTermRow> TermRows(const std::string& out)
     return rows;
 }
 
-constexpr TStation kForty{40, 0, 0, 0};
+constexpr TSettings kForty{{40, 0, 0}, 0};
 
 // Runs through a mount with seven known terms (make-sample's exact geometry, 1" of noise)
 // that cover azimuths 60 to 300 and elevations 10 to 70, following the theory's Sun or the

@@ -124,22 +124,22 @@ void PrintTo(const TSunChoice& c, std::ostream* out)
     *out << c.Name;
 }
 
-void ExpectedSun(const TSunChoice& c, const TStation& station, TDateTime start, double seconds,
+void ExpectedSun(const TSunChoice& c, const TSettings& station, TDateTime start, double seconds,
                  double dut1, double& az, double& el)
 {
     if (!c.Precise) {
         ChartSun(station, start, seconds, az, el);
         el *= kDegToRad;
     } else {
-        PreciseSun::TSunTrack track(
-            {station.Long * kDegToRad, station.Lat * kDegToRad, station.Height}, dut1);
+        PreciseSun::TSunTrack track(station.Station, dut1);
         double azimuth;
         EXPECT_GE(track.SunAzEl(start + seconds / 86400.0 - station.Zone / 24.0, azimuth, el), 0);
         az = azimuth * kRadToDeg;
-        if (station.Lat < 0 && az > 180)
+        if (station.Station.Latitude < 0 && az > 180)
             az -= 360;
     }
-    Refraction::TAir air{c.Pressure < 0 ? Refraction::StandardPressure(station.Height) : c.Pressure,
+    Refraction::TAir air{c.Pressure < 0 ? Refraction::StandardPressure(station.Station.Height)
+                                        : c.Pressure,
                          Refraction::kDefaultTemperature, Refraction::kDefaultHumidity,
                          Refraction::kDefaultWavelength};
     if (c.Model != Refraction::TModel::None)
@@ -155,7 +155,7 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
 {
     const TSunChoice& c = GetParam();
     constexpr double kDElArcsec = 60, kDXelArcsec = 30, kDut1 = -0.4;
-    for (const TStation& station : {kMoscow, kCapeTown}) {
+    for (const TSettings& station : {kMoscow, kCapeTown}) {
         const std::string ini = WriteIni("station.INI", station);
         const TDateTime start = LocalTime(2005, 6, 12, 12, 0);
         std::vector<TRecord> records;

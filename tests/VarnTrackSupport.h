@@ -55,12 +55,13 @@ inline const char* const kNoStartTime1 = "Ошибка определения в
 inline const char* const kNoSettings1 = "Ошибка загрузки INI-файла";
 inline const char* const kNoSun2 = "Расчет координат Солнца невозможен";
 
-struct TStation {
-    double Lat, Long, Height;
+// A settings file's station and zone.
+struct TSettings {
+    SunPos::TStation Station;
     int Zone;
 };
-inline constexpr TStation kMoscow{55.75, 37.62, 150, 5};  // zone 5: not the default 3
-inline constexpr TStation kCapeTown{-33.92, 18.42, 10, 2};
+inline constexpr TSettings kMoscow{{55.75, 37.62, 150}, 5};  // zone 5: not the default 3
+inline constexpr TSettings kCapeTown{{-33.92, 18.42, 10}, 2};
 
 inline std::string Shortest(double value)
 {
@@ -77,16 +78,14 @@ inline TDateTime LocalTime(int year, int month, int day, int hour, int minute)
 }
 
 // The Sun in degrees as the chart plots it, for a record `seconds` after a local start.
-inline void ChartSun(const TStation& station, TDateTime start, double seconds, double& az,
+inline void ChartSun(const TSettings& station, TDateTime start, double seconds, double& az,
                      double& el)
 {
-    SunPos::StationLat = station.Lat;
-    SunPos::StationLong = station.Long;
-    SunPos::StationHeight = station.Height;
     double azimuth, elevation;
-    SunPos::SunAzEl(start + seconds / 86400.0 - station.Zone / 24.0, azimuth, elevation);
+    SunPos::SunAzEl(station.Station, start + seconds / 86400.0 - station.Zone / 24.0, azimuth,
+                    elevation);
     az = azimuth * kRadToDeg;
-    if (station.Lat < 0 && az > 180)
+    if (station.Station.Latitude < 0 && az > 180)
         az -= 360;
     el = elevation * kRadToDeg;
 }
@@ -105,10 +104,10 @@ inline std::string FileText(const std::vector<TRecord>& records)
 }
 
 // The row varn-track prints for a record: the Sun only with a start time.
-inline std::string Row(const TRecord& r, const TStation& station, TDateTime start)
+inline std::string Row(const TRecord& r, const TSettings& station, TDateTime start)
 {
     double az = r.Azimuth * kRadToDeg;
-    if (station.Lat < 0 && az > 180)
+    if (station.Station.Latitude < 0 && az > 180)
         az -= 360;
     std::string row =
         Shortest(r.Seconds) + "," + Shortest(az) + "," + Shortest(r.Elevation * kRadToDeg);
@@ -144,7 +143,6 @@ class VarnTrackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FSaved = {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
         const char* binaryDir = std::getenv("VARN_BINARY_DIR");
         ASSERT_NE(binaryDir, nullptr) << "VARN_BINARY_DIR is not set";
         FProgram = (fs::path(binaryDir) / "tools" / "varn-track").string();
@@ -157,9 +155,6 @@ protected:
     }
     void TearDown() override
     {
-        SunPos::StationLat = FSaved[0];
-        SunPos::StationLong = FSaved[1];
-        SunPos::StationHeight = FSaved[2];
         std::error_code ignored;
         fs::remove_all(FDir, ignored);
     }
@@ -170,10 +165,11 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::string WriteIni(const std::string& name, const TStation& s)
+    std::string WriteIni(const std::string& name, const TSettings& s)
     {
-        return Write(name, "[Станция]\r\nStLat=" + Shortest(s.Lat) + "\r\nStLong=" +
-                               Shortest(s.Long) + "\r\nStHeight=" + Shortest(s.Height) +
+        return Write(name, "[Станция]\r\nStLat=" + Shortest(s.Station.Latitude) +
+                               "\r\nStLong=" + Shortest(s.Station.Longitude) +
+                               "\r\nStHeight=" + Shortest(s.Station.Height) +
                                "\r\nZone=" + std::to_string(s.Zone) + "\r\n");
     }
     std::string Missing(const std::string& name) const { return (FDir / name).string(); }
@@ -234,7 +230,6 @@ protected:
 
     fs::path FDir;
     std::string FProgram, FIni;
-    std::array<double, 3> FSaved{};
 };
 
 // Records that cross 180 degrees of azimuth: 3pi/2 is 270 for a northern station, -90 for a

@@ -2,7 +2,6 @@
 #include "track/TrackFiles.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -210,65 +209,28 @@ private:
     std::vector<CoordFile::TTrackPoint>& FPoints;
 };
 
-// The station of SunPos, as the settings give it.
-struct TStationValues {
-    double Latitude = 0, Longitude = 0, Height = 0;
-
-    // Bit for bit: a station that reads back the same changes nothing.
-    bool operator==(const TStationValues& other) const
-    {
-        return std::bit_cast<uint64_t>(Latitude) == std::bit_cast<uint64_t>(other.Latitude) &&
-               std::bit_cast<uint64_t>(Longitude) == std::bit_cast<uint64_t>(other.Longitude) &&
-               std::bit_cast<uint64_t>(Height) == std::bit_cast<uint64_t>(other.Height);
-    }
-};
-
-TStationValues CurrentStation()
-{
-    return {SunPos::StationLat, SunPos::StationLong, SunPos::StationHeight};
-}
-
-// The files as jobs of the pool. Their settings are read in the files' order; a file whose
-// station differs from the one before starts once the files before it are done, and sets
-// SunPos's station, which the running files only read.
+// The files as jobs of the pool. Their settings are read first, in the files' order, each
+// file's station and zone carrying on from the file before it where the settings fail; each
+// job then carries its own.
 class TFileJobs : public TJobs {
 public:
     TFileJobs(const TTrackOptions& options, const std::string& settingsPath,
               const TPictures& pictures)
         : FOptions(options),
-          FSettingsPath(settingsPath),
           FPictures(pictures),
-          FStarts(options.Files.size()),
           FOffsets(options.Model ? options.Files.size() : 0),
           FRuns(options.Model && pictures.Wanted() ? options.Files.size() : 0),
           FDrawn(options.Files.size(), true),
-          FStations(options.Files.size()),
-          FLoaded(options.Files.size(), false),
-          FRead(CurrentStation()),
-          FApplied(FRead)
+          FLoaded(options.Files.size(), false)
     {
+        SunPos::TStation station{0, 0, 0};
+        int32_t zone = 0;
+        FStarts.reserve(options.Files.size());
+        for (const std::string& file : options.Files)
+            FStarts.push_back(ReadFileStart(file, settingsPath, station, zone));
     }
 
     std::size_t Count() const override { return FOptions.Files.size(); }
-
-    bool Prepare(std::size_t index) override
-    {
-        const TStationValues before = FRead;
-        FStarts[index] = ReadFileStart(FOptions.Files[index], FSettingsPath, FRead.Latitude,
-                                       FRead.Longitude, FRead.Height, FZone);
-        FStations[index] = FRead;
-        return !(FRead == before);
-    }
-
-    void Start(std::size_t index) override
-    {
-        if (FStations[index] == FApplied)
-            return;
-        FApplied = FStations[index];
-        SunPos::StationLat = FApplied.Latitude;
-        SunPos::StationLong = FApplied.Longitude;
-        SunPos::StationHeight = FApplied.Height;
-    }
 
     void Run(std::size_t index, TJob& job) override
     {
@@ -296,7 +258,7 @@ public:
         if (points.empty())
             return;
         // The station as this file's settings gave it.
-        const TStationValues& station = FStations[index];
+        const SunPos::TStation& station = start.Station;
         TRunPicture run{
             DisplayText(start.Path), StartText(start.NameStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
@@ -332,18 +294,13 @@ public:
 
 private:
     const TTrackOptions& FOptions;
-    const std::string& FSettingsPath;
     const TPictures& FPictures;
     std::vector<TFileStart> FStarts;
     std::vector<std::vector<TOffsetRecord>> FOffsets;  // --model: each file's
     std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
     std::mutex FDrawing;
-    std::vector<char> FDrawn;  // not vector<bool>: files drawn side by side set their own
-    std::vector<TStationValues> FStations;
+    std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn
-    TStationValues FRead;       // as the settings were last read
-    TStationValues FApplied;    // SunPos's
-    int32_t FZone = 0;
 };
 
 }  // namespace

@@ -27,9 +27,9 @@ struct TFilesResult {
 
 // Prints the files of `options` with the settings file at `settingsPath` to `out` and `errors`
 // on options.Jobs threads (the caller writes the summary's header first); without --model the
-// picture of each file is drawn to `pictures` as it is printed. The station and the time zone
-// carry from file to file, as the window carries them from load to load; SunPos's station is
-// left as the last file's settings gave it.
+// picture of each file is drawn to `pictures` as it is printed. The settings are read once per
+// file, in the files' order, and travel with the file's job; the station and the time zone
+// carry from file to file where the settings fail, as the window carries them from load to load.
 TFilesResult PrintFiles(const TTrackOptions& options, const std::string& settingsPath,
                         const TPictures& pictures, TOutput& out, TOutput& errors);
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "ephemeris/SunPos.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
 #include "recording/Messages.h"
@@ -66,16 +65,14 @@ class TChunk : public TWork {
 public:
     // With `sharedSun` the chunk works out its Sun with the file's, and must run where the
     // file is read, after the chunks before it; else with a copy of `fileSun` of its own.
-    TChunk(TReading& reading, TFilePrinter& printer, TBlockStore& store, const std::string& path,
-           TFileSun& fileSun, bool sharedSun, int32_t zone)
+    TChunk(TReading& reading, TFilePrinter& printer, TBlockStore& store, const TFileStart& start,
+           TFileSun& fileSun, bool sharedSun)
         : FReading(reading),
           FPrinter(printer),
           FStore(store),
-          FPath(path),
+          FStart(start),
           FOwnSun(sharedSun ? std::nullopt : std::optional<TFileSun>(fileSun)),
           FSun(sharedSun ? fileSun : *FOwnSun),
-          FZone(zone),
-          FSouthern(SunPos::StationLat < 0),
           FBlocks(store.Take())
     {
         FBlocks.reserve(kChunkBlocks);
@@ -107,14 +104,14 @@ public:
         FChunkPrinter = FPrinter.Chunk(out, messages);
         try {
             for (std::size_t i = 0; i < FUsed; ++i)
-                CoordFile::HandOverBlock(FBlocks[i].Records, FBlocks[i].Count, FSun.TheoryStart(),
-                                         FZone, FSouthern, [&](CoordFile::TTrackPoint point) {
-                                             if (FSun.Complete(point))
-                                                 messages.Write(FPath,
-                                                                PreciseSun::kDubiousYearWarning);
-                                             FChunkPrinter->Point(point);
-                                             ++FHanded;
-                                         });
+                CoordFile::HandOverBlock(
+                    FBlocks[i].Records, FBlocks[i].Count, FStart.Station, FSun.TheoryStart(),
+                    FStart.Zone, [&](CoordFile::TTrackPoint point) {
+                        if (FSun.Complete(point))
+                            messages.Write(FStart.Path, PreciseSun::kDubiousYearWarning);
+                        FChunkPrinter->Point(point);
+                        ++FHanded;
+                    });
             if (FReadError)
                 std::rethrow_exception(FReadError);
         } catch (const std::bad_alloc&) {
@@ -142,11 +139,9 @@ private:
     TReading& FReading;
     TFilePrinter& FPrinter;
     TBlockStore& FStore;
-    const std::string& FPath;
+    const TFileStart& FStart;
     std::optional<TFileSun> FOwnSun;
     TFileSun& FSun;
-    const int32_t FZone;
-    const bool FSouthern;
     TReadBlocks FBlocks;
     std::size_t FUsed = 0;  // blocks read into FBlocks
     std::exception_ptr FReadError;
@@ -158,13 +153,14 @@ private:
 
 }  // namespace
 
-TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath, double& latitude,
-                         double& longitude, double& height, int32_t& zone)
+TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath,
+                         SunPos::TStation& station, int32_t& zone)
 {
     TFileStart start;
     start.Path = path;
     start.NameStart = CoordFile::StartTimeFromName(path);
-    start.SettingsLoaded = Station::ReadStation(settingsPath, latitude, longitude, height, zone);
+    start.SettingsLoaded = Station::ReadStation(settingsPath, station, zone);
+    start.Station = station;
     start.Zone = zone;
     return start;
 }
@@ -172,7 +168,7 @@ TFileStart ReadFileStart(const std::string& path, const std::string& settingsPat
 bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer)
 {
     TTrackEvents& events = printer.Events();
-    TFileSun fileSun(sun, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
+    TFileSun fileSun(sun, start.Station, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
     // The precise Sun warns at the file's first doubtful record: one Sun, chunk after chunk.
     const bool sharedSun = sun.Ephemeris == TEphemeris::Precise;
 
@@ -188,8 +184,8 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
             events.Message(Messages::kNoSettings);
         TTextFile file(start.Path);
         for (bool more = true; more;) {
-            auto chunk = std::make_unique<TChunk>(reading, printer, store, start.Path, fileSun,
-                                                  sharedSun, start.Zone);
+            auto chunk =
+                std::make_unique<TChunk>(reading, printer, store, start, fileSun, sharedSun);
             more = chunk->Read(file);
             if (!job.Hand(std::move(chunk), sharedSun))
                 break;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "recording/CoordFile.h"
 #include "track/TrackSun.h"
@@ -57,21 +58,21 @@ struct TFileStart {
     std::string Path;
     TDateTime NameStart = 0;  // from the name; 0 for none
     bool SettingsLoaded = false;
-    int32_t Zone = 0;  // the zone that the settings last gave
+    SunPos::TStation Station{};  // the station that the settings last gave
+    int32_t Zone = 0;            // the zone that the settings last gave
 };
 
-// The start of the file at `path` with the settings file at `settingsPath`, read into the
-// station `latitude`, `longitude`, `height` and `zone` as Station::ReadStation does: they hold
-// the values that the settings last gave (kept where they fail, as the window keeps them).
-TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath, double& latitude,
-                         double& longitude, double& height, int32_t& zone);
+// The start of the file at `path` with the settings file at `settingsPath`, read into `station`
+// and `zone` as Station::ReadStation does: they hold the values that the settings last gave
+// (kept where they fail, as the window keeps them), and the start holds a copy of them.
+TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath,
+                         SunPos::TStation& station, int32_t& zone);
 
 // Records in a chunk: a whole number of the loader's blocks, so that the Sun is computed for the
 // same blocks as the window program computes it.
 inline constexpr std::size_t kChunkBlocks = 4;
 
-// Loads the file of `start` with SunPos's station (which must not change meanwhile), the
-// records read here and their chunks handed to `job`, and tells `printer`. Each record's Sun is
+// Loads the file of `start` at its station, the records read here and their chunks handed to `job`, and tells `printer`. Each record's Sun is
 // the one `sun` chooses (TFileSun); with the precise Sun, a year outside ERFA's leap-second
 // table gives the message PreciseSun::kDubiousYearWarning once, at the first such record: the
 // file's chunks then run one after another on the reading thread, which carries the file's one

@@ -177,18 +177,9 @@ private:
     {
         if (FNext == FCount || FNext >= FHead + FWindow)
             return false;
-        if (!FNextPrepared) {
-            FNextAlone = FJobs.Prepare(FNext);
-            FNextPrepared = true;
-        }
-        if (FNextAlone && FRunning > 0)
-            return false;
         const std::size_t index = FNext++;
-        FNextPrepared = false;
-        FJobs.Start(index);
         TJobState& state = FStates[index];
         state.Index = index;
-        ++FRunning;
         TJob job(*this, state);
         lock.unlock();
         FJobs.Run(index, job);
@@ -198,7 +189,6 @@ private:
                 Wait(lock);
         KeepOwnOutput(state, job.FOutput);
         state.Ended = true;
-        --FRunning;
         FChanged.notify_all();
         WriteReady(lock);
         return true;
@@ -251,11 +241,9 @@ private:
     std::deque<std::pair<TJobState*, TPiece*>> FQueue;
     std::map<std::size_t, TJobState> FStates;  // the jobs started and not yet written
     std::size_t FNext = 0;                     // the next job to start
-    bool FNextPrepared = false, FNextAlone = false;
-    std::size_t FHead = 0;  // the first job not yet written
-    std::size_t FRunning = 0;
-    std::size_t FHeldBytes = 0;  // output finished and not yet written
-    std::size_t FIdle = 0;       // threads waiting
+    std::size_t FHead = 0;                     // the first job not yet written
+    std::size_t FHeldBytes = 0;                // output finished and not yet written
+    std::size_t FIdle = 0;                     // threads waiting
     bool FWriting = false;
 };
 

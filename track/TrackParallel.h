@@ -59,13 +59,7 @@ class TJobs {
 public:
     virtual ~TJobs() = default;
     virtual std::size_t Count() const = 0;
-    // Called for each job in order, one at a time, before it starts: true when the job must start
-    // while no other job runs (it changes what running jobs share).
-    virtual bool Prepare(std::size_t index) = 0;
-    // Called for each job in order, one at a time, as it starts: with no other job running when
-    // Prepare said so.
-    virtual void Start(std::size_t index) = 0;
-    // The job, on a thread of the pool. It must not throw.
+    // The job, on a thread of the pool, the jobs started in order. It must not throw.
     virtual void Run(std::size_t index, TJob& job) = 0;
 };
 

@@ -11,12 +11,12 @@ namespace {
 using AngleUnits::kDegreesPerRadian;
 using AngleUnits::kRadiansPerDegree;
 
-Refraction::TConstants FileRefraction(const TSunOptions& options)
+Refraction::TConstants FileRefraction(const TSunOptions& options, double stationHeight)
 {
     if (options.RefractionModel == Refraction::TModel::None)
         return {};
     Refraction::TAir air;
-    air.FPressure = options.Pressure.value_or(Refraction::StandardPressure(SunPos::StationHeight));
+    air.FPressure = options.Pressure.value_or(Refraction::StandardPressure(stationHeight));
     air.FTemperature = options.Temperature;
     air.FHumidity = options.HumidityPercent / 100;
     air.FWavelength = options.Wavelength;
@@ -25,20 +25,17 @@ Refraction::TConstants FileRefraction(const TSunOptions& options)
 
 }  // namespace
 
-TFileSun::TFileSun(const TSunOptions& options, TDateTime start, int zone)
+TFileSun::TFileSun(const TSunOptions& options, const SunPos::TStation& station, TDateTime start,
+                   int zone)
     : FEphemeris(options.Ephemeris),
       FStart(start),
       FZone(zone),
-      FSouthern(SunPos::StationLat < 0),
+      FSouthern(CoordFile::IsSouthern(station)),
       FRefractionModel(options.RefractionModel),
-      FRefraction(FileRefraction(options))
+      FRefraction(FileRefraction(options, station.Height))
 {
-    if (FEphemeris == TEphemeris::Precise && start > 0) {
-        const PreciseSun::TStation station{SunPos::StationLong * kRadiansPerDegree,
-                                           SunPos::StationLat * kRadiansPerDegree,
-                                           SunPos::StationHeight};
+    if (FEphemeris == TEphemeris::Precise && start > 0)
         FTrack.emplace(station, options.Dut1);
-    }
 }
 
 TDateTime TFileSun::TheoryStart() const

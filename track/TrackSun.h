@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "recording/CoordFile.h"
 #include "sky/PreciseSun.h"
@@ -33,9 +34,10 @@ struct TSunOptions {
 // so that files can be read side by side.
 class TFileSun {
 public:
-    // Given the options, the run's start (local clock time, 0 for none) and its zone (local
-    // minus universal, hours); the station is SunPos's, as the settings just read it.
-    TFileSun(const TSunOptions& options, TDateTime start, int zone);
+    // Given the options, the file's station, the run's start (local clock time, 0 for none) and
+    // its zone (local minus universal, hours).
+    TFileSun(const TSunOptions& options, const SunPos::TStation& station, TDateTime start,
+             int zone);
 
     // The start that CoordFile::ReadTrack is to compute the theory's Sun with: the run's
     // start with the theory, 0 with the precise Sun (computed here instead).

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr double kArcsecToRad = std::numbers::pi / (180.0 * 3600.0);
+constexpr double kArcsecToRad = AngleUnits::kRadiansPerArcsecond;
 constexpr double kLagSeconds = 2.0;      // the mount's servo trails the Sun
 constexpr double kNoiseDegrees = 0.015;  // pointing jitter, one sigma
 constexpr double kWanderDegrees = 0.04;  // slow wander of the mount
@@ -174,6 +174,51 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
     return true;
 }
 
+// The run's station, degrees and metres.
+SunPos::TStation RunStation(const TOptions& options)
+{
+    return {options.Latitude, options.Longitude, options.Height};
+}
+
+// A record of the faulty mount at second `t`: its encoders on the Sun (sunAz, sunEl, radians)
+// through options.Faults, with Gaussian noise of options.NoiseArcsec on the sky.
+void WriteMountRecord(std::FILE* out, const TOptions& options, std::mt19937& engine, int t,
+                      double sunAz, double sunEl)
+{
+    const VarnTrack::TAzEl encoders = VarnTrack::EncoderReadings({sunAz, sunEl}, options.Faults);
+    const double noiseEl = options.NoiseArcsec * Gaussian(engine);
+    const double noiseXel = options.NoiseArcsec * Gaussian(engine);
+    const double antennaEl = encoders.El + noiseEl * kArcsecToRad;
+    const double antennaAz = encoders.Az + noiseXel * kArcsecToRad / std::cos(sunEl);
+    // The beam is off the Sun by the noise alone.
+    const double offDegrees = std::hypot(noiseEl, noiseXel) / AngleUnits::kArcsecondsPerDegree;
+    const double level =
+        std::exp(-offDegrees * offDegrees / (kBeamWidthDegrees * kBeamWidthDegrees));
+    // Nine decimals of a radian (0.0002 arcseconds), so the terms are not lost in the rounding.
+    std::fprintf(out, "%d %.4f %.9f %.9f\r\n", t, level, antennaAz, antennaEl);
+}
+
+// A record of the sample's tracking run at second `t`: the antenna aimed where the Sun was
+// kLagSeconds before (aimAz, aimEl, radians), off by the mount's wander and jitter; its level
+// falls off with the distance from the Sun (sunAz, sunEl, radians).
+void WriteTrackingRecord(std::FILE* out, std::mt19937& engine, int t, double sunAz, double sunEl,
+                         double aimAz, double aimEl)
+{
+    const double phase = 2.0 * std::numbers::pi * t / kWanderPeriodSeconds;
+    const double errorEl = kWanderDegrees * std::sin(phase) + kNoiseDegrees * Gaussian(engine);
+    const double errorAz =
+        kWanderDegrees * std::cos(0.7 * phase) + kNoiseDegrees * Gaussian(engine);
+    const double antennaEl = aimEl + errorEl * kRadiansPerDegree;
+    const double antennaAz = aimAz + errorAz * kRadiansPerDegree / std::cos(aimEl);
+
+    // The received level: the Sun in the beam, reduced by the pointing error.
+    const double offEl = (antennaEl - sunEl) / kRadiansPerDegree;
+    const double offAz = (antennaAz - sunAz) / kRadiansPerDegree * std::cos(sunEl);
+    const double level =
+        std::exp(-(offEl * offEl + offAz * offAz) / (kBeamWidthDegrees * kBeamWidthDegrees));
+    std::fprintf(out, "%d %.4f %.6f %.6f\r\n", t, level, antennaAz, antennaEl);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,9 +238,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SunPos::StationLat = options.Latitude;
-    SunPos::StationLong = options.Longitude;
-    SunPos::StationHeight = options.Height;
+    const SunPos::TStation station = RunStation(options);
     TDateTime startLocal = 0;
     ParseStart(options.Start, startLocal);
     const TDateTime startUniversal = startLocal - options.Zone / 24.0;
@@ -204,13 +247,11 @@ int main(int argc, char** argv)
     // false for an instant that is no date.
     std::optional<PreciseSun::TSunTrack> precise;
     if (options.Precise)
-        precise.emplace(PreciseSun::TStation{options.Longitude * kRadiansPerDegree,
-                                             options.Latitude * kRadiansPerDegree, options.Height},
-                        0.0);
+        precise.emplace(station, 0.0);
     const auto sunAt = [&](TDateTime instant, double& azimuth, double& elevation) {
         if (precise)
             return precise->SunAzEl(instant, azimuth, elevation) != PreciseSun::kStatusBadDate;
-        SunPos::SunAzEl(instant, azimuth, elevation);
+        SunPos::SunAzEl(station, instant, azimuth, elevation);
         return true;
     };
 
@@ -223,37 +264,10 @@ int main(int argc, char** argv)
             std::fclose(out);
             return 1;
         }
-        if (options.Mount) {
-            // The encoders of the faulty mount on the Sun, with the noise on the sky.
-            const VarnTrack::TAzEl encoders =
-                VarnTrack::EncoderReadings({sunAz, sunEl}, options.Faults);
-            const double noiseEl = options.NoiseArcsec * Gaussian(engine);
-            const double noiseXel = options.NoiseArcsec * Gaussian(engine);
-            const double antennaEl = encoders.El + noiseEl * kArcsecToRad;
-            const double antennaAz = encoders.Az + noiseXel * kArcsecToRad / std::cos(sunEl);
-            // The beam is off the Sun by the noise alone.
-            const double offDegrees = std::hypot(noiseEl, noiseXel) / 3600.0;
-            const double level =
-                std::exp(-offDegrees * offDegrees / (kBeamWidthDegrees * kBeamWidthDegrees));
-            // Nine decimals of a radian (0.0002 arcseconds), so the terms are not lost in
-            // the rounding.
-            std::fprintf(out, "%d %.4f %.9f %.9f\r\n", t, level, antennaAz, antennaEl);
-            continue;
-        }
-
-        const double phase = 2.0 * std::numbers::pi * t / kWanderPeriodSeconds;
-        const double errorEl = kWanderDegrees * std::sin(phase) + kNoiseDegrees * Gaussian(engine);
-        const double errorAz =
-            kWanderDegrees * std::cos(0.7 * phase) + kNoiseDegrees * Gaussian(engine);
-        const double antennaEl = aimEl + errorEl * kRadiansPerDegree;
-        const double antennaAz = aimAz + errorAz * kRadiansPerDegree / std::cos(aimEl);
-
-        // The received level: the Sun in the beam, reduced by the pointing error.
-        const double offEl = (antennaEl - sunEl) / kRadiansPerDegree;
-        const double offAz = (antennaAz - sunAz) / kRadiansPerDegree * std::cos(sunEl);
-        const double level =
-            std::exp(-(offEl * offEl + offAz * offAz) / (kBeamWidthDegrees * kBeamWidthDegrees));
-        std::fprintf(out, "%d %.4f %.6f %.6f\r\n", t, level, antennaAz, antennaEl);
+        if (options.Mount)
+            WriteMountRecord(out, options, engine, t, sunAz, sunEl);
+        else
+            WriteTrackingRecord(out, engine, t, sunAz, sunEl, aimAz, aimEl);
     }
     if (std::fclose(out) != 0) {
         std::perror(path.c_str());
