@@ -3,6 +3,8 @@
 // display shows (it adds the final "." itself).
 #pragma once
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,25 @@ public:
 
 // The text that the error display shows for an allocation that failed (std::bad_alloc).
 inline constexpr const char* kOutOfMemoryText = "Out of memory";
+// The text that the error display shows for an exception that is no std::exception.
+inline constexpr const char* kUnknownErrorText = "Unknown error";
+
+// CurrentErrorText: the text that the error display shows for the exception being handled.
+//   Returned: kOutOfMemoryText for std::bad_alloc (its own text names no cause a user would
+//             know), what() for any other std::exception, kUnknownErrorText for the rest
+// Notes: called only inside a catch block; the text lives as long as the exception does.
+inline const char* CurrentErrorText() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryText;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return kUnknownErrorText;
+    }
+}
 
 // A chart setting that the chart refuses, such as a logarithmic axis over negative values.
 class EChartError : public std::runtime_error {

@@ -69,20 +69,6 @@ TVector TrueToMount(TVector v, const TMountFaults& faults)
 
 }  // namespace
 
-std::string_view TermName(TTerm term)
-{
-    switch (term) {
-    case TTerm::IA: return "IA";
-    case TTerm::IE: return "IE";
-    case TTerm::CA: return "CA";
-    case TTerm::NPAE: return "NPAE";
-    case TTerm::AN: return "AN";
-    case TTerm::AW: return "AW";
-    case TTerm::TF: return "TF";
-    }
-    return "";
-}
-
 // In the mount's frame the beam is Rz(-a) Rx(-NPAE) Ry(-e) (cos CA, sin CA, 0), with a and e
 // the mechanical azimuth and elevation: the turn about the tilted elevation axis (its left end
 // lowered, so its right end raised, by NPAE) and the lean to the left (+y) by CA. Writing

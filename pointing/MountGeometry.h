@@ -7,29 +7,13 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
+
+#include "pointing/PointingTerms.h"
 
 namespace VarnTrack {
 
-// The pointing model's terms, in their fixed order.
-enum class TTerm { IA, IE, CA, NPAE, AN, AW, TF };
-inline constexpr std::size_t kTermCount = 7;
-inline constexpr std::array<TTerm, kTermCount> kAllTerms{
-    TTerm::IA, TTerm::IE, TTerm::CA, TTerm::NPAE, TTerm::AN, TTerm::AW, TTerm::TF};
-
-// The term's name as the user writes it ("IA", "NPAE", ...).
-std::string_view TermName(TTerm term);
-
-// The faults of a mount, radians, indexed by TTerm:
-//   IA    the azimuth encoder reads IA more than the true azimuth
-//   IE    the elevation encoder reads IE more than the true elevation
-//   CA    the beam is not square to the elevation axis: it leans by CA to the left (toward
-//         decreasing azimuth)
-//   NPAE  the elevation axis is not square to the azimuth axis: its end on the antenna's right
-//         (looking along the beam) is raised by NPAE
-//   AN    the azimuth axis leans north by AN (the mount's zenith is AN north of the true one)
-//   AW    the azimuth axis leans west by AW
-//   TF    the tube sags: the elevation encoder reads TF cos(elevation) more
+// The faults of a mount, radians, indexed by TTerm: each the Fault of its row of kTermTable
+// (pointing/PointingTerms.h).
 struct TMountFaults {
     std::array<double, kTermCount> Terms{};
     double& operator[](TTerm term) { return Terms[std::size_t(term)]; }

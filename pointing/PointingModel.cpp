@@ -12,13 +12,11 @@
 #include <thread>
 
 #include "ephemeris/AngleUnits.h"
-#include "pointing/PointingStats.h"
+#include "pointing/SkyOffset.h"
 
 namespace VarnTrack {
 
 namespace {
-
-constexpr double kArcsecPerDegree = 3600.0;
 
 // One record's two equations on the sky: the elevation equation and the azimuth equation
 // times cos E, with a column value per term asked for (0 past them). Left unset when made, so
@@ -27,21 +25,6 @@ struct TEquations {
     std::array<double, kTermCount> El, Xel;
     double ObservedEl, ObservedXel;
 };
-
-// The model's partial derivatives at (A, E), for dE and for dA cos E.
-void TermColumns(TTerm term, double sinA, double cosA, double sinE, double cosE, double& el,
-                 double& xel)
-{
-    switch (term) {
-    case TTerm::IA: el = 0, xel = cosE; return;
-    case TTerm::IE: el = 1, xel = 0; return;
-    case TTerm::CA: el = 0, xel = 1; return;
-    case TTerm::NPAE: el = 0, xel = sinE; return;
-    case TTerm::AN: el = cosA, xel = sinA * sinE; return;
-    case TTerm::AW: el = -sinA, xel = cosA * sinE; return;
-    case TTerm::TF: el = cosE, xel = 0; return;
-    }
-}
 
 bool Usable(const TOffsetRecord& record)
 {
@@ -312,8 +295,9 @@ TOffsetRecord OffsetRecord(double antennaAz, double antennaEl, bool hasSun, doub
 {
     if (!hasSun)
         return {false, 0, 0, 0, 0};
-    return {true, sunAz, sunEl, AzimuthDifference(antennaAz, sunAz) * kArcsecPerDegree,
-            (antennaEl - sunEl) * kArcsecPerDegree};
+    const TSkyOffset offset =
+        SkyOffset(antennaAz, antennaEl, sunAz, sunEl, AngleUnits::kArcsecondsPerDegree);
+    return {true, sunAz, sunEl, offset.Azimuth, offset.Elevation};
 }
 
 bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string& error)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pointing/MountGeometry.h"
+#include "pointing/PointingTerms.h"
 
 namespace VarnTrack {
 
@@ -62,8 +63,10 @@ inline constexpr double kDefaultClip = 4.0;
 //             threads  at most this many threads work on the records; the fit is the same
 //                      to the last bit for any number
 //   returned: the fit, values and sigmas in arcseconds
-// Notes: each record gives two equations on the sky, dE = IE + AN cos A - AW sin A + TF cos E
-// and dA cos E = IA cos E + CA + NPAE sin E + (AN sin A + AW cos A) sin E, of equal weight.
+// Notes: each record gives two equations on the sky, dE and dA cos E, the sums over the terms
+// of the Offsets column of kTermTable (pointing/PointingTerms.h; here dE = IE + AN cos A -
+// AW sin A + TF cos E and dA cos E = IA cos E + CA + NPAE sin E + (AN sin A + AW cos A) sin E),
+// of equal weight.
 // The rms is over both equations together, sqrt(sum of squares / (2 records)). Terms enter in
 // order through a Cholesky factorisation of the normal equations: a term's pivot is the
 // residual of its column regressed on the columns of the terms determined before it, so the

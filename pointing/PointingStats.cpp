@@ -22,21 +22,13 @@ double AngleOfHaversine(double h)
 
 }  // namespace
 
-double AzimuthDifference(double a, double b)
-{
-    const double difference = a - b;
-    if (std::fabs(difference) <= 180.0) [[likely]]
-        return difference;
-    return std::remainder(difference, 360.0);
-}
-
 TPointErrors PointErrors(const CoordFile::TTrackPoint& point)
 {
     if (!point.HasSun)
         return {};
-    const double cosSunEl = std::cos(point.SunEl * kRadiansPerDegree);
-    const double elError = point.AntennaEl - point.SunEl;
-    const double azDifference = AzimuthDifference(point.AntennaAz, point.SunAz);
+    const TSkyOffset offset =
+        SkyOffset(point.AntennaAz, point.AntennaEl, point.SunAz, point.SunEl, 1.0);
+    const double elError = offset.Elevation, azDifference = offset.Azimuth;
 
     // The separation by the haversine formula, which keeps its precision for small angles:
     // sin^2(sep/2) = sin^2(dEl/2) + cos(antenna el) cos(Sun el) sin^2(dAz/2). The largest
@@ -44,8 +36,8 @@ TPointErrors PointErrors(const CoordFile::TTrackPoint& point)
     const double cosAntennaEl = std::cos(point.AntennaEl * kRadiansPerDegree);
     const double sinHalfEl = std::sin(0.5 * elError * kRadiansPerDegree);
     const double sinHalfAz = std::sin(0.5 * azDifference * kRadiansPerDegree);
-    const double h = sinHalfEl * sinHalfEl + cosAntennaEl * cosSunEl * sinHalfAz * sinHalfAz;
-    return {true, elError, azDifference * cosSunEl, h};
+    const double h = sinHalfEl * sinHalfEl + cosAntennaEl * offset.CosSunEl * sinHalfAz * sinHalfAz;
+    return {true, elError, offset.CrossElevation, h};
 }
 
 void TPointingStats::Add(const TPointErrors& errors)

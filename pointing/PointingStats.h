@@ -5,15 +5,13 @@
 
 #include <cstddef>
 
+#include "pointing/SkyOffset.h"
 #include "recording/CoordFile.h"
 
 namespace VarnTrack {
 
-// The azimuth difference a - b, degrees, wrapped into -180..180.
-double AzimuthDifference(double a, double b);
-
-// One record's errors antenna - Sun, degrees, as TPointingStats sums them, and the haversine
-// of its separation from the Sun. Without a Sun point only the record counts.
+// One record's errors antenna - Sun, degrees, as TPointingStats sums them (SkyOffset), and the
+// haversine of its separation from the Sun. Without a Sun point only the record counts.
 struct TPointErrors {
     bool HasSun = false;
     double El = 0, Az = 0, Haversine = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pointing/MountGeometry.h"
+#include "pointing/PointingTerms.h"
 
 namespace {
 
@@ -73,6 +74,29 @@ TEST(MountGeometry, AgreesWithTheSmallTermFormulas)
                 EXPECT_NEAR(WrappedArcsec(encoders.Az - sky.Az) * std::cos(sky.El),
                             dA * std::cos(sky.El), 0.02);
                 EXPECT_NEAR((encoders.El - sky.El) / kArcsec, dE, 0.02);
+            }
+        }
+    }
+}
+
+// The fit's columns (the term table) are the formulas above, one term at a time: together with
+// the test before, the fit's signs are the exact mount's.
+TEST(MountGeometry, TermTableColumnsAreTheSmallTermFormulas)
+{
+    for (const TTerm term : VarnTrack::kAllTerms) {
+        for (const double azDeg : {0.0, 37.0, 145.0, 230.0, 333.0}) {
+            for (const double elDeg : {5.0, 30.0, 61.0, 80.0}) {
+                const double a = azDeg * kDeg, e = elDeg * kDeg;
+                TMountFaults unit;
+                unit[term] = 1;
+                double dA, dE, el, xel;
+                FormulaOffsets(unit, a, e, dA, dE);
+                VarnTrack::TermColumns(term, std::sin(a), std::cos(a), std::sin(e), std::cos(e), el,
+                                       xel);
+                EXPECT_NEAR(el, dE, 1e-12)
+                    << VarnTrack::TermName(term) << " at " << azDeg << ", " << elDeg;
+                EXPECT_NEAR(xel, dA * std::cos(e), 1e-12)
+                    << VarnTrack::TermName(term) << " at " << azDeg << ", " << elDeg;
             }
         }
     }

@@ -15,7 +15,6 @@
 #include "recording/Station.h"
 #include "track/TrackOutput.h"
 #include "track/TrackParallel.h"
-#include "track/TrackPrinters.h"
 
 namespace VarnTrack {
 
@@ -114,13 +113,10 @@ public:
                     });
             if (FReadError)
                 std::rethrow_exception(FReadError);
-        } catch (const std::bad_alloc&) {
-            FFailed = true;
-            FErrorText = kOutOfMemoryText;
-        } catch (const std::exception& error) {
+        } catch (...) {
             // The window's top-level error display shows any error that ends the reading.
             FFailed = true;
-            FErrorText = error.what();
+            FErrorText = CurrentErrorText();
         }
     }
 
@@ -190,14 +186,11 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
             if (!job.Hand(std::move(chunk), sharedSun))
                 break;
         }
-    } catch (const std::bad_alloc&) {
-        stopped = true;
-        stopText = kOutOfMemoryText;
-    } catch (const std::exception& error) {
+    } catch (...) {
         // The file did not open, or its start ran out of memory. Chunks may still be
         // finishing: they write `reading`.
         stopped = true;
-        stopText = error.what();
+        stopText = CurrentErrorText();
     }
     job.WaitForWork();
     if (stopped && !reading.Failed) {

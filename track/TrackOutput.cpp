@@ -116,4 +116,18 @@ std::string CsvField(const std::string& text)
     return field + '"';
 }
 
+void TMessageWriter::Write(const std::string& fileName, std::string_view message)
+{
+    FRows.Flush();
+    const std::string prefix = DisplayText(fileName) + ": ";
+    for (;;) {
+        const std::size_t lineEnd = message.find("\r\n");
+        FErrors.Write(prefix + std::string(message.substr(0, lineEnd)) + '\n');
+        if (lineEnd == std::string_view::npos)
+            break;
+        message.remove_prefix(lineEnd + 2);
+    }
+    FErrors.Flush();
+}
+
 }  // namespace VarnTrack

@@ -106,4 +106,18 @@ std::string DisplayText(const std::string& name);
 // holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
 
+// Writes a file's messages to `errors`, one line per line of the message, as "FILE: TEXT".
+// The rows printed so far are flushed first, so that on a terminal each message stands after
+// the rows it follows.
+class TMessageWriter {
+public:
+    TMessageWriter(TOutput& rows, TOutput& errors) : FRows(rows), FErrors(errors) {}
+
+    void Write(const std::string& fileName, std::string_view message);
+
+private:
+    TOutput& FRows;
+    TOutput& FErrors;
+};
+
 }  // namespace VarnTrack

@@ -1,26 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackPrinters.h"
 
-#include <cmath>
-
 #include "ephemeris/AngleUnits.h"
-#include "pointing/PointingModel.h"
+#include "pointing/SkyOffset.h"
 
 namespace VarnTrack {
-
-void TMessageWriter::Write(const std::string& fileName, std::string_view message)
-{
-    FRows.Flush();
-    const std::string prefix = DisplayText(fileName) + ": ";
-    for (;;) {
-        const std::size_t lineEnd = message.find("\r\n");
-        FErrors.Write(prefix + std::string(message.substr(0, lineEnd)) + '\n');
-        if (lineEnd == std::string_view::npos)
-            break;
-        message.remove_prefix(lineEnd + 2);
-    }
-    FErrors.Flush();
-}
 
 TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWriter& messages,
                          bool residuals)
@@ -58,13 +42,15 @@ void TRowPrinter::Point(const CoordFile::TTrackPoint& point)
         at = PutNumber(at, point.SunEl);
     if (FResiduals) {
         *at++ = ',';
-        const TOffsetRecord offset =
-            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl);
-        if (offset.HasSun)
-            at = PutNumber(at, offset.DE);
-        *at++ = ',';
-        if (offset.HasSun)
-            at = PutNumber(at, offset.DA * std::cos(point.SunEl * AngleUnits::kRadiansPerDegree));
+        if (point.HasSun) {
+            const TSkyOffset offset = SkyOffset(point.AntennaAz, point.AntennaEl, point.SunAz,
+                                                point.SunEl, AngleUnits::kArcsecondsPerDegree);
+            at = PutNumber(at, offset.Elevation);
+            *at++ = ',';
+            at = PutNumber(at, offset.CrossElevation);
+        } else {
+            *at++ = ',';
+        }
     }
     *at++ = '\n';
     FOut.Write(std::string_view(row, std::size_t(at - row)));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What varn-track prints for a file: the rows of its tracks, or one row of its pointing
-// statistics; and the window program's messages about it on standard error.
+// statistics; the window program's messages about it go through TMessageWriter
+// (track/TrackOutput.h).
 #pragma once
 
 #include <cstdio>
@@ -14,20 +15,6 @@
 #include "track/TrackOutput.h"
 
 namespace VarnTrack {
-
-// Writes a file's messages to `errors`, one line per line of the message, as "FILE: TEXT".
-// The rows printed so far are flushed first, so that on a terminal each message stands after
-// the rows it follows.
-class TMessageWriter {
-public:
-    TMessageWriter(TOutput& rows, TOutput& errors) : FRows(rows), FErrors(errors) {}
-
-    void Write(const std::string& fileName, std::string_view message);
-
-private:
-    TOutput& FRows;
-    TOutput& FErrors;
-};
 
 inline constexpr const char* kTrackHeader = "t,antenna_az,antenna_el,sun_az,sun_el\n";
 inline constexpr const char* kResidualsHeader =

@@ -3,8 +3,6 @@
 // top-level error display, so that no exception crosses Qt's event dispatch.
 #pragma once
 
-#include <exception>
-#include <new>
 #include <utility>
 
 #include <QString>
@@ -20,12 +18,8 @@ void RunHandler(Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();
-    } catch (const std::bad_alloc&) {  // its own text names no cause a user would know
-        ShowError(QString::fromLatin1(kOutOfMemoryText));
-    } catch (const std::exception& error) {
-        ShowException(error);
     } catch (...) {
-        ShowError(QStringLiteral("Unknown error"));
+        ShowError(QString::fromUtf8(CurrentErrorText()));
     }
 }
 
