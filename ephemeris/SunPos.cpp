@@ -68,7 +68,7 @@ double DayFraction(TDateTime instant)
 }
 
 // Every quantity of the theory for one instant at the station, by SunAzEl's own iteration of Kepler's equation, with the values it keeps.
-//   Note: the station's place is worked out after the geocentric place, which does not need it:
+//   Notes: the station's place is worked out after the geocentric place, which does not need it:
 //   so its own chain of tangent, arctangent and sines overlaps with the end of the Sun's in the
 //   processor instead of delaying the start of it (some 20 ns a call here).
 Theory::TSunPlace<double> SunPlaceKept(const TStation& station, TDateTime instant)

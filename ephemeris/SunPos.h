@@ -2,6 +2,10 @@
 // The Sun's topocentric azimuth and elevation from a compact classical solar theory,
 // valid from 1900 to 2100. The theory, its steps and the values of the last call:
 // ephemeris/SunPosSteps.h.
+//
+// References: the theory's sources are named in ephemeris/SunPosSteps.h. JulianDay0 is the
+// integer form 367 y - 7 (y + (m + 9) / 12) / 4 + 275 m / 9 + d + 1721013.5 of the US Naval
+// Observatory's Almanac for Computers, valid from 1900 March 1 to 2100 February 28.
 #pragma once
 
 #include <cstddef>
@@ -33,13 +37,13 @@ struct TStation { double Latitude, Longitude, Height; };   // geodetic degrees, 
 //   Given: station; instant, universal time (TDateTime, days).
 //   Returned: azimuth (from north through east) and elevation (geometric, no refraction),
 //   radians.
-//   Note: keeps the values of the computation for the calling thread (LastKeptValues).
+//   Notes: keeps the values of the computation for the calling thread (LastKeptValues).
 void SunAzEl(const TStation& station, TDateTime instant, double& azimuth, double& elevation);
 
 // SunAzElMany: SunAzEl for `count` instants at once, at the width of the machine's vector units.
 //   Given: station; instants[count], universal time (TDateTime, days).
 //   Returned: azimuths[count], elevations[count], radians; each within 1e-12 rad of SunAzEl's.
-//   Note: keeps no state of its own, so threads may call it at the same time; the values that
+//   Notes: keeps no state of its own, so threads may call it at the same time; the values that
 //   SunAzEl keeps are left as its last instant gives them, for the calling thread.
 void SunAzElMany(const TStation& station, const TDateTime* instants, std::size_t count,
                  double* azimuths, double* elevations);

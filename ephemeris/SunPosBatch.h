@@ -37,7 +37,7 @@ bool SunPlacesIn4Lanes(const double* jds, const double* dayFractions, std::size_
 #if defined(VARN_HAS_LANES)
 // SunPlacesInLanes: SunPlaces for lanes of type TLanes, TLanes::kCount instants at a time; the
 // instants left over, fewer than a group, one by one.
-//   Note: the steps are all inlined into the loop (flatten), so that what depends on the station
+//   Notes: the steps are all inlined into the loop (flatten), so that what depends on the station
 //   alone (the sine and cosine of its latitude) is computed once, before the loop.
 template <class TLanes>
 [[gnu::flatten]] inline void

@@ -13,6 +13,15 @@
 // (ephemeris/SunPosBatch.h). The operations they call (Sin, Select, ...) have the same meaning
 // for both, and each body reads as its formula reads; a branch of a formula is a Select, which
 // on doubles is the conditional operator. Angles are radians unless a header says otherwise.
+//
+// References: J. Meeus, Astronomical Formulae for Calculators (Willmann-Bell, 4th ed. 1988): the
+// Sun's mean elements after Newcomb referred to 1900 January 0.5, the short nutation series,
+// the obliquity, Kepler's equation, the apparent longitude, sidereal time and the diurnal
+// parallax with rho sin phi' and rho cos phi'. The Explanatory Supplement to the Astronomical
+// Ephemeris (HMSO, 1961) for the same theory. The IAU (1976) System of Astronomical Constants:
+// the Earth's equatorial radius 6378140 m, its flattening 1/298.257 and the solar parallax
+// 8.794". Delta T: the parabola of H. Spencer Jones (Monthly Notices of the RAS 99, 541, 1939),
+// about 24.35 + 72.32 T + 29.95 T^2 seconds, here in minutes.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +69,7 @@ inline constexpr double kEquatorialRadius = 6378140.0;                      // m
 
 // FloatMod: x - y * Trunc(x / y).
 //   Given: x, y.   Returned: the remainder, with the sign of x.
-//   Note: the quotient is truncated toward zero, not floored: FloatMod(-30, 360) = -30. An
+//   Notes: the quotient is truncated toward zero, not floored: FloatMod(-30, 360) = -30. An
 //   element whose polynomial is negative therefore stays negative.
 template <class TReal>
 inline TReal FloatMod(TReal x, double y)
@@ -70,7 +79,7 @@ inline TReal FloatMod(TReal x, double y)
 
 // FullArcTan: the angle of the point (x, y).
 //   Given: y, x (ordinate first).   Returned: angle in [0, 2pi).
-//   Note: on the y axis the quotient y/x is not formed; the origin gives 0.
+//   Notes: on the y axis the quotient y/x is not formed; the origin gives 0.
 template <class TReal>
 inline TReal FullArcTan(TReal y, TReal x)
 {
@@ -82,7 +91,7 @@ inline TReal FullArcTan(TReal y, TReal x)
 
 // ArcSin: the arcsine, formed as atan2(x, sqrt(1 - x^2)).
 //   Given: x.   Returned: angle in [-pi/2, pi/2].
-//   Note: x is clamped to [-1, 1]: with the Sun at the zenith, rounding can put the sine of the
+//   Notes: x is clamped to [-1, 1]: with the Sun at the zenith, rounding can put the sine of the
 //   elevation just above 1, where the square root would have no value.
 template <class TReal>
 inline TReal ArcSin(TReal x)
@@ -169,7 +178,7 @@ inline TReal KeplerStep(TReal meanAnomaly, TReal eccentricity, TReal eccentric)
 }
 
 // KeplerConverged: whether a step that went from `previous` to `eccentric` ends the iteration.
-//   Note: false for values that are not numbers.
+//   Notes: false for values that are not numbers.
 template <class TReal>
 inline TCondition<TReal> KeplerConverged(TReal eccentric, TReal previous)
 {
@@ -179,7 +188,7 @@ inline TCondition<TReal> KeplerConverged(TReal eccentric, TReal previous)
 // EccentricAnomaly: Kepler's equation solved by iteration from E = M until a step changes E
 // by at most 1e-6 rad.
 //   Given: meanAnomaly M; eccentricity e.   Returned: E; keplerSteps, the steps taken.
-//   Note: with e below 0.02 each step shrinks the change at least 50 times, so the loop ends
+//   Notes: with e below 0.02 each step shrinks the change at least 50 times, so the loop ends
 //   within 4 steps from 1900 to 2100; the bound of 100 only ends it for values that are not
 //   numbers.
 inline double EccentricAnomaly(double meanAnomaly, double eccentricity, int& keplerSteps)
@@ -201,7 +210,7 @@ inline double EccentricAnomaly(double meanAnomaly, double eccentricity, int& kep
 // ends.
 //   Given: meanAnomaly M; eccentricity e.   Returned: E; converged, where the tolerance was
 //   reached.
-//   Note: with e below 0.0168 the changes of the steps are at most 0.0168, 2.8e-4, 4.7e-6 and
+//   Notes: with e below 0.0168 the changes of the steps are at most 0.0168, 2.8e-4, 4.7e-6 and
 //   7.9e-8 rad, so 4 steps reach the tolerance from 1900 to 2100; a lane that needs more (one
 //   that is not a number) has not converged, and its E is not to be used.
 template <class TReal>
@@ -248,7 +257,7 @@ inline TReal TrueLongitude(TReal meanLong, TReal meanAnomaly, TReal trueAnomaly)
 
 // ApparentLongitude: the true longitude corrected for aberration and nutation together.
 //   Given: trueLong; node, the longitude of the Moon's ascending node.   Returned: lambda.
-//   Note: the correction is in degrees before the conversion.
+//   Notes: the correction is in degrees before the conversion.
 template <class TReal>
 inline TReal ApparentLongitude(TReal trueLong, TReal node)
 {
@@ -291,7 +300,7 @@ inline TReal SiderealTime(TReal dayFraction, TReal jd, TReal nutation, TReal obl
 // HourAngle: the Sun's local hour angle.
 //   Given: sidereal theta; rightAscension alpha; longitude, east positive.
 //   Returned: H in (-2pi, 2pi).
-//   Note: FloatMod truncates, so H is negative whenever theta - alpha + longitude is.
+//   Notes: FloatMod truncates, so H is negative whenever theta - alpha + longitude is.
 template <class TReal>
 inline TReal HourAngle(TReal sidereal, TReal rightAscension, double longitude)
 {
@@ -309,7 +318,7 @@ inline TReal SunDistance(TReal eccentricity, TReal trueAnomaly)
 
 // HorizontalParallax: p = arcsin(sin P0) / R.
 //   Given: distance R, astronomical units.   Returned: p.
-//   Note: the sine and arcsine are taken of the parallax at unit distance alone.
+//   Notes: the sine and arcsine are taken of the parallax at unit distance alone.
 template <class TReal>
 inline TReal HorizontalParallax(TReal distance)
 {
@@ -327,7 +336,7 @@ struct TStationPlace {
 
 // StationPlace: u = arctan(b/a tan phi), rho sin phi' and rho cos phi'.
 //   Given: latitude phi; height h, metres.   Returned: the place.
-//   Note: the radius ratio b/a multiplies cos u just as it multiplies sin u.
+//   Notes: the radius ratio b/a multiplies cos u just as it multiplies sin u.
 inline TStationPlace StationPlace(double latitude, double height)
 {
     TStationPlace place;
@@ -363,7 +372,7 @@ struct THorizontal {
 
 // HorizontalCoords: the horizontal place of a body.
 //   Given: hourAngle H; latitude phi; declination delta (topocentric).   Returned: the place.
-//   Note: the azimuth is formed up to the zenith itself: near it both of FullArcTan's
+//   Notes: the azimuth is formed up to the zenith itself: near it both of FullArcTan's
 //   arguments become small together and their angle stays the azimuth.
 template <class TReal>
 inline THorizontal<TReal> HorizontalCoords(TReal hourAngle, TReal latitude, TReal declination)
@@ -400,7 +409,7 @@ struct TSunPlace {
 //   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; longitude, east
 //   positive; eccentricAnomaly(M, e), the solver of Kepler's equation (the iteration, or its
 //   form in fixed steps).   Returned: the quantities up to FHourAngle; the rest unset.
-//   Note: the hour angle stays the geocentric one: the parallax in right ascension is left out.
+//   Notes: the hour angle stays the geocentric one: the parallax in right ascension is left out.
 template <class TReal, class TKeplerSolver>
 inline TSunPlace<TReal> GeocentricPlace(TReal jd, TReal dayFraction, double longitude,
                                         const TKeplerSolver& eccentricAnomaly)

@@ -3,6 +3,9 @@
 // its beam at a given direction, and where given readings point it. Rotations throughout, no
 // small-angle step, so that the pointing model's formulas can be checked against it and
 // sample runs can be made with known faults.
+//
+// References: the terms and their signs as pointing/PointingTerms.h writes them down; the
+// rotations are right-handed about the axes of the true horizon frame (north, west, up).
 #pragma once
 
 #include <array>
@@ -26,10 +29,10 @@ struct TAzEl {
 };
 
 // EncoderReadings: the encoder readings of a mount with `faults` whose beam points at `sky`.
-//   given:    sky     the true direction, radians; elevation below 90 degrees by more than the
+//   Given:    sky     the true direction, radians; elevation below 90 degrees by more than the
 //                     faults (at the mount's own zenith the azimuth is undefined)
 //             faults  radians, each well below 1 radian
-//   returned: the readings, radians: azimuth in [0, 2 pi), elevation
+//   Returned: the readings, radians: azimuth in [0, 2 pi), elevation
 // Notes: the mount is built by rotations: the azimuth axis tilted by AN toward north and AW
 // toward west, the azimuth turn, the elevation axis tilted by NPAE about the beam's horizontal
 // direction, the elevation turn, the beam turned by CA to the left; then the tube's sag and
@@ -39,8 +42,8 @@ TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults);
 
 // BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`
 // points when its encoders read `encoders`.
-//   given:    encoders  radians; faults  radians
-//   returned: the true direction, radians: azimuth in [0, 2 pi), elevation
+//   Given:    encoders  radians; faults  radians
+//   Returned: the true direction, radians: azimuth in [0, 2 pi), elevation
 // Notes: the sag is undone by a few fixed-point steps, which converge to rounding for faults
 // below a degree.
 TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults);

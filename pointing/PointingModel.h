@@ -2,6 +2,12 @@
 // The pointing model: a few mechanical terms fitted by least squares to the antenna's measured
 // offsets from the Sun, with outlier clipping and a report of the terms the data cannot tell
 // apart.
+//
+// References: G. H. Golub and C. F. Van Loan, Matrix Computations (Johns Hopkins, 4th ed.
+// 2013), for the normal equations, their Cholesky factorisation and the covariance of the
+// solution. The rejection is iterated k-sigma clipping of the residuals (P. R. Bevington and
+// D. K. Robinson, Data Reduction and Error Analysis for the Physical Sciences, McGraw-Hill, 3rd
+// ed. 2003, on rejecting data). The terms and their conventions: pointing/PointingTerms.h.
 #pragma once
 
 #include <cstddef>
@@ -56,13 +62,13 @@ inline constexpr int kMaxClipRounds = 10;
 inline constexpr double kDefaultClip = 4.0;
 
 // FitModel: least squares of `terms` to `records`.
-//   given:    records  offsets; terms  the terms, in the order they enter;
+//   Given:    records  offsets; terms  the terms, in the order they enter;
 //             clip     K: a record whose residual exceeds K times the fit's rms in either
 //                      equation is dropped and the fit repeated, at most kMaxClipRounds
 //                      rounds; 0 keeps every record
 //             threads  at most this many threads work on the records; the fit is the same
 //                      to the last bit for any number
-//   returned: the fit, values and sigmas in arcseconds
+//   Returned: the fit, values and sigmas in arcseconds
 // Notes: each record gives two equations on the sky, dE and dA cos E, the sums over the terms
 // of the Offsets column of kTermTable (pointing/PointingTerms.h; here dE = IE + AN cos A -
 // AW sin A + TF cos E and dA cos E = IA cos E + CA + NPAE sin E + (AN sin A + AW cos A) sin E),

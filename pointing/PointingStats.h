@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing error of a tracking run: how far the antenna was from the Sun, over the records
 // that have a Sun point.
+//
+// References: the separation by the haversine formula, R. W. Sinnott, "Virtues of the
+// Haversine", Sky and Telescope 68 (2), 159 (1984). The errors are those of pointing/SkyOffset.h.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The antenna's offset from the Sun on the sky, the one definition behind the summary's
 // statistics, the residual columns and the pointing model's observations.
+//
+// References: the signs are the term table's (pointing/PointingTerms.h): observed minus source,
+// the azimuth difference times cos E.
 #pragma once
 
 namespace VarnTrack {

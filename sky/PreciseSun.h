@@ -9,6 +9,12 @@
 // TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
 // depends on UT1 (the Earth's rotation, the station's parallax and diurnal aberration) it
 // evaluates exactly for every record.
+//
+// References: ERFA, the Essential Routines for Fundamental Astronomy (derived from the IAU's
+// SOFA library): eraEpv00, eraApci13, eraXys06a, eraApio, eraPvtob, eraEra00 and eraAtioq. The IERS
+// Conventions (2010), IERS Technical Note 36 (G. Petit and B. Luzum, eds.), for IAU 2006/2000A
+// precession-nutation and the Earth rotation angle. SOFA Tools for Earth Attitude and SOFA
+// Astrometry Tools (the IAU SOFA Board), for the chain from UTC to the observed place.
 #pragma once
 
 #include <erfa.h>

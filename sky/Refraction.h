@@ -3,6 +3,12 @@
 // (eraRefco) and the correction A tan z + B tan^3 z, z the zenith distance, applied as
 // eraAtioq applies it. Refraction raises the elevation and leaves the azimuth alone, so it
 // works on an elevation alone: the precise Sun's or the compact theory's.
+//
+// References: ERFA's eraRefco and eraAtioq (derived from the IAU's SOFA library), whose own
+// sources are C. Y. Hohenkerk and A. T. Sinclair, NAO Technical Note 63 (1985), R. M. Green,
+// Spherical Astronomy (Cambridge, 1985), and J. M. Rueger, Refractive Index Formulae for
+// Electronic Distance Measurement with Radio and Millimetre Waves (Unisurv Report S-68, 2002).
+// The standard atmosphere: ISO 2533:1975 (the ICAO standard atmosphere).
 #pragma once
 
 namespace Refraction {
