@@ -79,20 +79,20 @@ Theory::TSunPlace<double> SunPlaceKept(const TStation& station, TDateTime instan
     Theory::TSunPlace<double> s =
         Theory::GeocentricPlaceIterated(k.SunJD, dayFraction, Longitude(station), k.SunKeplerSteps);
     Theory::TopocentricPlace(s, Place(station));
-    k.SunMeanLong = s.FMeanLong;
-    k.SunMeanAnomaly = s.FMeanAnomaly;
-    k.SunEccentricity = s.FEccentricity;
-    k.SunObliquity = s.FObliquity;
-    k.SunNode = s.FNode;
-    k.SunNutation = s.FNutation;
-    k.SunTrueAnomaly = s.FTrueAnomaly;
-    k.SunTrueLong = s.FTrueLong;
-    k.SunAppLong = s.FAppLong;
-    k.SunRA = s.FRightAscension;
-    k.SunDec = s.FTopocentricDec;
-    k.SunSidereal = s.FSidereal;
-    k.SunHourAngle = s.FHourAngle;
-    k.SunParallaxDec = s.FParallaxDec;
+    k.SunMeanLong = s.MeanLong;
+    k.SunMeanAnomaly = s.MeanAnomaly;
+    k.SunEccentricity = s.Eccentricity;
+    k.SunObliquity = s.Obliquity;
+    k.SunNode = s.Node;
+    k.SunNutation = s.Nutation;
+    k.SunTrueAnomaly = s.TrueAnomaly;
+    k.SunTrueLong = s.TrueLong;
+    k.SunAppLong = s.AppLong;
+    k.SunRA = s.RightAscension;
+    k.SunDec = s.TopocentricDec;
+    k.SunSidereal = s.Sidereal;
+    k.SunHourAngle = s.HourAngle;
+    k.SunParallaxDec = s.ParallaxDec;
     return s;
 }
 
@@ -133,8 +133,8 @@ double DeltaT(double jd)
                               double& elevation)
 {
     const Theory::TSunPlace<double> s = SunPlaceKept(station, instant);
-    azimuth = s.FAzimuth;
-    elevation = s.FElevation;
+    azimuth = s.Azimuth;
+    elevation = s.Elevation;
 }
 
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation)
@@ -166,14 +166,14 @@ void SunAzElMany(const TStation& station, const TDateTime* instants, std::size_t
                 int keplerSteps = 0;
                 const Theory::TSunPlace<double> s = Theory::SunPlaceIterated(
                     jds[i], dayFractions[i], place, longitude, keplerSteps);
-                azimuths[first + i] = s.FAzimuth;
-                elevations[first + i] = s.FElevation;
+                azimuths[first + i] = s.Azimuth;
+                elevations[first + i] = s.Elevation;
             }
     }
     // The kept values are those of the last instant.
     const Theory::TSunPlace<double> last = SunPlaceKept(station, instants[count - 1]);
-    azimuths[count - 1] = last.FAzimuth;
-    elevations[count - 1] = last.FElevation;
+    azimuths[count - 1] = last.Azimuth;
+    elevations[count - 1] = last.Elevation;
 }
 
 void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths, double* elevations)

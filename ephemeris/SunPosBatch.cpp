@@ -30,8 +30,8 @@ void SunPlacesOneByOne(const double* jds, const double* dayFractions, std::size_
         int keplerSteps = 0;
         const Theory::TSunPlace<double> sun =
             Theory::SunPlaceIterated(jds[i], dayFractions[i], station, longitude, keplerSteps);
-        azimuths[i] = sun.FAzimuth;
-        elevations[i] = sun.FElevation;
+        azimuths[i] = sun.Azimuth;
+        elevations[i] = sun.Elevation;
         converged[i] = true;
     }
 }

@@ -55,8 +55,8 @@ SunPlacesInLanes(const double* jds, const double* dayFractions, std::size_t coun
             [&done](TLanes meanAnomaly, TLanes eccentricity) {
                 return Theory::EccentricAnomalyInSteps(meanAnomaly, eccentricity, done);
             });
-        sun.FAzimuth.Store(azimuths + first);
-        sun.FElevation.Store(elevations + first);
+        sun.Azimuth.Store(azimuths + first);
+        sun.Elevation.Store(elevations + first);
         for (std::size_t i = 0; i < kLanes; ++i)
             converged[first + i] = done.Lane(i);
     }

@@ -123,12 +123,12 @@ inline TReal EphemerisCenturies(TReal jd, TReal deltaT)
 
 template <class TReal>
 struct TSolarElements {
-    TReal FMeanLong;      // Sun's mean longitude L
-    TReal FMeanAnomaly;   // Sun's mean anomaly M
-    TReal FEccentricity;  // eccentricity e of the Earth's orbit, no unit
-    TReal FObliquity;     // true obliquity of the ecliptic, nutation included
-    TReal FNode;          // longitude of the Moon's ascending node
-    TReal FNutation;      // nutation in longitude
+    TReal MeanLong;      // Sun's mean longitude L
+    TReal MeanAnomaly;   // Sun's mean anomaly M
+    TReal Eccentricity;  // eccentricity e of the Earth's orbit, no unit
+    TReal Obliquity;     // true obliquity of the ecliptic, nutation included
+    TReal Node;          // longitude of the Moon's ascending node
+    TReal Nutation;      // nutation in longitude
 };
 
 // SolarElements: the Sun's mean elements, the Moon's node, nutation and obliquity.
@@ -147,25 +147,23 @@ inline TSolarElements<TReal> SolarElements(TReal jd, TReal deltaT)
     const TReal moonMeanLong =
         FloatMod(270.4342 + 481267.8831 * t - 0.001133 * t2, 360.0) * kRadiansPerDegree;
     TSolarElements<TReal> el;
-    el.FMeanLong =
-        FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kRadiansPerDegree;
-    el.FMeanAnomaly = FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) *
-                      kRadiansPerDegree;
-    el.FEccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
-    el.FNode = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kRadiansPerDegree;
+    el.MeanLong = FloatMod(279.69668 + 36000.76892 * t + 0.0003025 * t2, 360.0) * kRadiansPerDegree;
+    el.MeanAnomaly = FloatMod(358.47583 + 35999.04975 * t - 0.00015 * t2 - 0.0000033 * t3, 360.0) *
+                     kRadiansPerDegree;
+    el.Eccentricity = 0.01675104 - 0.0000418 * t - 0.000000126 * t2;
+    el.Node = FloatMod(259.1833 - 1934.142 * t + 0.002078 * t3, 360.0) * kRadiansPerDegree;
 
-    const TReal node = el.FNode, meanLong = el.FMeanLong;
+    const TReal node = el.Node, meanLong = el.MeanLong;
     const TReal nutationObliquity =  // arc seconds
         (9.21 + 0.00091 * t) * Cos(node) + (0.5522 - 0.00029 * t) * Cos(2 * meanLong) -
         0.0904 * Cos(2 * node) + 0.0884 * Cos(2 * moonMeanLong);
-    el.FObliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
-                     nutationObliquity / AngleUnits::kArcsecondsPerDegree) *
-                    kRadiansPerDegree;
-    el.FNutation =
-        (-(17.2327 + 0.01737 * t) * Sin(node) - (1.2729 + 0.00013 * t) * Sin(2 * meanLong) +
-         0.2088 * Sin(2 * node) - 0.2037 * Sin(2 * moonMeanLong) +
-         (0.1261 - 0.00031 * t) * Sin(el.FMeanAnomaly)) *
-        kArcSecToRad;
+    el.Obliquity = (23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 +
+                    nutationObliquity / AngleUnits::kArcsecondsPerDegree) *
+                   kRadiansPerDegree;
+    el.Nutation = (-(17.2327 + 0.01737 * t) * Sin(node) -
+                   (1.2729 + 0.00013 * t) * Sin(2 * meanLong) + 0.2088 * Sin(2 * node) -
+                   0.2037 * Sin(2 * moonMeanLong) + (0.1261 - 0.00031 * t) * Sin(el.MeanAnomaly)) *
+                  kArcSecToRad;
     return el;
 }
 
@@ -328,10 +326,10 @@ inline TReal HorizontalParallax(TReal distance)
 // What the theory precomputes of a station (SunPos::TStation): its place relative to the
 // Earth's centre.
 struct TStationPlace {
-    double FLatitude;    // geodetic latitude phi
-    double FReducedLat;  // the reduced (parametric) latitude u
-    double FRhoSinLat;   // distance from the equatorial plane, equatorial radii
-    double FRhoCosLat;   // distance from the Earth's axis, equatorial radii
+    double Latitude;    // geodetic latitude phi
+    double ReducedLat;  // the reduced (parametric) latitude u
+    double RhoSinLat;   // distance from the equatorial plane, equatorial radii
+    double RhoCosLat;   // distance from the Earth's axis, equatorial radii
 };
 
 // StationPlace: u = arctan(b/a tan phi), rho sin phi' and rho cos phi'.
@@ -340,12 +338,12 @@ struct TStationPlace {
 inline TStationPlace StationPlace(double latitude, double height)
 {
     TStationPlace place;
-    place.FLatitude = latitude;
-    place.FReducedLat = ArcTan(kPolarToEquatorial * Tan(latitude));
-    place.FRhoSinLat =
-        kPolarToEquatorial * Sin(place.FReducedLat) + (height / kEquatorialRadius) * Sin(latitude);
-    place.FRhoCosLat =
-        kPolarToEquatorial * Cos(place.FReducedLat) + (height / kEquatorialRadius) * Cos(latitude);
+    place.Latitude = latitude;
+    place.ReducedLat = ArcTan(kPolarToEquatorial * Tan(latitude));
+    place.RhoSinLat =
+        kPolarToEquatorial * Sin(place.ReducedLat) + (height / kEquatorialRadius) * Sin(latitude);
+    place.RhoCosLat =
+        kPolarToEquatorial * Cos(place.ReducedLat) + (height / kEquatorialRadius) * Cos(latitude);
     return place;
 }
 
@@ -358,16 +356,16 @@ inline TReal Parallax(TReal eccentricity, TReal trueAnomaly, TReal hourAngle, TR
                       const TStationPlace& station)
 {
     const TReal p = HorizontalParallax(SunDistance(eccentricity, trueAnomaly));
-    return -p * (station.FRhoSinLat * Cos(declination) -
-                 station.FRhoCosLat * Cos(hourAngle) * Sin(declination));
+    return -p * (station.RhoSinLat * Cos(declination) -
+                 station.RhoCosLat * Cos(hourAngle) * Sin(declination));
 }
 
 // A place in the horizontal system.
 template <class TReal>
 struct THorizontal {
-    TReal FAbscissa;          // X = cos H sin phi - tan delta cos phi
-    TReal FAzimuthFromSouth;  // positive towards west, [0, 2pi)
-    TReal FElevation;         // geometric, no refraction, [-pi/2, pi/2]
+    TReal Abscissa;          // X = cos H sin phi - tan delta cos phi
+    TReal AzimuthFromSouth;  // positive towards west, [0, 2pi)
+    TReal Elevation;         // geometric, no refraction, [-pi/2, pi/2]
 };
 
 // HorizontalCoords: the horizontal place of a body.
@@ -378,10 +376,10 @@ template <class TReal>
 inline THorizontal<TReal> HorizontalCoords(TReal hourAngle, TReal latitude, TReal declination)
 {
     THorizontal<TReal> place;
-    place.FAbscissa = Cos(hourAngle) * Sin(latitude) - Tan(declination) * Cos(latitude);
-    place.FElevation = ArcSin(Sin(latitude) * Sin(declination) +
-                              Cos(latitude) * Cos(declination) * Cos(hourAngle));
-    place.FAzimuthFromSouth = FullArcTan(Sin(hourAngle), place.FAbscissa);
+    place.Abscissa = Cos(hourAngle) * Sin(latitude) - Tan(declination) * Cos(latitude);
+    place.Elevation = ArcSin(Sin(latitude) * Sin(declination) +
+                             Cos(latitude) * Cos(declination) * Cos(hourAngle));
+    place.AzimuthFromSouth = FullArcTan(Sin(hourAngle), place.Abscissa);
     return place;
 }
 
@@ -398,41 +396,41 @@ inline TReal AzimuthFromNorth(TReal azimuthFromSouth)
 // Everything the theory computes for one instant.
 template <class TReal>
 struct TSunPlace {
-    TReal FJD, FMeanLong, FMeanAnomaly, FEccentricity, FObliquity, FNode, FNutation;
-    TReal FTrueAnomaly, FTrueLong, FAppLong, FRightAscension, FDeclination;  // geocentric
-    TReal FSidereal, FHourAngle, FParallaxDec, FTopocentricDec;
-    TReal FAzimuth, FElevation;  // from north through east; geometric
+    TReal JD, MeanLong, MeanAnomaly, Eccentricity, Obliquity, Node, Nutation;
+    TReal TrueAnomaly, TrueLong, AppLong, RightAscension, Declination;  // geocentric
+    TReal Sidereal, HourAngle, ParallaxDec, TopocentricDec;
+    TReal Azimuth, Elevation;  // from north through east; geometric
 };
 
 // GeocentricPlace: the steps of SunAzEl from the Julian day to the local hour angle, which
 // need nothing of the station but its longitude.
 //   Given: jd, Julian day (UT) of the instant; dayFraction F of its day; longitude, east
 //   positive; eccentricAnomaly(M, e), the solver of Kepler's equation (the iteration, or its
-//   form in fixed steps).   Returned: the quantities up to FHourAngle; the rest unset.
+//   form in fixed steps).   Returned: the quantities up to HourAngle; the rest unset.
 //   Notes: the hour angle stays the geocentric one: the parallax in right ascension is left out.
 template <class TReal, class TKeplerSolver>
 inline TSunPlace<TReal> GeocentricPlace(TReal jd, TReal dayFraction, double longitude,
                                         const TKeplerSolver& eccentricAnomaly)
 {
     TSunPlace<TReal> s;
-    s.FJD = jd;
+    s.JD = jd;
     const TSolarElements<TReal> el = SolarElements(jd, DeltaT(jd));
-    s.FMeanLong = el.FMeanLong;
-    s.FMeanAnomaly = el.FMeanAnomaly;
-    s.FEccentricity = el.FEccentricity;
-    s.FObliquity = el.FObliquity;
-    s.FNode = el.FNode;
-    s.FNutation = el.FNutation;
+    s.MeanLong = el.MeanLong;
+    s.MeanAnomaly = el.MeanAnomaly;
+    s.Eccentricity = el.Eccentricity;
+    s.Obliquity = el.Obliquity;
+    s.Node = el.Node;
+    s.Nutation = el.Nutation;
 
-    const TReal eccentric = eccentricAnomaly(el.FMeanAnomaly, el.FEccentricity);
-    s.FTrueAnomaly = TrueAnomalyOfEccentric(eccentric, el.FEccentricity);
-    s.FTrueLong = TrueLongitude(el.FMeanLong, el.FMeanAnomaly, s.FTrueAnomaly);
-    s.FAppLong = ApparentLongitude(s.FTrueLong, el.FNode);
-    s.FRightAscension = RightAscension(s.FAppLong, el.FObliquity);
-    s.FDeclination = Declination(s.FAppLong, el.FObliquity);
+    const TReal eccentric = eccentricAnomaly(el.MeanAnomaly, el.Eccentricity);
+    s.TrueAnomaly = TrueAnomalyOfEccentric(eccentric, el.Eccentricity);
+    s.TrueLong = TrueLongitude(el.MeanLong, el.MeanAnomaly, s.TrueAnomaly);
+    s.AppLong = ApparentLongitude(s.TrueLong, el.Node);
+    s.RightAscension = RightAscension(s.AppLong, el.Obliquity);
+    s.Declination = Declination(s.AppLong, el.Obliquity);
 
-    s.FSidereal = SiderealTime(dayFraction, jd, el.FNutation, el.FObliquity);
-    s.FHourAngle = HourAngle(s.FSidereal, s.FRightAscension, longitude);
+    s.Sidereal = SiderealTime(dayFraction, jd, el.Nutation, el.Obliquity);
+    s.HourAngle = HourAngle(s.Sidereal, s.RightAscension, longitude);
     return s;
 }
 
@@ -441,14 +439,13 @@ inline TSunPlace<TReal> GeocentricPlace(TReal jd, TReal dayFraction, double long
 template <class TReal>
 inline void TopocentricPlace(TSunPlace<TReal>& s, const TStationPlace& station)
 {
-    s.FParallaxDec =
-        Parallax(s.FEccentricity, s.FTrueAnomaly, s.FHourAngle, s.FDeclination, station);
-    s.FTopocentricDec = s.FDeclination + s.FParallaxDec;
+    s.ParallaxDec = Parallax(s.Eccentricity, s.TrueAnomaly, s.HourAngle, s.Declination, station);
+    s.TopocentricDec = s.Declination + s.ParallaxDec;
 
     const THorizontal<TReal> place =
-        HorizontalCoords(s.FHourAngle, TReal(station.FLatitude), s.FTopocentricDec);
-    s.FElevation = place.FElevation;
-    s.FAzimuth = AzimuthFromNorth(place.FAzimuthFromSouth);
+        HorizontalCoords(s.HourAngle, TReal(station.Latitude), s.TopocentricDec);
+    s.Elevation = place.Elevation;
+    s.Azimuth = AzimuthFromNorth(place.AzimuthFromSouth);
 }
 
 // SunPlaceAt: the steps of SunAzEl from the Julian day on.

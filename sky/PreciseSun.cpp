@@ -48,8 +48,8 @@ int ChainAzEl(TDateTime utc, double dut1, const TObserver& observer, TGeocentric
     if (status < 0)
         return status;
     double sun[3];
-    geocentric(scales.FTt1, scales.FTt2, sun);
-    TopocentricAzEl(sun, scales.FUt11, scales.FUt12, observer, azimuth, elevation);
+    geocentric(scales.Tt1, scales.Tt2, sun);
+    TopocentricAzEl(sun, scales.Ut11, scales.Ut12, observer, azimuth, elevation);
     return status;
 }
 
@@ -174,9 +174,9 @@ int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 const TSunTrack::TNode& TSunTrack::Node(int64_t index)
 {
     TNode& node = FNodes[uint64_t(index) % FNodes.size()];
-    if (node.FIndex != index) {
-        node.FIndex = index;
-        GeocentricSun(ERFA_DJ00, double(index) * kGridStep, node.FSun);
+    if (node.Index != index) {
+        node.Index = index;
+        GeocentricSun(ERFA_DJ00, double(index) * kGridStep, node.Sun);
     }
     return node;
 }
@@ -192,7 +192,7 @@ void TSunTrack::InterpolatedSun(double tt1, double tt2, double sun[3])
     for (int j = 0; j < 4; ++j) {
         const TNode& node = Node(k - 1 + j);
         for (int i = 0; i < 3; ++i)
-            y[i][j] = node.FSun[i];
+            y[i][j] = node.Sun[i];
     }
     for (int i = 0; i < 3; ++i)
         sun[i] = Lagrange4(y[i], u);

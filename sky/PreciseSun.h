@@ -48,8 +48,8 @@ inline constexpr const char* kStationHelp =
 
 // The time scales of one instant, each as a two-part Julian date (days).
 struct TTimeScales {
-    double FTt1 = 0, FTt2 = 0;    // Terrestrial Time
-    double FUt11 = 0, FUt12 = 0;  // UT1
+    double Tt1 = 0, Tt2 = 0;    // Terrestrial Time
+    double Ut11 = 0, Ut12 = 0;  // UT1
 };
 
 // What a station contributes to every instant, worked out once from SunPos::TStation (geodetic
@@ -112,8 +112,8 @@ public:
 
 private:
     struct TNode {
-        int64_t FIndex = INT64_MIN;  // grid index: TT = J2000 + FIndex * kGridStep
-        double FSun[3] = {0, 0, 0};
+        int64_t Index = INT64_MIN;  // grid index: TT = J2000 + Index * kGridStep
+        double Sun[3] = {0, 0, 0};
     };
     // The geocentric place at grid point `index`, computed on first use.
     const TNode& Node(int64_t index);

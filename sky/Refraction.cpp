@@ -42,16 +42,15 @@ TConstants RefractionConstants(TModel model, const TAir& air)
 {
     if (model == TModel::None)
         return {};
-    const double wavelength = model == TModel::Radio ? kRadioWavelength : air.FWavelength;
+    const double wavelength = model == TModel::Radio ? kRadioWavelength : air.Wavelength;
     TConstants constants;
-    eraRefco(air.FPressure, air.FTemperature, air.FHumidity, wavelength, &constants.FA,
-             &constants.FB);
+    eraRefco(air.Pressure, air.Temperature, air.Humidity, wavelength, &constants.A, &constants.B);
     return constants;
 }
 
 double RefractedElevation(double elevation, const TConstants& constants)
 {
-    if (constants.FA == 0 && constants.FB == 0)
+    if (constants.A == 0 && constants.B == 0)
         return elevation;
 
     // The direction's horizontal and vertical parts, and the cosine and sine of the elevation
@@ -62,8 +61,8 @@ double RefractedElevation(double elevation, const TConstants& constants)
 
     // A tan z + B tan^3 z, z the zenith distance, with a Newton-Raphson correction.
     const double tanZ = r / z;
-    const double w = constants.FB * tanZ * tanZ;
-    const double lift = (constants.FA + w) * tanZ / (1 + (constants.FA + 3 * w) / (z * z));
+    const double w = constants.B * tanZ * tanZ;
+    const double lift = (constants.A + w) * tanZ / (1 + (constants.A + 3 * w) / (z * z));
 
     // The direction turned up by the lift.
     const double cosLift = 1 - lift * lift / 2;

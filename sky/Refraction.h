@@ -21,10 +21,10 @@ enum class TModel {
 
 // The air at the station.
 struct TAir {
-    double FPressure = 0;     // hPa
-    double FTemperature = 0;  // degrees Celsius
-    double FHumidity = 0;     // relative humidity, 0 to 1
-    double FWavelength = 0;   // micrometres; TModel::Optical only
+    double Pressure = 0;     // hPa
+    double Temperature = 0;  // degrees Celsius
+    double Humidity = 0;     // relative humidity, 0 to 1
+    double Wavelength = 0;   // micrometres; TModel::Optical only
 };
 
 inline constexpr double kDefaultTemperature = 10;   // degrees Celsius
@@ -40,7 +40,7 @@ double StandardPressure(double height);
 
 // The refraction constants, radians: refraction = A tan z + B tan^3 z.
 struct TConstants {
-    double FA = 0, FB = 0;
+    double A = 0, B = 0;
 };
 
 // Given the model and the air, returns the constants from eraRefco; zero for TModel::None.

@@ -145,8 +145,8 @@ TEST(PreciseSunTest, TakesTimeScalesFromTheLeapSecondTable)
         TTimeScales scales;
         ASSERT_EQ(UtcToTimeScales(c.FUtc, 0.25, scales), kStatusOk) << c.FUtc;
         // Julian dates less TDateTime's epoch, JD 2415018.5, kept apart from the fraction.
-        const double tt = ((scales.FTt1 - 2415018.5) - c.FUtc) + scales.FTt2;
-        const double ut1 = ((scales.FUt11 - 2415018.5) - c.FUtc) + scales.FUt12;
+        const double tt = ((scales.Tt1 - 2415018.5) - c.FUtc) + scales.Tt2;
+        const double ut1 = ((scales.Ut11 - 2415018.5) - c.FUtc) + scales.Ut12;
         EXPECT_NEAR(tt * kSecondsPerDay, c.FTtMinusUtc, 1e-5) << c.FUtc;
         EXPECT_NEAR(ut1 * kSecondsPerDay, 0.25, 1e-5) << c.FUtc;
     }
@@ -218,8 +218,7 @@ TEST(PreciseSunTest, TrackStaysWithinTheBoundAcrossALeapSecond)
     TTimeScales before, after;
     ASSERT_EQ(UtcToTimeScales(Instant(2016, 12, 31, 23, 59, 59, 500), 0.4, before), kStatusOk);
     ASSERT_EQ(UtcToTimeScales(Instant(2017, 1, 1, 0, 0, 0, 500), 0.4, after), kStatusOk);
-    EXPECT_NEAR(((after.FTt1 - before.FTt1) + (after.FTt2 - before.FTt2)) * kSecondsPerDay, 2.0,
-                1e-5);
+    EXPECT_NEAR(((after.Tt1 - before.Tt1) + (after.Tt2 - before.Tt2)) * kSecondsPerDay, 2.0, 1e-5);
     std::printf("across the leap second at 0.1 s: track minus afresh at most %.2e\" in "
                 "elevation, %.2e\" in azimuth x cos(elevation)\n",
                 d.FElevation, d.FCrossElevation);

@@ -184,15 +184,15 @@ const std::vector<TQuantity>& Quantities()
          5,
          {8.65322, 8.93939, 8.65322, 8.93946, 8.94342}},
         {"u",
-         [](const TComputed& c) { return c.FPlace.FReducedLat * kDeg; },
+         [](const TComputed& c) { return c.FPlace.ReducedLat * kDeg; },
          6,
          {55.660427, 55.660427, 22.930871, -33.810976, 55.660427}},
         {"rho sin",
-         [](const TComputed& c) { return c.FPlace.FRhoSinLat; },
+         [](const TComputed& c) { return c.FPlace.RhoSinLat; },
          8,
          {0.82295988, 0.82295988, 0.38831391, -0.55458911, 0.82295988}},
         {"rho cos",
-         [](const TComputed& c) { return c.FPlace.FRhoCosLat; },
+         [](const TComputed& c) { return c.FPlace.RhoCosLat; },
          8,
          {0.56221840, 0.56221840, 0.91788775, 0.82809210, 0.56221840}},
         {"Parallax in declination, arc seconds",
@@ -204,15 +204,15 @@ const std::vector<TQuantity>& Quantities()
          6,
          {23.439471, -23.442670, 23.440775, -23.440085, -22.806128}},
         {"X",
-         [](const TComputed& c) { return c.FHorizontal.FAbscissa; },
+         [](const TComputed& c) { return c.FHorizontal.Abscissa; },
          8,
          {0.57488799, 1.06463920, -0.00839660, -0.16793490, 0.92983452}},
         {"Azimuth from south",
-         [](const TComputed& c) { return c.FHorizontal.FAzimuthFromSouth * kDeg; },
+         [](const TComputed& c) { return c.FHorizontal.AzimuthFromSouth * kDeg; },
          6,
          {346.678813, 353.557000, kNotGiven, 117.453221, 329.636257}},
         {"Elevation of the steps",
-         [](const TComputed& c) { return c.FHorizontal.FElevation * kDeg; },
+         [](const TComputed& c) { return c.FHorizontal.Elevation * kDeg; },
          4,
          {57.1779, 10.5889, 89.3997, 70.4758, 6.5849}},
         // The results.
@@ -254,17 +254,17 @@ TEST(SunAzElTest, StepsReproduceTheKeptValues)
         const std::string name = std::string("example ") + example.FName;
 
         const Theory::TSolarElements<double> el = Theory::SolarElements(k.SunJD, c.FDeltaT);
-        EXPECT_EQ(el.FMeanLong, k.SunMeanLong) << name;
-        EXPECT_EQ(el.FObliquity, k.SunObliquity) << name;
-        EXPECT_EQ(el.FNode, k.SunNode) << name;
+        EXPECT_EQ(el.MeanLong, k.SunMeanLong) << name;
+        EXPECT_EQ(el.Obliquity, k.SunObliquity) << name;
+        EXPECT_EQ(el.Node, k.SunNode) << name;
         int steps = 0;
-        const double trueAnomaly = TrueAnomaly(el.FMeanAnomaly, el.FEccentricity, steps);
+        const double trueAnomaly = TrueAnomaly(el.MeanAnomaly, el.Eccentricity, steps);
         EXPECT_EQ(trueAnomaly, k.SunTrueAnomaly) << name;
-        const double trueLong = Theory::TrueLongitude(el.FMeanLong, el.FMeanAnomaly, trueAnomaly);
+        const double trueLong = Theory::TrueLongitude(el.MeanLong, el.MeanAnomaly, trueAnomaly);
         EXPECT_EQ(trueLong, k.SunTrueLong) << name;
-        const double appLong = Theory::ApparentLongitude(trueLong, el.FNode);
+        const double appLong = Theory::ApparentLongitude(trueLong, el.Node);
         EXPECT_EQ(appLong, k.SunAppLong) << name;
-        const double rightAscension = Theory::RightAscension(appLong, el.FObliquity);
+        const double rightAscension = Theory::RightAscension(appLong, el.Obliquity);
         EXPECT_EQ(rightAscension, k.SunRA) << name;
         const double longitude = example.FStation.Longitude / kDeg;
         EXPECT_NEAR(Theory::HourAngle(k.SunSidereal, rightAscension, longitude), k.SunHourAngle,
@@ -373,8 +373,8 @@ TEST(HorizontalCoordsTest, StaysFiniteAtTheExactZenith)
         if (sine > 1.0)
             ++sinesAboveOne;
         const THorizontal<double> place = HorizontalCoords(0.0, latitude, latitude);
-        ASSERT_NEAR(place.FElevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
-        ASSERT_TRUE(place.FAzimuthFromSouth >= 0 && place.FAzimuthFromSouth < 2 * kPi)
+        ASSERT_NEAR(place.Elevation, kPi / 2, 1e-7) << "latitude " << latitude * kDeg;
+        ASSERT_TRUE(place.AzimuthFromSouth >= 0 && place.AzimuthFromSouth < 2 * kPi)
             << "latitude " << latitude * kDeg;
     }
     EXPECT_GT(sinesAboveOne, 0) << "no latitude exercised the rounding beyond 1";
@@ -397,9 +397,9 @@ TEST(HorizontalCoordsTest, PutsTheSunOnTheMeridianSouthOrNorth)
     for (const TMeridianCase& c : cases) {
         const THorizontal<double> place =
             HorizontalCoords(0.0, c.FLatitude / kDeg, c.FDeclination / kDeg);
-        EXPECT_NEAR(place.FAzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
+        EXPECT_NEAR(place.AzimuthFromSouth, c.FAzimuthFromSouth, 1e-15)
             << c.FLatitude << " " << c.FDeclination;
-        EXPECT_NEAR(place.FElevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
+        EXPECT_NEAR(place.Elevation * kDeg, 90.0 - std::fabs(c.FLatitude - c.FDeclination), 1e-9);
     }
 }
 

@@ -16,10 +16,10 @@ Refraction::TConstants FileRefraction(const TSunOptions& options, double station
     if (options.RefractionModel == Refraction::TModel::None)
         return {};
     Refraction::TAir air;
-    air.FPressure = options.Pressure.value_or(Refraction::StandardPressure(stationHeight));
-    air.FTemperature = options.Temperature;
-    air.FHumidity = options.HumidityPercent / 100;
-    air.FWavelength = options.Wavelength;
+    air.Pressure = options.Pressure.value_or(Refraction::StandardPressure(stationHeight));
+    air.Temperature = options.Temperature;
+    air.Humidity = options.HumidityPercent / 100;
+    air.Wavelength = options.Wavelength;
     return Refraction::RefractionConstants(options.RefractionModel, air);
 }
 
