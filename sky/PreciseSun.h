@@ -62,6 +62,7 @@ struct TObserver {
     eraASTROM Astrom{};
 };
 
+// UtcToTimeScales: the time scales of an instant of UTC.
 // Given:
 //   utc      UTC as TDateTime (days since 1899-12-30 00:00; the integral part is the date, the
 //            fraction's magnitude the time of day: a leap second cannot be written)
@@ -71,14 +72,23 @@ struct TObserver {
 // Returns kStatusOk, kStatusDubiousYear or kStatusBadDate (scales untouched).
 int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales);
 
-// Given TT (two-part Julian date), returns the Sun's geocentric apparent position in CIRS, au:
-// its direction is where the Sun is seen from the Earth's centre (light time, annual
-// aberration, precession-nutation), its length the Sun's geometric distance.
+// GeocentricSun: the Sun's geocentric apparent position in CIRS.
+// Given:
+//   tt1,tt2  TT as a two-part Julian date
+// Returned:
+//   sun      the position, au: its direction is where the Sun is seen from the Earth's centre
+//            (light time, annual aberration, precession-nutation), its length the Sun's
+//            geometric distance
 void GeocentricSun(double tt1, double tt2, double sun[3]);
 
-// Given a station, returns its observer parameters.
+// MakeObserver: what a station contributes to every instant.
+// Given:
+//   station  geodetic latitude and longitude (WGS84), degrees; height above the ellipsoid, m
+// Returned (function value):
+//            the observer parameters
 TObserver MakeObserver(const SunPos::TStation& station);
 
+// TopocentricAzEl: the Sun's place as the station sees it, from its geocentric place.
 // Given:
 //   sun        the Sun's geocentric apparent position in CIRS, au (GeocentricSun)
 //   ut11,ut12  UT1 as a two-part Julian date
@@ -89,9 +99,17 @@ TObserver MakeObserver(const SunPos::TStation& station);
 void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
                      double& azimuth, double& elevation);
 
-// The whole chain afresh for one instant: UtcToTimeScales, GeocentricSun, TopocentricAzEl.
-// Given UTC (TDateTime), UT1-UTC (seconds) and the observer; returns the status of
-// UtcToTimeScales, with azimuth and elevation (radians) unless it is kStatusBadDate.
+// SunAzEl: the whole chain afresh for one instant (UtcToTimeScales, GeocentricSun,
+// TopocentricAzEl).
+// Given:
+//   utc        UTC as TDateTime
+//   dut1       UT1-UTC, seconds
+//   observer   the station's parameters (MakeObserver)
+// Returned:
+//   azimuth    from north through east, radians in [0, 2pi)   } unless the status is
+//   elevation  geometric (no refraction), radians              } kStatusBadDate
+// Returned (function value):
+//              the status of UtcToTimeScales
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation);
 

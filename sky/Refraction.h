@@ -33,9 +33,13 @@ inline constexpr double kDefaultWavelength = 0.55;  // micrometres, optical
 // ERFA takes any wavelength above 100 micrometres as radio; this one (1 cm) is handed over.
 inline constexpr double kRadioWavelength = 1e4;  // micrometres
 
-// Given a height above sea level (metres), returns the pressure of the standard atmosphere
-// (ICAO, ISO 2533) there, hPa: 1013.25 at sea level, the barometric formula with a lapse rate
-// of 6.5 K/km up to 11 km and an isothermal layer at 216.65 K above.
+// StandardPressure: the pressure of the standard atmosphere (ICAO, ISO 2533).
+// Given:
+//   height   above sea level, metres
+// Returned (function value):
+//            the pressure there, hPa
+// Notes: 1013.25 hPa at sea level, the barometric formula with a lapse rate of 6.5 K/km up to
+// 11 km and an isothermal layer at 216.65 K above.
 double StandardPressure(double height);
 
 // The refraction constants, radians: refraction = A tan z + B tan^3 z.
@@ -43,16 +47,25 @@ struct TConstants {
     double A = 0, B = 0;
 };
 
-// Given the model and the air, returns the constants from eraRefco; zero for TModel::None.
-// eraRefco clamps the air to its valid range (pressure 0 to 10000 hPa, temperature -150 to
-// 200 degrees Celsius, humidity 0 to 1, wavelength 0.1 to 1e6 micrometres).
+// RefractionConstants: the constants A and B of the model for the air.
+// Given:
+//   model    the refraction model
+//   air      the air at the station (units as TAir)
+// Returned (function value):
+//            A and B from eraRefco, radians; zero for TModel::None
+// Notes: eraRefco clamps the air to its valid range (pressure 0 to 10000 hPa, temperature -150
+// to 200 degrees Celsius, humidity 0 to 1, wavelength 0.1 to 1e6 micrometres).
 TConstants RefractionConstants(TModel model, const TAir& air);
 
-// Given a geometric elevation (radians, in [-pi/2, pi/2]) and the constants, returns the
-// refracted (observed) elevation, radians, by eraAtioq's refraction step. Zero constants return
-// the elevation unchanged. Below an elevation of asin 0.05 (2.87 degrees) ERFA does not follow
-// the model down: it evaluates the correction with the sine of the elevation held at 0.05 and
-// the cosine as it is (kRefractionHelp says what that gives).
+// RefractedElevation: an elevation lifted by the air, by eraAtioq's refraction step.
+// Given:
+//   elevation  geometric, radians in [-pi/2, pi/2]
+//   constants  A and B, radians (RefractionConstants)
+// Returned (function value):
+//              the refracted (observed) elevation, radians
+// Notes: zero constants return the elevation unchanged. Below an elevation of asin 0.05 (2.87
+// degrees) ERFA does not follow the model down: it evaluates the correction with the sine of
+// the elevation held at 0.05 and the cosine as it is (kRefractionHelp says what that gives).
 double RefractedElevation(double elevation, const TConstants& constants);
 
 // For --help: what the refraction is good for, and what it does low down and below the
