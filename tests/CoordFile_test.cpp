@@ -143,11 +143,12 @@ TEST_F(ReadTrackTest, AntennaPointsInDegreesWithTheSouthernRule)
     const std::string path = Write("5 0 4.71238898038469 0.9\r\n"
                                    "2 0 1.5707963267948966 0\r\n"
                                    "9 7 3.1 -0.1\r\n");
-    struct TStation {
+    struct TLatitudeCase {
         double Lat;
         double FirstAz;  // 3pi/2 as plotted
     };
-    for (const TStation station : {TStation{55.75, 270}, TStation{0, 270}, TStation{-33.92, -90}}) {
+    for (const TLatitudeCase station :
+         {TLatitudeCase{55.75, 270}, TLatitudeCase{0, 270}, TLatitudeCase{-33.92, -90}}) {
         SCOPED_TRACE("latitude " + std::to_string(station.Lat));
         SetStation(station.Lat, 18.4, 10);
         const auto points = Read(path, 0, 3);
