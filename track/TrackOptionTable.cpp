@@ -116,7 +116,7 @@ bool TOptionTable::Parse(const std::vector<std::string>& args, TParsedLine& pars
     bool ended = false;
     const auto takeValue = [&](const TOptionRow& row, std::string& value) {
         if (i + 1 >= args.size()) {
-            error = "option " + Quoted(row.Long) + " needs a " + row.ValueName;
+            error = "option " + Quoted(row.Long) + " needs a value (" + row.ValueName + ")";
             return false;
         }
         value = args[++i];

@@ -336,8 +336,9 @@ const std::string& UsageText()
         PreciseSun::kStationHelp + "\n" + Refraction::kRefractionHelp +
         "\n"
         "Messages about a file go to standard error as \"FILE: TEXT\".\n"
-        "Exit status: 0 every FILE loaded, 1 a FILE did not load, a picture could not be\n"
-        "written or the model had no record to fit, 2 usage error.\n";
+        "Exit status: 0 every FILE loaded, 1 a FILE did not load (or its Sun lacked the\n"
+        "settings), a picture could not be written or the model had no record to fit,\n"
+        "2 usage error.\n";
     return text;
 }
 

@@ -106,4 +106,9 @@ std::string DisplayText(const std::string& name);
 // holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
 
+// `text` for a comment line ("# NAME start=..."): as it is, unless it holds a control character
+// (a line end would split the line); then quoted as a CSV field, quotes doubled, with each
+// control character written as an escape ("\n", "\r", "\t", "\x1b") and each backslash doubled.
+std::string CommentField(const std::string& text);
+
 }  // namespace VarnTrack

@@ -11,7 +11,8 @@ namespace VarnTrack {
 void TMessageWriter::Write(const std::string& fileName, std::string_view message)
 {
     FRows.Flush();
-    const std::string prefix = DisplayText(fileName) + ": ";
+    // A name with a line end in it is escaped: each message stays one line.
+    const std::string prefix = CommentField(DisplayText(fileName)) + ": ";
     for (;;) {
         const std::size_t lineEnd = message.find("\r\n");
         FErrors.Write(prefix + std::string(message.substr(0, lineEnd)) + '\n');
@@ -33,7 +34,8 @@ TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWrit
 
 void TRowPrinter::Start(TDateTime nameStart)
 {
-    FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
+    FOut.Write("# " + CommentField(DisplayText(FFileName)) + " start=" + StartText(nameStart) +
+               "\n");
     FOut.Write(FResiduals ? kResidualsHeader : kTrackHeader);
 }
 
