@@ -107,13 +107,48 @@ TOptionTable::TOptionTable(std::string program, std::vector<TOptionRow> rows)
 {
 }
 
-bool TOptionTable::Parse(const std::vector<std::string>& args, TParsedLine& parsed,
-                         std::string& error) const
+namespace {
+
+// The option that `arg` ("--name" or "--name=VALUE") names, by its name or the one name it
+// begins; null, with `error`, for none or several.
+const TOptionRow* FindLongOption(const std::vector<TOptionRow>& rows, const std::string& arg,
+                                 std::string& error)
 {
-    // The arguments read by GNU's rules into the canonical line that CLI11 reads.
-    std::vector<std::string> line;
+    const std::string name = arg.substr(0, arg.find('='));
+    std::vector<const TOptionRow*> candidates;
+    for (const TOptionRow& row : rows) {
+        if (row.Long == name)
+            return &row;
+        if (row.Long.starts_with(name))
+            candidates.push_back(&row);
+    }
+    if (candidates.size() == 1)
+        return candidates.front();
+    if (candidates.empty()) {
+        error = "unknown option " + Quoted(arg);
+    } else {
+        error = "option " + Quoted(arg) + " is ambiguous; possibilities:";
+        for (const TOptionRow* row : candidates)
+            error += " " + Quoted(row->Long);
+    }
+    return nullptr;
+}
+
+const TOptionRow* FindShortOption(const std::vector<TOptionRow>& rows, char letter)
+{
+    for (const TOptionRow& row : rows)
+        if (row.Short.size() == 2 && row.Short[1] == letter)
+            return &row;
+    return nullptr;
+}
+
+// Reads `args` by GNU's rules into the canonical line that CLI11 reads (AddCanonical), up to
+// the option that ends the reading. False, with `error`, for an unknown or ambiguous option or
+// a value missing or given to a flag.
+bool CanonicalLine(const std::vector<TOptionRow>& rows, const std::vector<std::string>& args,
+                   std::vector<std::string>& line, std::string& error)
+{
     std::size_t i = 0;
-    bool ended = false;
     const auto takeValue = [&](const TOptionRow& row, std::string& value) {
         if (i + 1 >= args.size()) {
             error = "option " + Quoted(row.Long) + " needs a value (" + row.ValueName + ")";
@@ -122,86 +157,64 @@ bool TOptionTable::Parse(const std::vector<std::string>& args, TParsedLine& pars
         value = args[++i];
         return true;
     };
-    for (; i < args.size() && !ended; ++i) {
+    for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--")
-            break;
+        if (arg == "--") {  // what follows is operands
+            line.insert(line.end(), args.begin() + std::ptrdiff_t(i), args.end());
+            return true;
+        }
         if (arg.size() < 2 || arg[0] != '-') {  // a lone "-" is a file's name
             line.push_back(arg);
             continue;
         }
         if (arg[1] == '-') {
+            const TOptionRow* row = FindLongOption(rows, arg, error);
+            if (!row)
+                return false;
             const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(0, equals);
-            // The option of that name, or the one option whose name it begins.
-            const TOptionRow* found = nullptr;
-            std::vector<const TOptionRow*> candidates;
-            for (const TOptionRow& row : FRows) {
-                if (row.Long == name) {
-                    found = &row;
-                    break;
-                }
-                if (row.Long.starts_with(name))
-                    candidates.push_back(&row);
-            }
-            if (!found && candidates.size() == 1)
-                found = candidates.front();
-            if (!found && candidates.size() > 1) {
-                error = "option " + Quoted(arg) + " is ambiguous; possibilities:";
-                for (const TOptionRow* row : candidates)
-                    error += " " + Quoted(row->Long);
+            if (row->ValueName.empty() && equals != std::string::npos) {
+                error = "option " + Quoted(row->Long) + " takes no value";
                 return false;
             }
-            if (!found) {
-                error = "unknown option " + Quoted(arg);
-                return false;
-            }
-            const TOptionRow& row = *found;
             std::string value;
-            if (row.ValueName.empty()) {
-                if (equals != std::string::npos) {
-                    error = "option " + Quoted(row.Long) + " takes no value";
-                    return false;
-                }
-                AddCanonical(row, nullptr, line);
-            } else {
-                if (equals != std::string::npos)
-                    value = arg.substr(equals + 1);
-                else if (!takeValue(row, value))
-                    return false;
-                AddCanonical(row, &value, line);
-            }
-            ended = row.EndsReading;
+            if (equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (!row->ValueName.empty() && !takeValue(*row, value))
+                return false;
+            AddCanonical(*row, row->ValueName.empty() ? nullptr : &value, line);
+            if (row->EndsReading)
+                return true;
             continue;
         }
-        // Short options, perhaps several in one argument ("-hj4").
-        for (std::size_t k = 1; k < arg.size() && !ended; ++k) {
-            const std::string name = {'-', arg[k]};
-            const TOptionRow* row = nullptr;
-            for (const TOptionRow& candidate : FRows)
-                if (candidate.Short == name)
-                    row = &candidate;
+        // Short options, perhaps several in one argument ("-hj4"); a value ends the argument.
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const TOptionRow* row = FindShortOption(rows, arg[k]);
             if (!row) {
-                error =
-                    "unknown option " + Quoted(name) + (arg.size() > 2 ? " in " + Quoted(arg) : "");
+                error = "unknown option " + Quoted(std::string{'-', arg[k]}) +
+                        (arg.size() > 2 ? " in " + Quoted(arg) : "");
                 return false;
-            }
-            ended = row->EndsReading;
-            if (row->ValueName.empty()) {
-                AddCanonical(*row, nullptr, line);
-                continue;
             }
             std::string value = arg.substr(k + 1);
-            if (value.empty() && !takeValue(*row, value))
+            if (!row->ValueName.empty() && value.empty() && !takeValue(*row, value))
                 return false;
-            AddCanonical(*row, &value, line);
-            break;
+            AddCanonical(*row, row->ValueName.empty() ? nullptr : &value, line);
+            if (row->EndsReading)
+                return true;
+            if (!row->ValueName.empty())
+                break;
         }
     }
-    if (!ended && i < args.size()) {  // stopped at "--": what follows is files
-        line.push_back("--");
-        line.insert(line.end(), args.begin() + std::ptrdiff_t(i + 1), args.end());
-    }
+    return true;
+}
+
+}  // namespace
+
+bool TOptionTable::Parse(const std::vector<std::string>& args, TParsedLine& parsed,
+                         std::string& error) const
+{
+    std::vector<std::string> line;
+    if (!CanonicalLine(FRows, args, line, error))
+        return false;
 
     parsed = {};
     std::string refusal;
