@@ -13,11 +13,13 @@ namespace VarnTrack {
 
 namespace {
 
-std::string Quoted(std::string_view text)
+// `text` without a leading "+", which from_chars does not take; a sign after it ("+-1") stays
+// and is refused.
+std::string_view WithoutPlus(std::string_view text)
 {
-    std::string quoted(1, '\'');
-    quoted.append(text).push_back('\'');
-    return quoted;
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
+    return text;
 }
 
 // What CLI11 is given: every option by its long name, its value joined after "=" (so that a
@@ -220,8 +222,6 @@ bool TOptionTable::Parse(const std::vector<std::string>& args, TParsedLine& pars
     std::string refusal;
     const auto apply = [&](const TOptionRow& row, const std::string& value) {
         parsed.Given.push_back(row.Long);
-        if (row.EndsReading)
-            parsed.Ended = row.Long;
         std::string reason;
         if (!row.Apply(value, reason)) {
             refusal = "option " + Quoted(row.Long) + " " + reason;
@@ -281,6 +281,41 @@ std::string TOptionTable::TryHelp() const
     return "Try '" + FProgram + " --help' for more information.";
 }
 
+TOptionRow HelpRow(std::function<void()> chosen)
+{
+    return {"--help",
+            "-h",
+            "",
+            "print this text and exit",
+            "Print the usage and exit.\n",
+            [chosen](const std::string&, std::string&) {
+                chosen();
+                return true;
+            },
+            true};
+}
+
+TOptionRow VersionRow(const std::string& program, std::function<void()> chosen)
+{
+    return {"--version",
+            "",
+            "",
+            "print " + program + "'s version and licence and exit",
+            "Print the version and the licence and exit.\n",
+            [chosen](const std::string&, std::string&) {
+                chosen();
+                return true;
+            },
+            true};
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
+    return quoted;
+}
+
 std::string VersionText(const std::string& program, const std::string& version)
 {
     return program + " " + version +
@@ -293,11 +328,9 @@ std::string VersionText(const std::string& program, const std::string& version)
 
 bool ParseNumberOption(const std::string& text, double& value, std::string& reason)
 {
-    // from_chars takes no "+"; a sign after it ("+-1") stays refused.
-    const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+';
-    const char* begin = text.data() + (plus ? 1 : 0);
-    const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(begin, end, value);
+    const std::string_view number = WithoutPlus(text);
+    const char* end = number.data() + number.size();
+    const auto [next, error] = std::from_chars(number.data(), end, value);
     if (error != std::errc() || next != end || !std::isfinite(value)) {
         reason = "needs a number, not " + Quoted(text);
         return false;
@@ -322,11 +355,10 @@ bool ParseNumberIn(const std::string& text, double lowest, double highest, bool 
 bool ParseWholeIn(const std::string& text, long long lowest, long long highest, const char* what,
                   long long& value, std::string& reason)
 {
-    const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+';
-    const char* begin = text.data() + (plus ? 1 : 0);
-    const char* end = text.data() + text.size();
+    const std::string_view digits = WithoutPlus(text);
+    const char* end = digits.data() + digits.size();
     long long number = 0;
-    const auto [next, error] = std::from_chars(begin, end, number);
+    const auto [next, error] = std::from_chars(digits.data(), end, number);
     if (error != std::errc() || next != end || number < lowest || number > highest) {
         reason = std::string(what) + ", not " + Quoted(text);
         return false;

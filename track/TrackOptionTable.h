@@ -28,9 +28,13 @@ struct TOptionRow {
 // What a command line held besides the options' values.
 struct TParsedLine {
     std::vector<std::string> Operands;
-    std::string Ended;               // the long name of the option that ended the reading
     std::vector<std::string> Given;  // the long names of the options given, in their order
 };
+
+// The rows every program has: "-h, --help" and "--version", which end the reading and call
+// `chosen`.
+TOptionRow HelpRow(std::function<void()> chosen);
+TOptionRow VersionRow(const std::string& program, std::function<void()> chosen);
 
 class TOptionTable {
 public:
@@ -55,6 +59,9 @@ private:
     std::string FProgram;
     std::vector<TOptionRow> FRows;
 };
+
+// `text` in single quotes, as messages show an argument: 'text'.
+std::string Quoted(std::string_view text);
 
 // What --version prints: "PROGRAM VERSION" and the licence, as GNU programs print them.
 std::string VersionText(const std::string& program, const std::string& version);
@@ -92,7 +99,7 @@ bool ParseWord(const std::string& text, const TWord<T> (&words)[N], T& value, st
         }
         texts.push_back(word.Text);
     }
-    reason = "takes " + WordsText(texts) + ", not '" + text + "'";
+    reason = "takes " + WordsText(texts) + ", not " + Quoted(text);
     return false;
 }
 

@@ -18,13 +18,6 @@ constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of 
 constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted.append(text).push_back('\'');
-    return quoted;
-}
-
 // A path option's value: anything but empty.
 TApplyOption PathOption(std::string& path, const char* needs)
 {
@@ -48,6 +41,18 @@ TApplyOption NumberOption(double& number, double lowest, double highest, bool ab
 {
     return [=, &number](const std::string& value, std::string& reason) {
         return ParseNumberIn(value, lowest, highest, aboveLowest, range, number, reason);
+    };
+}
+
+// A number of `lowest` or more for a setting that is unset without the option.
+TApplyOption OptionalNumberOption(std::optional<double>& setting, double lowest, const char* range)
+{
+    return [=, &setting](const std::string& value, std::string& reason) {
+        double number;
+        if (!ParseNumberIn(value, lowest, kUnbounded, false, range, number, reason))
+            return false;
+        setting = number;
+        return true;
     };
 }
 
@@ -115,13 +120,7 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "standard atmosphere at StHeight, 1013.25 at sea level)",
          "Air pressure at the station, hPa, 0 or more (default: the standard atmosphere\n"
          "at StHeight, 1013.25 hPa at sea level).\n",
-         [&sun](const std::string& value, std::string& reason) {
-             double pressure;
-             if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 hPa or more", pressure, reason))
-                 return false;
-             sun.Pressure = pressure;
-             return true;
-         }},
+         OptionalNumberOption(sun.Pressure, 0, "be 0 hPa or more")},
         {"--temperature", "", "CELSIUS",
          "air temperature at the station, degrees Celsius\n(default 10)",
          "Air temperature at the station, degrees Celsius (default 10).\n",
@@ -187,13 +186,7 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "With\n.BR \\-\\-model :\na record whose residual exceeds\n.I K\n"
          "times the fit's rms is dropped and the fit repeated, at most 10 rounds; 0 keeps\n"
          "every record (default 4).\n",
-         [&options](const std::string& value, std::string& reason) {
-             double clip;
-             if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or more", clip, reason))
-                 return false;
-             options.Clip = clip;
-             return true;
-         }},
+         OptionalNumberOption(options.Clip, 0, "be 0 or more")},
         {"--plot", "", "PATH",
          "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
          "picture of the one FILE; any other PATH is a directory,\n"
@@ -222,19 +215,8 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
              options.Jobs = std::min(unsigned(jobs), kMaxJobs);
              return true;
          }},
-        {"--help", "-h", "", "print this text and exit", "Print the usage and exit.\n",
-         [&options](const std::string&, std::string&) {
-             options.Action = TTrackAction::Help;
-             return true;
-         },
-         true},
-        {"--version", "", "", "print varn-track's version and licence and exit",
-         "Print the version and the licence and exit.\n",
-         [&options](const std::string&, std::string&) {
-             options.Action = TTrackAction::Version;
-             return true;
-         },
-         true},
+        HelpRow([&options] { options.Action = TTrackAction::Help; }),
+        VersionRow("varn-track", [&options] { options.Action = TTrackAction::Version; }),
     };
 }
 

@@ -84,7 +84,7 @@ bool ParseTermValues(const std::string& text, VarnTrack::TMountFaults& faults, s
         const std::string item = text.substr(begin, end - begin);
         const std::size_t equals = item.find('=');
         if (equals == std::string::npos) {
-            reason = "takes NAME=ARCSEC for each term, not '" + item + "'";
+            reason = "takes NAME=ARCSEC for each term, not " + VarnTrack::Quoted(item);
             return false;
         }
         double arcsec;
@@ -182,7 +182,7 @@ std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
          [&options](const std::string& text, std::string& reason) {
              TDateTime local;
              if (!ParseStart(text, local)) {
-                 reason = "takes a date and time YYYYMMDD-HHMM, not '" + text + "'";
+                 reason = "takes a date and time YYYYMMDD-HHMM, not " + VarnTrack::Quoted(text);
                  return false;
              }
              options.Start = text;
@@ -236,19 +236,8 @@ std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
              options.Seed = std::uint32_t(seed);
              return true;
          }},
-        {"--help", "-h", "", "print this text and exit", "Print the usage and exit.\n",
-         [&line](const std::string&, std::string&) {
-             line.Action = TAction::Help;
-             return true;
-         },
-         true},
-        {"--version", "", "", "print make-sample's version and licence and exit",
-         "Print the version and the licence and exit.\n",
-         [&line](const std::string&, std::string&) {
-             line.Action = TAction::Version;
-             return true;
-         },
-         true},
+        VarnTrack::HelpRow([&line] { line.Action = TAction::Help; }),
+        VarnTrack::VersionRow("make-sample", [&line] { line.Action = TAction::Version; }),
     };
 }
 
@@ -276,7 +265,7 @@ bool ParseOptions(const std::vector<std::string>& args, TCommandLine& line, std:
     if (line.Action != TAction::Make)
         return true;
     if (parsed.Operands.size() > 1) {
-        error = "one FILE at most, not '" + parsed.Operands[1] + "' besides";
+        error = "one FILE at most, not " + VarnTrack::Quoted(parsed.Operands[1]) + " besides";
         return false;
     }
     TOptions& options = line.Options;
