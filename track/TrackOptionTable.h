@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A program's command line as one table of options: the parser (CLI11 under GNU's rules), the
-// option list of --help and the OPTIONS section of the manual page all come from it, so a new
-// option is one row. Also the checked readers of numbers and words that the options share.
+// A program's command line as one table of options: the parser, the option list of --help and
+// the OPTIONS section of the manual page all come from it, so a new option is one row. Also
+// the checked readers of numbers and words that the options share.
+//
+// CLI11 (2.1) dispatches the options to their rows, collects the operands and lays out the
+// help. What it lacks of GNU's rules is done here before it: abbreviated long options (it has
+// none), "--name=" with an empty value (it takes the next argument), "--" as the value of an
+// option, and --help ending the reading where it stands.
 #pragma once
 
 #include <functional>
