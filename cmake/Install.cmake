@@ -42,6 +42,8 @@ install(CODE "
 install(FILES data/varn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/varn.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/varn.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/varn-track.bash-completion RENAME varn-track
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # Manual pages and the package's changelog, compressed as Debian has them.
 set(VARN_DOC_DIR ${CMAKE_BINARY_DIR}/install-docs)

@@ -43,7 +43,7 @@ protected:
     int Run(const std::string& args) const
     {
         const std::string command =
-            "cd '" + FDir.string() + "' && '" + FProgram.string() + "' " + args + " 2>/dev/null";
+            "cd '" + FDir.string() + "' && '" + FProgram.string() + "' 2>/dev/null " + args;
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -96,11 +96,51 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
 TEST_F(MakeSampleTest, BadOptionsAreUsageErrors)
 {
     for (const char* args :
-         {"--terms XX=1", "--terms IA", "--terms IA=", "--terms IA=1,", "--noise -1", "--noise x",
-          "--start 2024", "--start 20241341-0000", "--seconds 0", "--lat 91", "--zone 3.5",
-          "--frobnicate 1", "--noise", "a.CRD b.CRD"}) {
+         {"--terms XX=1", "--terms IA", "--terms IA=", "--terms IA=1,", "--terms IA=1,IA=2",
+          "--terms all=1", "--noise -1", "--noise x", "--start 2024", "--start 20241341-0000",
+          "--seconds 0", "--lat 91", "--zone 3.5", "--frobnicate 1", "--noise", "a.CRD b.CRD",
+          "--seed -1", "--seed 4294967296", "--seed x"}) {
         EXPECT_EQ(Run(args), 2) << args;
     }
+    // One line that names the argument, and where the usage is.
+    ASSERT_EQ(Run("--zone 3.5 a.CRD 2> err.txt"), 2);
+    EXPECT_EQ(Bytes(FDir / "err.txt"),
+              "make-sample: option '--zone' needs a whole number of hours from -14 to 14, not "
+              "'3.5'\nTry 'make-sample --help' for more information.\n");
+    EXPECT_FALSE(fs::exists(FDir / "a.CRD"));
+}
+
+TEST_F(MakeSampleTest, HelpGoesToStandardOutput)
+{
+    ASSERT_EQ(Run("--help > help.txt 2> err.txt"), 0);
+    const std::string help = Bytes(FDir / "help.txt");
+    EXPECT_TRUE(help.starts_with("Usage: make-sample [OPTION]... [FILE]\n")) << help;
+    for (const char* option : {"--terms TERMS", "--seed N", "-h, --help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(Bytes(FDir / "err.txt"), "");
+    EXPECT_FALSE(fs::exists(FDir / "20050612-1030.CRD"));
+}
+
+// The received level of a run through a mount is the noise's alone: runs of other starts have
+// noise of their own, and one seed gives one noise.
+TEST_F(MakeSampleTest, EachStartHasNoiseOfItsOwnUnlessTheSeedIsGiven)
+{
+    const auto levels = [&](const std::string& options, const std::string& name) {
+        EXPECT_EQ(Run("--terms IA=30 --noise 600 --seconds 50 " + options + " " + name), 0);
+        std::ifstream in(FDir / name);
+        std::string column, line;
+        while (std::getline(in, line))
+            column += line.substr(line.find(' '), 7);
+        EXPECT_FALSE(column.empty());
+        return column;
+    };
+    const std::string morning = levels("--start 20050612-0600", "a.CRD");
+    const std::string noon = levels("--start 20050612-1000", "b.CRD");
+    EXPECT_NE(morning, noon);
+    EXPECT_EQ(levels("--start 20050612-1000", "c.CRD"), noon);
+    EXPECT_EQ(levels("--start 20050612-0600 --seed 99", "d.CRD"),
+              levels("--start 20050612-1000 --seed=99", "e.CRD"));
+    EXPECT_NE(levels("--start 20050612-1000 --seed 99", "f.CRD"), noon);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// varn-track end to end: the command line: usage errors, help, version.
+// varn-track end to end: the command line: usage errors, help, version, GNU's abbreviations
+// and joined values, options without effect, and the manual's list of the options.
 #include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -8,6 +9,7 @@
 #include "sky/Refraction.h"
 #include "tests/SpecialFiles.h"
 #include "track/TrackLoad.h"
+#include "track/TrackOptions.h"
 #include "track/TrackOutput.h"
 #include "track/TrackParallel.h"
 #include <algorithm>
@@ -52,15 +54,14 @@ void PrintTo(const TUsageCase& c, std::ostream* out)
 
 class UsageErrorTest : public VarnTrackTest, public ::testing::WithParamInterface<TUsageCase> {};
 
-// One line that names what is wrong, then the usage text as --help prints it.
-TEST_P(UsageErrorTest, ExitsWith2AndTheUsageOnStandardError)
+// One line that names what is wrong, then where to find the usage.
+TEST_P(UsageErrorTest, ExitsWith2AndOneLineOnStandardError)
 {
-    const std::string usage = Run({"--help"}).Out;
-    ASSERT_EQ(usage.substr(0, std::string(kUsageLine).size()), kUsageLine);
     const TRun run = Run(GetParam().Args);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, std::string("varn-track: ") + GetParam().Says + "\n" + usage);
+    EXPECT_EQ(run.Err, std::string("varn-track: ") + GetParam().Says +
+                           "\nTry 'varn-track --help' for more information.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,17 +70,28 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{}, "no FILE given"}, TUsageCase{{"--summary"}, "no FILE given"},
         TUsageCase{{"--ini", "x.INI", "--"}, "no FILE given"},
         TUsageCase{{"--ini=x.INI"}, "no FILE given"},
-        TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a FILE"},
+        TUsageCase{{"a.CRD", "--ini"}, "option '--ini' needs a value (FILE)"},
         TUsageCase{{"--ini=", "a.CRD"}, "option '--ini' needs a FILE"},
         TUsageCase{{"--ini", "", "a.CRD"}, "option '--ini' needs a FILE"},
         TUsageCase{{"--summary=yes", "a.CRD"}, "option '--summary' takes no value"},
         TUsageCase{{"--help=x"}, "option '--help' takes no value"},
         TUsageCase{{"--bogus", "a.CRD"}, "unknown option '--bogus'"},
         TUsageCase{{"--bogus=1", "a.CRD"}, "unknown option '--bogus=1'"},
-        TUsageCase{{"--in=x.INI", "a.CRD"}, "unknown option '--in=x.INI'"},
+        TUsageCase{{"--inix=x.INI", "a.CRD"}, "unknown option '--inix=x.INI'"},
+        // Abbreviations that name more than one option.
+        TUsageCase{{"--re", "a.CRD"},
+                   "option '--re' is ambiguous; possibilities: '--refraction' '--residuals'"},
+        TUsageCase{{"--h=1", "a.CRD"},
+                   "option '--h=1' is ambiguous; possibilities: '--humidity' '--help'"},
         TUsageCase{{"a.CRD", "-s"}, "unknown option '-s'"},
-        TUsageCase{{"-hv"}, "unknown option '-hv'"}, TUsageCase{{"-h=1"}, "unknown option '-h=1'"},
-        TUsageCase{{"a.CRD", "-j"}, "option '--jobs' needs a N"},
+        TUsageCase{{"-vh"}, "unknown option '-v' in '-vh'"},
+        TUsageCase{{"a.CRD", "-j"}, "option '--jobs' needs a value (N)"},
+        TUsageCase{{"--ini"}, "option '--ini' needs a value (FILE)"},
+        TUsageCase{{"--sum", "--jobs"}, "option '--jobs' needs a value (N)"},
+        // A value is the next argument whatever it looks like.
+        TUsageCase{{"--dut1", "--", "a.CRD"}, "option '--dut1' needs a number, not '--'"},
+        TUsageCase{{"-j2v", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '2v'"},
         TUsageCase{{"-j", "0", "a.CRD"},
                    "option '--jobs' needs a whole number of threads above 0, not '0'"},
         TUsageCase{{"--jobs=-2", "a.CRD"},
@@ -89,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"-j", "99999999999", "a.CRD"},
                    "option '--jobs' needs a whole number of threads above 0, not "
                    "'99999999999'"},
-        TUsageCase{{"-j4", "a.CRD"}, "unknown option '-j4'"},
+        TUsageCase{{"-j", "+-2", "a.CRD"},
+                   "option '--jobs' needs a whole number of threads above 0, not '+-2'"},
+        TUsageCase{{"--temperature", "+", "a.CRD"},
+                   "option '--temperature' needs a number, not '+'"},
+        TUsageCase{{"--humidity", "++5", "a.CRD"}, "option '--humidity' needs a number, not '++5'"},
         // Not UTF-8: shown from Windows-1251, as file names are.
         TUsageCase{{"--\xEE\xEF", "a.CRD"}, "unknown option '--оп'"},
         // The Sun, the air and the model.
@@ -180,17 +196,125 @@ TEST_P(HelpTest, PrintsTheUsageOnStandardOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, HelpTest,
                          ::testing::Values(THelpCase{{"--help"}}, THelpCase{{"-h"}},
                                            THelpCase{{"--summary", "--help", "--bogus"}},
-                                           THelpCase{{"a.CRD", "-h", "--ini"}}));
+                                           THelpCase{{"a.CRD", "-h", "--ini"}}, THelpCase{{"--he"}},
+                                           THelpCase{{"-hv"}}, THelpCase{{"-h=1"}},
+                                           THelpCase{{"-j2", "-h"}}));
 
-TEST_F(VarnTrackTest, VersionIsTheProjectsOwn)
+TEST_F(VarnTrackTest, VersionIsTheProjectsOwnWithTheLicence)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, {"--summary", "--version", "--bogus"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"--summary", "--version", "--bogus"},
+                                                 {"--vers"}}) {
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0);
-        EXPECT_EQ(run.Out, std::string("varn-track ") + VARN_VERSION + "\n");
+        EXPECT_EQ(run.Out,
+                  std::string("varn-track ") + VARN_VERSION +
+                      "\n"
+                      "License GPL-3.0-or-later: GNU GPL version 3 or later "
+                      "<https://gnu.org/licenses/gpl.html>.\n"
+                      "This is free software: you are free to change and redistribute it.\n"
+                      "There is NO WARRANTY, to the extent permitted by law.\n");
         EXPECT_EQ(run.Err, "");
     }
+}
+
+// The same run written in GNU's other ways: abbreviated long options, a short option's value
+// joined to it, a number with a "+".
+TEST_F(VarnTrackTest, AbbreviationsJoinedValuesAndPlusSignsMeanTheSame)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const TRun full = Run({"--ini", FIni, "--ephemeris", "precise", "--refraction", "radio",
+                           "--temperature", "15", "--jobs", "2", "--residuals", path});
+    ASSERT_EQ(full.Status, 0) << full.Err;
+    ASSERT_EQ(full.Err, "");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--in", FIni, "--ephem=precise", "--refr", "radio", "--temp",
+                                   "+15", "-j2", "--resid", path},
+          {"--ini=" + FIni, "--ephemeris=precise", "--refraction=radio", "--temperature=+15.0",
+           "-j", "+2", "--residuals", "--", path}}) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Out, full.Out) << args[0];
+        EXPECT_EQ(run.Err, "") << args[0];
+        EXPECT_EQ(run.Status, 0);
+    }
+}
+
+// Options that do nothing with the others are said once on standard error; the run is the
+// same as without them.
+struct TNoEffectCase {
+    std::vector<std::string> Args;   // the options besides the file
+    std::vector<std::string> Plain;  // the same without those that have no effect
+    std::vector<std::string> Says;
+};
+
+void PrintTo(const TNoEffectCase& c, std::ostream* out)
+{
+    for (const std::string& arg : c.Args)
+        *out << '[' << arg << ']';
+}
+
+class NoEffectTest : public VarnTrackTest, public ::testing::WithParamInterface<TNoEffectCase> {};
+
+TEST_P(NoEffectTest, SaidOnceAndTheRunUnchanged)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--ini", FIni});
+        args.push_back(path);
+        return Run(args);
+    };
+    const TRun noted = run(GetParam().Args);
+    const TRun plain = run(GetParam().Plain);
+    std::string says;
+    for (const std::string& line : GetParam().Says)
+        says += "varn-track: option " + line + "\n";
+    EXPECT_EQ(noted.Err, says + plain.Err);
+    EXPECT_EQ(noted.Out, plain.Out);
+    EXPECT_EQ(noted.Status, plain.Status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoEffectTest,
+    ::testing::Values(
+        TNoEffectCase{{"--residuals", "--summary", "--residuals"},
+                      {"--summary"},
+                      {"'--residuals' has no effect with '--summary'"}},
+        TNoEffectCase{{"--model", "IA", "--residuals"},
+                      {"--model", "IA"},
+                      {"'--residuals' has no effect with '--model'"}},
+        TNoEffectCase{{"--dut1", "0.3"},
+                      {},
+                      {"'--dut1' has no effect with the theory's Sun (without '--ephemeris "
+                       "precise')"}},
+        TNoEffectCase{{"--pressure", "900", "--humidity", "20", "--ephemeris", "precise"},
+                      {"--ephemeris", "precise"},
+                      {"'--pressure' has no effect without '--refraction'",
+                       "'--humidity' has no effect without '--refraction'"}},
+        TNoEffectCase{{"--refraction", "radio", "--wavelength", "0.6"},
+                      {"--refraction", "radio"},
+                      {"'--wavelength' has no effect with '--refraction radio'"}},
+        // Each of these does something: nothing is said.
+        TNoEffectCase{{"--ephemeris", "precise", "--dut1", "0.3", "--refraction", "optical",
+                       "--wavelength", "0.6", "--residuals"},
+                      {"--ephemeris", "precise", "--dut1", "0.3", "--refraction", "optical",
+                       "--wavelength", "0.6", "--residuals"},
+                      {}}));
+
+// The manual's list of the options is the option table's, as --help's is.
+TEST(VarnTrackManualTest, OptionsSectionIsTheOptionTables)
+{
+    const char* sourceDir = std::getenv("VARN_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr);
+    const std::string page = ReadAll(fs::path(sourceDir) / "data" / "varn-track.1");
+    const std::string heading = ".SH OPTIONS\n";
+    const std::size_t begin = page.find(heading);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = page.find("\n.PP\n", begin);  // the list ends at a paragraph
+    ASSERT_NE(end, std::string::npos);
+    const std::string list = page.substr(begin + heading.size(), end + 1 - begin - heading.size());
+    EXPECT_EQ(list, VarnTrack::ManualOptions())
+        << "data/varn-track.1's OPTIONS list differs from the option table; the table gives:\n"
+        << VarnTrack::ManualOptions();
 }
 
 TEST_F(VarnTrackTest, OptionValueAfterAnEqualsSign)
@@ -214,7 +338,7 @@ TEST_F(VarnTrackTest, DoubleDashEndsTheOptions)
     const TRun run = Run({"--ini", FIni, "--", "--summary"});
     EXPECT_EQ(run.Out, Section("--summary", "none"));
     EXPECT_EQ(run.Err, std::string("--summary: ") + kNoStartTime1 + "\n--summary: " + kNoSun2 +
-                           "\n--summary: Ошибка!\n--summary: File not found.\n");
+                           "\n--summary: Ошибка!\n--summary: does not exist.\n");
     EXPECT_EQ(run.Status, 1);
 }
 

@@ -67,7 +67,7 @@ TEST_F(VarnTrackTest, SettingsThatAreNoRegularFileAreNoSettings)
     const std::string path = Write("20050612-1030.CRD", FileText({kRecords[0]}));
     for (const std::string& ini : settings) {
         const TRun run = Run({"--ini", ini, path});
-        EXPECT_EQ(run.Status, 0) << ini;  // the antenna track alone
+        EXPECT_EQ(run.Status, 1) << ini;  // the antenna track alone, and the Sun missed
         EXPECT_EQ(run.Err, path + ": Ошибка загрузки INI-файла\n" + path +
                                ": Расчет координат Солнца невозможен\n")
             << ini;

@@ -152,7 +152,7 @@ TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
         switch (day % 6) {
         case 0:
             path = Missing(name + ".CRD");
-            messages = {"Ошибка!", "File not found."};
+            messages = {"Ошибка!", "does not exist."};
             break;
         case 1:
             path = Write(name + ".CRD", "0 0 3.1 0.9\r\n60 0 3,2 0.9\r\n");

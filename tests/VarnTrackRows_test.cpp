@@ -126,9 +126,30 @@ TEST_F(VarnTrackTest, GoesOnAfterAFileThatFails)
                            Section(missing, "2005-06-13 10:30") + Section(bad, "2005-06-14 10:30") +
                            Section(last, "2005-06-15 10:30") +
                            Row(kRecords[1], kMoscow, LocalTime(2005, 6, 15, 10, 30)));
-    EXPECT_EQ(run.Err, missing + ": Ошибка!\n" + missing + ": File not found.\n" + bad +
+    EXPECT_EQ(run.Err, missing + ": Ошибка!\n" + missing + ": does not exist.\n" + bad +
                            ": Ошибка!\n" + bad + ": Invalid numeric input.\n");
     EXPECT_EQ(run.Status, 1);
+}
+
+// A file that did not open is told in its own terms, one line after the window's own "Ошибка!".
+TEST_F(VarnTrackTest, AFileThatDidNotOpenSaysWhy)
+{
+    const std::string regular = Write("20050612-1030.CRD", FileText({kRecords[0]}));
+    fs::create_directory(FDir / "20050613-1030.CRD");
+    const struct {
+        std::string Path;
+        const char* Says;
+    } cases[] = {
+        {Missing("20050614-1030.CRD"), "does not exist."},
+        {Missing("no-directory/20050614-1030.CRD"), "does not exist."},  // not "Invalid filename"
+        {regular + "/20050614-1030.CRD", "does not exist."},             // under a file
+        {(FDir / "20050613-1030.CRD").string(), "is a directory."},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run({"--ini", FIni, c.Path});
+        EXPECT_EQ(run.Err, c.Path + ": Ошибка!\n" + c.Path + ": " + c.Says + "\n") << c.Path;
+        EXPECT_EQ(run.Status, 1) << c.Path;
+    }
 }
 
 // Without a start time or without settings the antenna track alone is printed; the messages
@@ -138,6 +159,7 @@ struct TNoSunCase {
     bool SettingsExist;
     const char* Start;
     std::vector<std::string> Messages;
+    int Status;  // 1 where the Sun needed the settings that could not be read
 };
 
 void PrintTo(const TNoSunCase& c, std::ostream* out)
@@ -160,19 +182,21 @@ TEST_P(NoSunTest, AntennaTrackOnlyWithTheMessages)
     for (const std::string& line : c.Messages)
         messages += path + ": " + line + "\n";
     EXPECT_EQ(run.Err, messages);
-    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Status, c.Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoSunTest,
     ::testing::Values(
-        TNoSunCase{"track.CRD", true, "none", {kNoStartTime1, kNoSun2}},
-        TNoSunCase{"20051301-1030.CRD", true, "none", {kNoStartTime1, kNoSun2}},  // month 13
+        TNoSunCase{"track.CRD", true, "none", {kNoStartTime1, kNoSun2}, 0},
+        TNoSunCase{"20051301-1030.CRD", true, "none", {kNoStartTime1, kNoSun2}, 0},  // month 13
         // A start before 1899-12-30 is below 0: no Sun, yet no message; one exactly at it is 0.
-        TNoSunCase{"29.12.1899-12.00.CRD", true, "1899-12-29 12:00", {}},
-        TNoSunCase{"30.12.1899-0.0.CRD", true, "none", {kNoStartTime1, kNoSun2}},
-        TNoSunCase{"20050612-1030.CRD", false, "2005-06-12 10:30", {kNoSettings1, kNoSun2}},
-        TNoSunCase{"track.CRD", false, "none", {kNoStartTime1, kNoSun2, kNoSettings1, kNoSun2}}));
+        TNoSunCase{"29.12.1899-12.00.CRD", true, "1899-12-29 12:00", {}, 0},
+        TNoSunCase{"30.12.1899-0.0.CRD", true, "none", {kNoStartTime1, kNoSun2}, 0},
+        // Missing settings fail the run where the Sun needed them.
+        TNoSunCase{"20050612-1030.CRD", false, "2005-06-12 10:30", {kNoSettings1, kNoSun2}, 1},
+        TNoSunCase{
+            "track.CRD", false, "none", {kNoStartTime1, kNoSun2, kNoSettings1, kNoSun2}, 0}));
 
 TEST_F(VarnTrackTest, SettingsBesideTheExecutableNotInTheCurrentDirectory)
 {
@@ -190,7 +214,7 @@ TEST_F(VarnTrackTest, SettingsBesideTheExecutableNotInTheCurrentDirectory)
     TRun run = Run({path}, program, cwd.string());
     EXPECT_EQ(run.Out, Section(path, "2005-06-12 10:30") + Row(kRecords[0], kMoscow, 0));
     EXPECT_EQ(run.Err, path + ": " + kNoSettings1 + "\n" + path + ": " + kNoSun2 + "\n");
-    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Status, 1);
 
     fs::copy_file(FIni, bin / "VARNL.INI");
     run = Run({path}, program, cwd.string());

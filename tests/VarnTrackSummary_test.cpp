@@ -106,6 +106,34 @@ TEST_F(VarnTrackTest, SummaryOfATrackOffsetFromTheSunByKnownAmounts)
     EXPECT_EQ(lines[3], noStart + ",3,none,,,,,");
 }
 
+// A name keeps the summary's row one field and the rows' comment and each message one line:
+// quotes doubled in the CSV field, control characters escaped in the comment and messages.
+TEST_F(VarnTrackTest, NamesWithQuotesCommasAndLineEnds)
+{
+    const std::string quoted = Write("say \"no\", twice.CRD", FileText(kRecords));
+    const std::string broken = Write("two\nlines\t.CRD", FileText(kRecords));
+    const std::string dir = FDir.string();
+
+    const TRun summary = Run({"--ini", FIni, "--summary", quoted, broken});
+    EXPECT_EQ(summary.Out, std::string(kSummaryHeader) + "\"" + dir +
+                               "/say \"\"no\"\", twice.CRD\",3,none,,,,,\n\"" + dir +
+                               "/two\nlines\t.CRD\",3,none,,,,,\n");
+
+    const TRun rows = Run({"--ini", FIni, quoted, broken});
+    const std::string escaped = "\"" + dir + "/two\\nlines\\t.CRD\"";
+    std::string expected = Section(quoted, "none");  // no control character: as it is
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kMoscow, 0);
+    expected += Section(escaped, "none");
+    for (const TRecord& r : kRecords)
+        expected += Row(r, kMoscow, 0);
+    EXPECT_EQ(rows.Out, expected);
+    EXPECT_EQ(rows.Err, quoted + ": " + kNoStartTime1 + "\n" + quoted + ": " + kNoSun2 + "\n" +
+                            escaped + ": " + kNoStartTime1 + "\n" + escaped + ": " + kNoSun2 +
+                            "\n");
+    EXPECT_EQ(rows.Status, 0);
+}
+
 TEST_F(VarnTrackTest, SummaryOfLargeSeparationsUpToTheOppositeDirection)
 {
     // The antenna far from the Sun (parked, say), and in one file pointing exactly away.

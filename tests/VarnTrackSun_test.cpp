@@ -174,7 +174,10 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
         args.insert(args.end(), {"--dut1", Shortest(kDut1), "--residuals", "--ini", ini, path});
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0);
-        EXPECT_EQ(run.Err, "");
+        // The theory takes no UT1-UTC, and says so.
+        EXPECT_EQ(run.Err, c.Precise ? ""
+                                     : "varn-track: option '--dut1' has no effect with the "
+                                       "theory's Sun (without '--ephemeris precise')\n");
         const std::vector<std::string> lines = Split(run.Out, '\n');
         ASSERT_EQ(lines.size(), records.size() + 2) << run.Out;
         EXPECT_EQ(lines[1], "t,antenna_az,antenna_el,sun_az,sun_el,d_el,d_xel");

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "pointing/PointingModel.h"
 #include "track/TrackFiles.h"
+#include "track/TrackOptionTable.h"
 #include "track/TrackOptions.h"
 #include "track/TrackOutput.h"
 #include "track/TrackParallel.h"
@@ -81,14 +82,17 @@ int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& w
     TTrackOptions options;
     std::string error;
     if (!ParseOptions(args, options, error)) {
-        std::fprintf(stderr, "varn-track: %s\n%s", DisplayText(error).c_str(), UsageText().c_str());
+        std::fprintf(stderr, "varn-track: %s\n%s\n", DisplayText(error).c_str(),
+                     TryHelpText().c_str());
         return kUsageError;
     }
     switch (options.Action) {
     case TTrackAction::Help: return PrintAlone(UsageText());
-    case TTrackAction::Version: return PrintAlone("varn-track " VARN_VERSION "\n");
+    case TTrackAction::Version: return PrintAlone(VersionText("varn-track", VARN_VERSION));
     case TTrackAction::Track: break;
     }
+    for (const std::string& note : options.NoEffect)
+        PrintError(note);
     try {
         return Track(options, writePicture, preparePictures);
     } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own

@@ -255,6 +255,10 @@ public:
             TRowFile printer(start.Path, out, messages, FOptions.Residuals);
             load(printer);
         }
+        // A file whose Sun needed the settings has failed without them: a settings file that
+        // is missing or misspelt must not pass unnoticed in a batch job.
+        if (!start.SettingsLoaded && start.NameStart != 0)
+            FLoaded[index] = false;
         if (points.empty())
             return;
         // The station as this file's settings gave it.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -19,6 +20,18 @@
 namespace VarnTrack {
 
 namespace {
+
+// Why the file at `path` did not open, in the file's own terms where the platform's text
+// says less ("Invalid filename" for a file in a missing directory).
+std::string OpenErrorText(const std::string& path, const std::string& platformText)
+{
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::not_found: return "does not exist";
+    case std::filesystem::file_type::directory: return "is a directory";
+    default: return platformText;
+    }
+}
 
 // How the reading of a file has gone, as its chunks finish in order.
 struct TReading {
@@ -170,7 +183,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
 
     TBlockStore store;  // outlives the chunks, which give their blocks back as they go
     TReading reading;
-    bool stopped = false;
+    bool stopped = false, opened = false;
     std::string stopText;
     try {
         events.Start(start.NameStart);
@@ -179,6 +192,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
         if (!start.SettingsLoaded)
             events.Message(Messages::kNoSettings);
         TTextFile file(start.Path);
+        opened = true;
         for (bool more = true; more;) {
             auto chunk =
                 std::make_unique<TChunk>(reading, printer, store, start, fileSun, sharedSun);
@@ -190,7 +204,8 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
         // The file did not open, or its start ran out of memory. Chunks may still be
         // finishing: they write `reading`.
         stopped = true;
-        stopText = CurrentErrorText();
+        stopText = opened ? std::string(CurrentErrorText())
+                          : OpenErrorText(start.Path, CurrentErrorText());
     }
     job.WaitForWork();
     if (stopped && !reading.Failed) {

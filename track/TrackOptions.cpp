@@ -2,13 +2,11 @@
 #include "track/TrackOptions.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
 
+#include "track/TrackOptionTable.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPictures.h"
 
@@ -20,226 +18,239 @@ constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of 
 constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-std::string Quoted(std::string_view text)
+// A path option's value: anything but empty.
+TApplyOption PathOption(std::string& path, const char* needs)
 {
-    std::string quoted(1, '\'');
-    quoted.append(text).push_back('\'');
-    return quoted;
-}
-
-// A finite number, the whole of `text`.
-bool ParseNumber(const std::string& text, double& value, std::string& reason)
-{
-    const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || next != end || !std::isfinite(value)) {
-        reason = "needs a number, not " + Quoted(text);
-        return false;
-    }
-    return true;
-}
-
-// A number of `text` from `lowest` to `highest` (above `lowest` when `aboveLowest`); `range`
-// says which in the message ("lie within 0 to 100 percent").
-bool ParseNumberIn(const std::string& text, double lowest, double highest, bool aboveLowest,
-                   const char* range, double& value, std::string& reason)
-{
-    double number;
-    if (!ParseNumber(text, number, reason))
-        return false;
-    if (number < lowest || number > highest || (aboveLowest && number == lowest)) {
-        reason = std::string("must ") + range + ", not " + Quoted(text);
-        return false;
-    }
-    value = number;
-    return true;
-}
-
-// One of the words of an option that takes a word, with what it stands for.
-template <class T>
-struct TWord {
-    std::string_view Text;
-    T Value;
-};
-
-template <class T, std::size_t N>
-bool ParseWord(const std::string& text, const TWord<T> (&words)[N], T& value, std::string& reason)
-{
-    for (const TWord<T>& word : words) {
-        if (text == word.Text) {
-            value = word.Value;
-            return true;
+    return [&path, needs](const std::string& value, std::string& reason) {
+        if (value.empty()) {
+            reason = needs;
+            return false;
         }
+        path = value;
+        return true;
+    };
+}
+
+TApplyOption FlagOption(bool& flag)
+{
+    return [&flag](const std::string&, std::string&) { return flag = true; };
+}
+
+TApplyOption NumberOption(double& number, double lowest, double highest, bool aboveLowest,
+                          const char* range)
+{
+    return [=, &number](const std::string& value, std::string& reason) {
+        return ParseNumberIn(value, lowest, highest, aboveLowest, range, number, reason);
+    };
+}
+
+// A number of `lowest` or more for a setting that is unset without the option.
+TApplyOption OptionalNumberOption(std::optional<double>& setting, double lowest, const char* range)
+{
+    return [=, &setting](const std::string& value, std::string& reason) {
+        double number;
+        if (!ParseNumberIn(value, lowest, kUnbounded, false, range, number, reason))
+            return false;
+        setting = number;
+        return true;
+    };
+}
+
+// Every option of varn-track, in the order --help and the manual list them. A new option is one
+// more row: its names, its value's name, its line in --help, its paragraph in the manual, and
+// what it stores.
+std::vector<TOptionRow> OptionRows(TTrackOptions& options)
+{
+    TSunOptions& sun = options.Sun;
+    return {
+        {"--ini", "", "FILE",
+         "read the station settings from FILE instead of VARNL.INI\n"
+         "beside varn-track; they are read afresh for each file",
+         "Read the station settings from\n.I FILE\ninstead of\n.I VARNL.INI\nbeside\n"
+         ".BR varn\\-track ;\nthey are read afresh for each coordinate file.\n",
+         PathOption(options.SettingsPath, "needs a FILE")},
+        {"--ephemeris", "", "WORD",
+         "the Sun to compare with: theory (default) is the window\n"
+         "program's compact theory (0.005 to 0.012 degrees from the\n"
+         "true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
+         "2006/2000A, within 1\" of it), for which the file's clock\n"
+         "less the settings' Zone is UTC",
+         "The Sun to compare with.\n.B theory\n"
+         "(the default) is the window program's compact theory, 0.005 to 0.012 degrees\n"
+         "from the true Sun; its output is the window program's.\n.B precise\n"
+         "is ERFA's apparent topocentric Sun (IAU 2006/2000A precession and nutation,\n"
+         "light time, annual and diurnal aberration, parallax; polar motion zero),\n"
+         "within 1 arcsecond of it.\n"
+         "For it the file's clock less the settings' Zone is UTC, and TT comes from\n"
+         "ERFA's leap\\-second table; for a year outside that table (before 1960, or more\n"
+         "than five years after its release) it goes on with ERFA's value and warns\n"
+         "once per file.\n",
+         [&sun](const std::string& value, std::string& reason) {
+             static constexpr TWord<TEphemeris> kWords[] = {{"theory", TEphemeris::Theory},
+                                                            {"precise", TEphemeris::Precise}};
+             return ParseWord(value, kWords, sun.Ephemeris, reason);
+         }},
+        {"--dut1", "", "SECONDS", "UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n(default 0)",
+         "UT1\\-UTC for the precise Sun, seconds, \\-0.9 to 0.9 (default 0).\n",
+         NumberOption(sun.Dut1, -kMaxDut1, kMaxDut1, false, "lie within -0.9 to 0.9 seconds")},
+        {"--refraction", "", "WORD",
+         "none (default): geometric elevations; radio: ERFA's radio\n"
+         "refractivity (independent of frequency, strongly dependent\n"
+         "on humidity); optical: ERFA's optical formula at\n"
+         "--wavelength. With either ephemeris; it raises the Sun's\n"
+         "elevation and leaves its azimuth",
+         ".B none\n(the default): geometric elevations.\n.BR radio :\n"
+         "ERFA's radio refractivity, independent of frequency and strongly dependent on\n"
+         "humidity.\n.BR optical :\nERFA's optical formula at\n.BR \\-\\-wavelength .\n"
+         "Refraction applies with either ephemeris; it raises the Sun's elevation and\n"
+         "leaves its azimuth.\n"
+         "Below 2.87 degrees elevation ERFA holds the sine of the elevation at 0.05\n"
+         "instead of following its model down: the lift stays near its value there\n"
+         "(some 0.2 degrees) on the horizon and below it, so a Sun up to some 0.2\n"
+         "degrees under the horizon is reported above it; deeper down the lift fades\n"
+         "with the cosine of the elevation.\n",
+         [&sun](const std::string& value, std::string& reason) {
+             using Refraction::TModel;
+             static constexpr TWord<TModel> kWords[] = {
+                 {"none", TModel::None}, {"radio", TModel::Radio}, {"optical", TModel::Optical}};
+             return ParseWord(value, kWords, sun.RefractionModel, reason);
+         }},
+        {"--pressure", "", "HPA",
+         "air pressure at the station, hPa, 0 or more (default: the\n"
+         "standard atmosphere at StHeight, 1013.25 at sea level)",
+         "Air pressure at the station, hPa, 0 or more (default: the standard atmosphere\n"
+         "at StHeight, 1013.25 hPa at sea level).\n",
+         OptionalNumberOption(sun.Pressure, 0, "be 0 hPa or more")},
+        {"--temperature", "", "CELSIUS",
+         "air temperature at the station, degrees Celsius\n(default 10)",
+         "Air temperature at the station, degrees Celsius (default 10).\n",
+         NumberOption(sun.Temperature, kAbsoluteZero, kUnbounded, false,
+                      "be -273.15 degrees Celsius or more")},
+        {"--humidity", "", "PERCENT", "relative humidity, percent, 0 to 100 (default 50)",
+         "Relative humidity, percent, 0 to 100 (default 50).\n",
+         NumberOption(sun.HumidityPercent, 0, 100, false, "lie within 0 to 100 percent")},
+        {"--wavelength", "", "MICRONS",
+         "wavelength of the optical refraction, micrometres\n(default 0.55)",
+         "Wavelength of the optical refraction, micrometres (default 0.55).\n",
+         NumberOption(sun.Wavelength, 0, kUnbounded, true, "be above 0 micrometres")},
+        {"--residuals", "", "",
+         "two more columns, d_el,d_xel: antenna - Sun in elevation\n"
+         "and in azimuth (wrapped into -180..180) times cos of the\n"
+         "Sun's elevation, arcseconds; empty without a Sun point",
+         "Two more columns after each row,\n.BR d_el , d_xel :\n"
+         "antenna minus Sun in elevation, and in azimuth (the difference wrapped into\n"
+         "\\-180 to 180 degrees) times the cosine of the Sun's elevation, in arcseconds;\n"
+         "empty for a record without a Sun point.\n",
+         FlagOption(options.Residuals)},
+        {"--summary", "", "",
+         "one row per file: records, start, mean and RMS of the\n"
+         "elevation and azimuth errors (antenna - Sun, azimuth times\n"
+         "cos of the Sun's elevation) and the largest angular\n"
+         "separation, degrees",
+         "One row per file: the records, the start, the mean and RMS of the elevation\n"
+         "and azimuth errors (antenna minus Sun, the azimuth error times the cosine of the\n"
+         "Sun's elevation) and the largest angular separation, in degrees.\n"
+         "Its columns are the same with every choice of Sun.\n",
+         FlagOption(options.Summary)},
+        {"--model", "", "TERMS",
+         "in place of the rows, fit the pointing model's TERMS to\n"
+         "every record of every FILE by least squares: a comma-\n"
+         "separated list of IA, IE, CA, NPAE, AN, AW, TF, or all.\n"
+         "Prints term,value_arcsec,sigma_arcsec,note per term and a\n"
+         "line of counts and rms, arcseconds. Records without a Sun\n"
+         "point or with the Sun at 85 degrees or higher are left out",
+         "In place of the rows, fit the pointing model's\n.I TERMS\n"
+         "by least squares to every record of every\n.IR FILE :\n"
+         "a comma\\-separated list of IA, IE, CA, NPAE, AN, AW, TF, or\n.BR all .\n"
+         "dA = IA + CA sec E + NPAE tan E + (AN sin A + AW cos A) tan E and\n"
+         "dE = IE + AN cos A \\- AW sin A + TF cos E, A and E the Sun's azimuth and\n"
+         "elevation, dA and dE the encoders minus the Sun.\nPrints the line\n"
+         ".BR term,value_arcsec,sigma_arcsec,note ,\n"
+         "one line per term (a term the data cannot tell from an earlier one is 0,\n"
+         "\\(dqnot determined: confused with\\(dq that term) and a line of the counts and\n"
+         "the rms before and after the fit, in arcseconds.\n"
+         "Records without a Sun point or with the Sun at 85 degrees or higher are left\n"
+         "out.\nCannot be used with\n.BR \\-\\-summary .\n",
+         [&options](const std::string& value, std::string& reason) {
+             std::string error;
+             if (!ParseTerms(value, options.Terms, error)) {
+                 reason = "takes a list of terms (" + Quoted(value) + "): " + error;
+                 return false;
+             }
+             return options.Model = true;
+         }},
+        {"--clip", "", "K",
+         "with --model: a record whose residual exceeds K times the\n"
+         "fit's rms is dropped and the fit repeated, at most 10\n"
+         "rounds; 0 keeps every record (default 4)",
+         "With\n.BR \\-\\-model :\na record whose residual exceeds\n.I K\n"
+         "times the fit's rms is dropped and the fit repeated, at most 10 rounds; 0 keeps\n"
+         "every record (default 4).\n",
+         OptionalNumberOption(options.Clip, 0, "be 0 or more")},
+        {"--plot", "", "PATH",
+         "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
+         "picture of the one FILE; any other PATH is a directory,\n"
+         "created if missing, of one PNG per FILE named after it,\n"
+         "and model.png with --model. 1200 x 900 pixels",
+         "Pictures, drawn without a display: the azimuth/elevation chart with both\n"
+         "tracks, the residuals against the time since the start, and with\n.B \\-\\-model\n"
+         "the residuals after the model.\nA\n.I PATH\n"
+         "ending in .png, .svg or .pdf is the one picture of the one\n.IR FILE ;\n"
+         "any other\n.I PATH\nis a directory, created if missing, of one PNG per\n.I FILE\n"
+         "named after it, and\n.I model.png\nwith\n.BR \\-\\-model .\n"
+         "PNG pictures are 1200 by 900 pixels; a file of the same name is replaced.\n",
+         PathOption(options.PlotPath, "needs a PATH")},
+        {"--jobs", "-j", "N",
+         "run on N threads (at most 256; by default one per core):\n"
+         "files side by side and a large file in chunks; the output\n"
+         "is the same for any N",
+         "Run on\n.I N\nthreads (at most 256), by default one per core: the files side by side "
+         "and a\nlarge file in chunks. The output is the same for every\n.IR N ,\n"
+         "each file's in the order of the arguments.\n",
+         [&options](const std::string& value, std::string& reason) {
+             long long jobs = 0;
+             if (!ParseWholeIn(value, 1, std::numeric_limits<unsigned>::max(),
+                               "needs a whole number of threads above 0", jobs, reason))
+                 return false;
+             options.Jobs = std::min(unsigned(jobs), kMaxJobs);
+             return true;
+         }},
+        HelpRow([&options] { options.Action = TTrackAction::Help; }),
+        VersionRow("varn-track", [&options] { options.Action = TTrackAction::Version; }),
+    };
+}
+
+// The table of varn-track's options; `options` receives their values.
+TOptionTable OptionTable(TTrackOptions& options)
+{
+    return TOptionTable("varn-track", OptionRows(options));
+}
+
+// The options that were given but do nothing in the chosen mode, each said once.
+std::vector<std::string> OptionsWithoutEffect(const TTrackOptions& options,
+                                              const std::vector<std::string>& given)
+{
+    const auto wasGiven = [&](std::string_view name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    std::vector<std::string> notes;
+    const auto note = [&](std::string_view name, const std::string& because) {
+        if (wasGiven(name))
+            notes.push_back("option " + Quoted(name) + " has no effect " + because);
+    };
+    if (options.Summary)
+        note("--residuals", "with '--summary'");
+    if (options.Model)
+        note("--residuals", "with '--model'");
+    if (options.Sun.Ephemeris == TEphemeris::Theory)
+        note("--dut1", "with the theory's Sun (without '--ephemeris precise')");
+    if (options.Sun.RefractionModel == Refraction::TModel::None) {
+        for (std::string_view air : {"--pressure", "--temperature", "--humidity", "--wavelength"})
+            note(air, "without '--refraction'");
+    } else if (options.Sun.RefractionModel == Refraction::TModel::Radio) {
+        note("--wavelength", "with '--refraction radio'");
     }
-    reason = "takes ";
-    for (std::size_t i = 0; i < N; ++i)
-        reason.append(i == 0 ? "" : i + 1 == N ? " or " : ", ").append(words[i].Text);
-    reason += ", not " + Quoted(text);
-    return false;
-}
-
-// One option of the command line. Every option is read and checked through this table: a new
-// option is one more row, with the function that checks and stores its value.
-struct TOptionSpec {
-    std::string_view Name;       // "--ini"
-    std::string_view ShortName;  // "-h", or empty
-    std::string_view ValueName;  // what its value is ("FILE"); empty for an option without one
-    // Stores the option in `options`; false, with `reason` saying what is wrong with `value`
-    // (after "option '--name' "), when the value is not one the option takes.
-    bool (*Apply)(TTrackOptions& options, const std::string& value, std::string& reason);
-};
-
-bool ApplySettingsPath(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    if (value.empty()) {
-        reason = "needs a FILE";
-        return false;
-    }
-    options.SettingsPath = value;
-    return true;
-}
-
-bool ApplySummary(TTrackOptions& options, const std::string&, std::string&)
-{
-    options.Summary = true;
-    return true;
-}
-
-bool ApplyEphemeris(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    static constexpr TWord<TEphemeris> kWords[] = {{"theory", TEphemeris::Theory},
-                                                   {"precise", TEphemeris::Precise}};
-    return ParseWord(value, kWords, options.Sun.Ephemeris, reason);
-}
-
-bool ApplyDut1(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    return ParseNumberIn(value, -kMaxDut1, kMaxDut1, false, "lie within -0.9 to 0.9 seconds",
-                         options.Sun.Dut1, reason);
-}
-
-bool ApplyRefraction(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    using Refraction::TModel;
-    static constexpr TWord<TModel> kWords[] = {
-        {"none", TModel::None}, {"radio", TModel::Radio}, {"optical", TModel::Optical}};
-    return ParseWord(value, kWords, options.Sun.RefractionModel, reason);
-}
-
-bool ApplyPressure(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    double pressure;
-    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 hPa or more", pressure, reason))
-        return false;
-    options.Sun.Pressure = pressure;
-    return true;
-}
-
-bool ApplyTemperature(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    return ParseNumberIn(value, kAbsoluteZero, kUnbounded, false,
-                         "be -273.15 degrees Celsius or more", options.Sun.Temperature, reason);
-}
-
-bool ApplyHumidity(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    return ParseNumberIn(value, 0, 100, false, "lie within 0 to 100 percent",
-                         options.Sun.HumidityPercent, reason);
-}
-
-bool ApplyWavelength(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    return ParseNumberIn(value, 0, kUnbounded, true, "be above 0 micrometres",
-                         options.Sun.Wavelength, reason);
-}
-
-bool ApplyResiduals(TTrackOptions& options, const std::string&, std::string&)
-{
-    options.Residuals = true;
-    return true;
-}
-
-bool ApplyModel(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    std::string error;
-    if (!ParseTerms(value, options.Terms, error)) {
-        reason = "takes a list of terms (" + Quoted(value) + "): " + error;
-        return false;
-    }
-    options.Model = true;
-    return true;
-}
-
-bool ApplyClip(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    double clip;
-    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or more", clip, reason))
-        return false;
-    options.Clip = clip;
-    return true;
-}
-
-bool ApplyPlot(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    if (value.empty()) {
-        reason = "needs a PATH";
-        return false;
-    }
-    options.PlotPath = value;
-    return true;
-}
-
-bool ApplyJobs(TTrackOptions& options, const std::string& value, std::string& reason)
-{
-    unsigned jobs = 0;
-    const char* end = value.data() + value.size();
-    const auto [next, error] = std::from_chars(value.data(), end, jobs);
-    if (error != std::errc() || next != end || jobs == 0) {
-        reason = "needs a whole number of threads above 0, not '" + value + "'";
-        return false;
-    }
-    options.Jobs = std::min(jobs, kMaxJobs);
-    return true;
-}
-
-bool ApplyHelp(TTrackOptions& options, const std::string&, std::string&)
-{
-    options.Action = TTrackAction::Help;
-    return true;
-}
-
-bool ApplyVersion(TTrackOptions& options, const std::string&, std::string&)
-{
-    options.Action = TTrackAction::Version;
-    return true;
-}
-
-constexpr TOptionSpec kOptions[] = {
-    {"--ini", "", "FILE", ApplySettingsPath},
-    {"--summary", "", "", ApplySummary},
-    {"--ephemeris", "", "WORD", ApplyEphemeris},
-    {"--dut1", "", "SECONDS", ApplyDut1},
-    {"--refraction", "", "WORD", ApplyRefraction},
-    {"--pressure", "", "HPA", ApplyPressure},
-    {"--temperature", "", "CELSIUS", ApplyTemperature},
-    {"--humidity", "", "PERCENT", ApplyHumidity},
-    {"--wavelength", "", "MICRONS", ApplyWavelength},
-    {"--residuals", "", "", ApplyResiduals},
-    {"--model", "", "TERMS", ApplyModel},
-    {"--clip", "", "K", ApplyClip},
-    {"--plot", "", "PATH", ApplyPlot},
-    {"--jobs", "-j", "N", ApplyJobs},
-    {"--help", "-h", "", ApplyHelp},
-    {"--version", "", "", ApplyVersion},
-};
-
-const TOptionSpec* FindOption(std::string_view name)
-{
-    const auto found =
-        std::find_if(std::begin(kOptions), std::end(kOptions), [&](const TOptionSpec& spec) {
-            return name == spec.Name || (!spec.ShortName.empty() && name == spec.ShortName);
-        });
-    return found == std::end(kOptions) ? nullptr : found;
+    return notes;
 }
 
 // Checks the options that depend on one another, once all are read.
@@ -280,6 +291,7 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
 
 const std::string& UsageText()
 {
+    TTrackOptions unused;
     static const std::string text =
         std::string(
             "Usage: varn-track [--ini FILE] [--ephemeris theory|precise] [--dut1 SECONDS]\n"
@@ -292,122 +304,54 @@ const std::string& UsageText()
             "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
             "as the window program plots them, or one row of pointing statistics per file, or\n"
             "the pointing model fitted to all the files together; draws pictures of them.\n"
-            "\n"
-            "  --ini FILE          read the station settings from FILE instead of VARNL.INI\n"
-            "                      beside varn-track; they are read afresh for each file\n"
-            "  --ephemeris WORD    the Sun to compare with: theory (default) is the window\n"
-            "                      program's compact theory (0.005 to 0.012 degrees from the\n"
-            "                      true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
-            "                      2006/2000A, within 1\" of it), for which the file's clock\n"
-            "                      less the settings' Zone is UTC\n"
-            "  --dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
-            "                      (default 0)\n"
-            "  --refraction WORD   none (default): geometric elevations; radio: ERFA's radio\n"
-            "                      refractivity (independent of frequency, strongly dependent\n"
-            "                      on humidity); optical: ERFA's optical formula at\n"
-            "                      --wavelength. With either ephemeris; it raises the Sun's\n"
-            "                      elevation and leaves its azimuth\n"
-            "  --pressure HPA      air pressure at the station, hPa, 0 or more (default: the\n"
-            "                      standard atmosphere at StHeight, 1013.25 at sea level)\n"
-            "  --temperature CELSIUS\n"
-            "                      air temperature at the station, degrees Celsius\n"
-            "                      (default 10)\n"
-            "  --humidity PERCENT  relative humidity, percent, 0 to 100 (default 50)\n"
-            "  --wavelength MICRONS\n"
-            "                      wavelength of the optical refraction, micrometres\n"
-            "                      (default 0.55)\n"
-            "  --residuals         two more columns, d_el,d_xel: antenna - Sun in elevation\n"
-            "                      and in azimuth (wrapped into -180..180) times cos of the\n"
-            "                      Sun's elevation, arcseconds; empty without a Sun point\n"
-            "  --summary           one row per file: records, start, mean and RMS of the\n"
-            "                      elevation and azimuth errors (antenna - Sun, azimuth times\n"
-            "                      cos of the Sun's elevation) and the largest angular\n"
-            "                      separation, degrees\n"
-            "  --model TERMS       in place of the rows, fit the pointing model's TERMS to\n"
-            "                      every record of every FILE by least squares: a comma-\n"
-            "                      separated list of IA, IE, CA, NPAE, AN, AW, TF, or all.\n"
-            "                      Prints term,value_arcsec,sigma_arcsec,note per term and a\n"
-            "                      line of counts and rms, arcseconds. Records without a Sun\n"
-            "                      point or with the Sun at 85 degrees or higher are left out\n"
-            "  --clip K            with --model: a record whose residual exceeds K times the\n"
-            "                      fit's rms is dropped and the fit repeated, at most 10\n"
-            "                      rounds; 0 keeps every record (default 4)\n"
-            "  --plot PATH         pictures: a PATH ending in .png, .svg or .pdf is the one\n"
-            "                      picture of the one FILE; any other PATH is a directory,\n"
-            "                      created if missing, of one PNG per FILE named after it,\n"
-            "                      and model.png with --model. 1200 x 900 pixels\n"
-            "  -j, --jobs N        run on N threads (at most 256; by default one per core):\n"
-            "                      files side by side and a large file in chunks; the output\n"
-            "                      is the same for any N\n"
-            "  -h, --help          print this text and exit\n"
-            "  --version           print varn-track's version and exit\n"
-            "  --                  end of options: every argument after it is a FILE\n"
-            "An option's value is the next argument, or follows the option after \"=\"\n"
-            "(--ini=FILE).\n"
-            "\n"
-            "Pointing model terms, arcseconds: dA = IA + CA sec E + NPAE tan E\n"
-            "+ (AN sin A + AW cos A) tan E, dE = IE + AN cos A - AW sin A + TF cos E, where\n"
-            "A, E are the Sun's azimuth and elevation and dA, dE the encoders minus the Sun.\n"
-            "\n"
-            "The precise Sun's station:\n") +
+            "\n") +
+        OptionTable(unused).HelpList() +
+        "An option's value is the next argument, or follows the option after \"=\"\n"
+        "(--ini=FILE); a long option may be shortened to any beginning that names it alone\n"
+        "(--sum).\n"
+        "\n"
+        "Pointing model terms, arcseconds: dA = IA + CA sec E + NPAE tan E\n"
+        "+ (AN sin A + AW cos A) tan E, dE = IE + AN cos A - AW sin A + TF cos E, where\n"
+        "A, E are the Sun's azimuth and elevation and dA, dE the encoders minus the Sun.\n"
+        "\n"
+        "The precise Sun's station:\n" +
         PreciseSun::kStationHelp + "\n" + Refraction::kRefractionHelp +
         "\n"
         "Messages about a file go to standard error as \"FILE: TEXT\".\n"
-        "Exit status: 0 every FILE loaded, 1 a FILE did not load, a picture could not be\n"
-        "written or the model had no record to fit, 2 usage error.\n";
+        "Exit status: 0 every FILE loaded, 1 a FILE did not load (or its Sun lacked the\n"
+        "settings), a picture could not be written or the model had no record to fit,\n"
+        "2 usage error.\n";
     return text;
+}
+
+std::string ManualOptions()
+{
+    TTrackOptions unused;
+    return OptionTable(unused).ManualList();
+}
+
+std::string TryHelpText()
+{
+    TTrackOptions unused;
+    return OptionTable(unused).TryHelp();
 }
 
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error)
 {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // A lone "-" is a file's name, as is anything after "--".
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            options.Files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-
-        // "--name=VALUE" carries its value; a short option never does.
-        const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
-        const std::string_view name = std::string_view(arg).substr(0, equals);
-        const TOptionSpec* spec = FindOption(name);
-        if (!spec) {
-            error = "unknown option " + Quoted(arg);
-            return false;
-        }
-        std::string value;
-        if (spec->ValueName.empty()) {
-            if (equals != std::string::npos) {
-                error = "option " + Quoted(spec->Name) + " takes no value";
-                return false;
-            }
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = "option " + Quoted(spec->Name) + " needs a " + std::string(spec->ValueName);
-            return false;
-        }
-        std::string reason;
-        if (!spec->Apply(options, value, reason)) {
-            error = "option " + Quoted(spec->Name) + " " + reason;
-            return false;
-        }
-        if (options.Action != TTrackAction::Track)
-            return true;
-    }
+    TParsedLine parsed;
+    if (!OptionTable(options).Parse(args, parsed, error))
+        return false;
+    if (options.Action != TTrackAction::Track)
+        return true;
+    options.Files = std::move(parsed.Operands);
     if (options.Files.empty()) {
         error = "no FILE given";
         return false;
     }
-    return CheckCombination(options, error);
+    if (!CheckCombination(options, error))
+        return false;
+    options.NoEffect = OptionsWithoutEffect(options, parsed.Given);
+    return true;
 }
 
 }  // namespace VarnTrack

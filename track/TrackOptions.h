@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// varn-track's command line: the options, the files, and the usage text.
+// varn-track's command line: the options, the files, the usage text and the manual's list of
+// the options, all from one table of options (TrackOptionTable.h).
 #pragma once
 
 #include <optional>
@@ -14,6 +15,10 @@ namespace VarnTrack {
 
 // The usage text that --help prints.
 const std::string& UsageText();
+// The body of the manual page's OPTIONS section (troff), from the same table.
+std::string ManualOptions();
+// The line that follows a usage error's: "Try 'varn-track --help' for more information."
+std::string TryHelpText();
 
 // What the command line asks for.
 enum class TTrackAction {
@@ -34,11 +39,13 @@ struct TTrackOptions {
     std::string PlotPath;        // empty: no pictures
     unsigned Jobs = 0;           // threads; 0: one per core
     std::vector<std::string> Files;
+    // Options given that do nothing with the others ("option '--dut1' has no effect ..."),
+    // to be said once each.
+    std::vector<std::string> NoEffect;
 };
 
-// Reads the arguments after the program's name. Options may stand anywhere before "--"; an
-// option's value is the next argument or follows "=" ("--ini=FILE"). "-h", "--help" and
-// "--version" end the reading. False, with `error` a line that names the offending argument,
+// Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
+// "--help" and "--version" end the reading. False, with `error` a line that names the offending argument,
 // for an unknown option, an option without its value or with a value it does not take, no
 // FILE, or options that do not go together (--model with --summary, --clip without --model,
 // --plot to one picture with more than one FILE, --plot to a directory where two pictures

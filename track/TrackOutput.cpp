@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackOutput.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "text/Encoding.h"
 
@@ -116,10 +119,38 @@ std::string CsvField(const std::string& text)
     return field + '"';
 }
 
+std::string CommentField(const std::string& text)
+{
+    const auto isControl = [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            field += c;
+            field += c == '"' ? '"' : '\\';
+        } else if (c == '\n') {
+            field += "\\n";
+        } else if (c == '\r') {
+            field += "\\r";
+        } else if (c == '\t') {
+            field += "\\t";
+        } else if (isControl(c)) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", unsigned((unsigned char)c));
+            field += escape;
+        } else {
+            field += c;
+        }
+    }
+    return field + '"';
+}
+
 void TMessageWriter::Write(const std::string& fileName, std::string_view message)
 {
     FRows.Flush();
-    const std::string prefix = DisplayText(fileName) + ": ";
+    // A name with a line end in it is escaped: each message stays one line.
+    const std::string prefix = CommentField(DisplayText(fileName)) + ": ";
     for (;;) {
         const std::size_t lineEnd = message.find("\r\n");
         FErrors.Write(prefix + std::string(message.substr(0, lineEnd)) + '\n');

@@ -120,4 +120,9 @@ private:
     TOutput& FErrors;
 };
 
+// `text` for a comment line ("# NAME start=..."): as it is, unless it holds a control character
+// (a line end would split the line); then quoted as a CSV field, quotes doubled, with each
+// control character written as an escape ("\n", "\r", "\t", "\x1b") and each backslash doubled.
+std::string CommentField(const std::string& text);
+
 }  // namespace VarnTrack

@@ -17,7 +17,8 @@ TRowPrinter::TRowPrinter(const std::string& fileName, TOutput& out, TMessageWrit
 
 void TRowPrinter::Start(TDateTime nameStart)
 {
-    FOut.Write("# " + DisplayText(FFileName) + " start=" + StartText(nameStart) + "\n");
+    FOut.Write("# " + CommentField(DisplayText(FFileName)) + " start=" + StartText(nameStart) +
+               "\n");
     FOut.Write(FResiduals ? kResidualsHeader : kTrackHeader);
 }
 

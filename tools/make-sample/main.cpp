@@ -12,7 +12,7 @@
 //
 //   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--start YYYYMMDD-HHMM]
 //               [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
-//               [--ephemeris theory|precise] [FILE]
+//               [--ephemeris theory|precise] [--seed N] [FILE]
 //
 // FILE defaults to the start's name, 20050612-1030.CRD, in the current directory. --start is
 // local time in the zone; the station's latitude, longitude and height default to those of
@@ -24,17 +24,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "pointing/MountGeometry.h"
+#include "pointing/PointingModel.h"
 #include "sky/PreciseSun.h"
+#include "track/TrackOptionTable.h"
 
 namespace {
 
@@ -45,6 +49,8 @@ constexpr double kWanderDegrees = 0.04;  // slow wander of the mount
 constexpr double kWanderPeriodSeconds = 900.0;
 constexpr double kBeamWidthDegrees = 0.5;  // the receiver's level falls off with error
 using AngleUnits::kRadiansPerDegree;
+constexpr const char* kSampleStart = "20050612-1030";
+constexpr std::uint32_t kSampleSeed = 20050612;  // the committed sample's noise
 
 // A normal deviate from the portable engine (the standard distributions differ between
 // libraries, the engine does not).
@@ -59,65 +65,62 @@ struct TOptions {
     double Latitude = 55.75, Longitude = 37.62, Height = 150;
     int Zone = 3;
     int RunSeconds = 2 * 3600;
-    std::string Start = "20050612-1030";
+    std::string Start = kSampleStart;
     bool Precise = false;            // ERFA's precise Sun in place of the theory
     bool Mount = false;              // follow the Sun through a mount with Faults and NoiseArcsec
     VarnTrack::TMountFaults Faults;  // radians
     double NoiseArcsec = 0;
+    std::optional<std::uint32_t> Seed;  // none: SeedOfStart
     std::string Path;
 };
 
-bool ParseNumber(std::string_view text, double& value)
+// "IA=30,AN=-12": terms in arcseconds, each named once.
+bool ParseTermValues(const std::string& text, VarnTrack::TMountFaults& faults, std::string& reason)
 {
-    const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && next == end && std::isfinite(value);
-}
-
-bool ParseInteger(std::string_view text, int& value)
-{
-    const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && next == end;
-}
-
-// "IA=30,AN=-12": terms in arcseconds.
-bool ParseTerms(std::string_view text, VarnTrack::TMountFaults& faults)
-{
-    while (true) {
-        const std::size_t comma = std::min(text.find(','), text.size());
-        const std::string_view item = text.substr(0, comma);
+    std::string names;
+    std::vector<double> values;
+    for (std::size_t begin = 0; begin <= text.size();) {
+        const std::size_t end = std::min(text.find(',', begin), text.size());
+        const std::string item = text.substr(begin, end - begin);
         const std::size_t equals = item.find('=');
-        if (equals == std::string_view::npos)
+        if (equals == std::string::npos) {
+            reason = "takes NAME=ARCSEC for each term, not " + VarnTrack::Quoted(item);
             return false;
-        bool known = false;
-        for (VarnTrack::TTerm term : VarnTrack::kAllTerms) {
-            double arcsec;
-            if (VarnTrack::TermName(term) == item.substr(0, equals)) {
-                if (!ParseNumber(item.substr(equals + 1), arcsec))
-                    return false;
-                faults[term] = arcsec * kArcsecToRad;
-                known = true;
-            }
         }
-        if (!known)
+        double arcsec;
+        std::string numberReason;
+        if (!VarnTrack::ParseNumberOption(item.substr(equals + 1), arcsec, numberReason)) {
+            reason =
+                "takes NAME=ARCSEC for each term: " + item.substr(0, equals) + " " + numberReason;
             return false;
-        if (comma == text.size())
-            return true;
-        text.remove_prefix(comma + 1);
+        }
+        names += (names.empty() ? "" : ",") + item.substr(0, equals);
+        values.push_back(arcsec);
+        begin = end + 1;
     }
+    std::vector<VarnTrack::TTerm> terms;
+    std::string error;
+    if (!VarnTrack::ParseTerms(names, terms, error) || names == "all") {
+        reason =
+            "takes NAME=ARCSEC for each term: " + (error.empty() ? "unknown term \"all\"" : error);
+        return false;
+    }
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        faults[terms[i]] = values[i] * kArcsecToRad;
+    return true;
 }
 
 // The start "YYYYMMDD-HHMM" as a local date and time.
 bool ParseStart(const std::string& text, TDateTime& local)
 {
     int year, month, day, hour, minute;
-    if (text.size() != 13 || text[8] != '-' ||
-        !ParseInteger(std::string_view(text).substr(0, 4), year) ||
-        !ParseInteger(std::string_view(text).substr(4, 2), month) ||
-        !ParseInteger(std::string_view(text).substr(6, 2), day) ||
-        !ParseInteger(std::string_view(text).substr(9, 2), hour) ||
-        !ParseInteger(std::string_view(text).substr(11, 2), minute))
+    const auto field = [&](std::size_t at, std::size_t length, int& value) {
+        const char* begin = text.data() + at;
+        const auto [next, error] = std::from_chars(begin, begin + length, value);
+        return error == std::errc() && next == begin + length;
+    };
+    if (text.size() != 13 || text[8] != '-' || !field(0, 4, year) || !field(4, 2, month) ||
+        !field(6, 2, day) || !field(9, 2, hour) || !field(11, 2, minute))
         return false;
     TDateTime date = 0, time = 0;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, 0, 0, time))
@@ -126,51 +129,147 @@ bool ParseStart(const std::string& text, TDateTime& local)
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, TOptions& options)
+// The noise's seed when none is given: the sample's own (its date) for the sample's start, and
+// for another start that seed plus the minutes from the sample's start to it, so that runs of
+// other starts have noise of their own.
+std::uint32_t SeedOfStart(TDateTime startLocal)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.empty() || arg[0] != '-' || arg == "-") {
-            if (!options.Path.empty())
-                return false;
-            options.Path = argv[i];
-            continue;
-        }
-        if (i + 1 >= argc)
-            return false;
-        const std::string_view value = argv[++i];
-        bool valid = false;
-        if (arg == "--terms") {
-            valid = ParseTerms(value, options.Faults);
-            options.Mount = true;
-        } else if (arg == "--noise") {
-            valid = ParseNumber(value, options.NoiseArcsec) && options.NoiseArcsec >= 0;
-            options.Mount = true;
-        } else if (arg == "--start") {
-            options.Start = value;
-            TDateTime local;
-            valid = ParseStart(options.Start, local);
-        } else if (arg == "--seconds") {
-            valid = ParseInteger(value, options.RunSeconds) && options.RunSeconds > 0;
-        } else if (arg == "--lat") {
-            valid = ParseNumber(value, options.Latitude) && std::fabs(options.Latitude) <= 90;
-        } else if (arg == "--long") {
-            valid = ParseNumber(value, options.Longitude);
-        } else if (arg == "--height") {
-            valid = ParseNumber(value, options.Height);
-        } else if (arg == "--ephemeris") {
-            valid = value == "theory" || value == "precise";
-            options.Precise = value == "precise";
-        } else if (arg == "--zone") {
-            valid = ParseInteger(value, options.Zone) && std::abs(options.Zone) <= 14;
-        }
-        if (!valid) {
-            std::fprintf(stderr, "make-sample: bad option %s %s\n", argv[i - 1], argv[i]);
-            return false;
-        }
+    TDateTime sampleStart = 0;
+    ParseStart(kSampleStart, sampleStart);
+    const auto minutes = static_cast<long long>(std::llround((startLocal - sampleStart) * 1440.0));
+    return static_cast<std::uint32_t>(kSampleSeed + static_cast<unsigned long long>(minutes));
+}
+
+enum class TAction { Make, Help, Version };
+
+struct TCommandLine {
+    TAction Action = TAction::Make;
+    TOptions Options;
+};
+
+std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
+{
+    using VarnTrack::ParseNumberIn;
+    using VarnTrack::ParseWholeIn;
+    TOptions& options = line.Options;
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    const auto number = [](double& value, double lowest, double highest, const char* range) {
+        return [&value, lowest, highest, range](const std::string& text, std::string& reason) {
+            return ParseNumberIn(text, lowest, highest, false, range, value, reason);
+        };
+    };
+    return {
+        {"--terms", "", "TERMS",
+         "run through a mount with these faults, arcseconds:\n"
+         "NAME=ARCSEC,... of IA, IE, CA, NPAE, AN, AW, TF",
+         "Run through a mount with these pointing faults, arcseconds:\n"
+         ".IR NAME = ARCSEC ,...\nof IA, IE, CA, NPAE, AN, AW, TF.\n",
+         [&options](const std::string& text, std::string& reason) {
+             options.Mount = true;
+             return ParseTermValues(text, options.Faults, reason);
+         }},
+        {"--noise", "", "ARCSEC",
+         "through the mount: Gaussian noise on the sky, arcseconds,\n"
+         "0 or more (default 0)",
+         "Through the mount: Gaussian noise on the sky, arcseconds (default 0).\n",
+         [&options](const std::string& text, std::string& reason) {
+             options.Mount = true;
+             return ParseNumberIn(text, 0, kUnbounded, false, "be 0 or more", options.NoiseArcsec,
+                                  reason);
+         }},
+        {"--start", "", "YYYYMMDD-HHMM", "the run's start, local time (default 20050612-1030)",
+         "The run's start, local time (default 20050612\\-1030).\n",
+         [&options](const std::string& text, std::string& reason) {
+             TDateTime local;
+             if (!ParseStart(text, local)) {
+                 reason = "takes a date and time YYYYMMDD-HHMM, not " + VarnTrack::Quoted(text);
+                 return false;
+             }
+             options.Start = text;
+             return true;
+         }},
+        {"--seconds", "", "N", "the run's length, seconds, above 0 (default 7200)",
+         "The run's length, seconds (default 7200).\n",
+         [&options](const std::string& text, std::string& reason) {
+             long long seconds;
+             if (!ParseWholeIn(text, 1, std::numeric_limits<int>::max(),
+                               "needs a whole number of seconds above 0", seconds, reason))
+                 return false;
+             options.RunSeconds = int(seconds);
+             return true;
+         }},
+        {"--lat", "", "DEG", "the station's latitude, degrees, -90 to 90 (default 55.75)",
+         "The station's latitude, degrees (default 55.75).\n",
+         number(options.Latitude, -90, 90, "lie within -90 to 90 degrees")},
+        {"--long", "", "DEG", "the station's longitude, degrees east (default 37.62)",
+         "The station's longitude, degrees east (default 37.62).\n",
+         number(options.Longitude, -kUnbounded, kUnbounded, "be a number")},
+        {"--height", "", "M", "the station's height, metres (default 150)",
+         "The station's height, metres (default 150).\n",
+         number(options.Height, -kUnbounded, kUnbounded, "be a number")},
+        {"--zone", "", "HOURS", "local time minus universal time, -14 to 14 (default 3)",
+         "Local time minus universal time, whole hours (default 3).\n",
+         [&options](const std::string& text, std::string& reason) {
+             long long zone;
+             if (!ParseWholeIn(text, -14, 14, "needs a whole number of hours from -14 to 14", zone,
+                               reason))
+                 return false;
+             options.Zone = int(zone);
+             return true;
+         }},
+        {"--ephemeris", "", "WORD", "theory (default) or precise: the Sun followed",
+         "The Sun followed: the window program's theory (default) or ERFA's precise Sun.\n",
+         [&options](const std::string& text, std::string& reason) {
+             static constexpr VarnTrack::TWord<bool> kWords[] = {{"theory", false},
+                                                                 {"precise", true}};
+             return VarnTrack::ParseWord(text, kWords, options.Precise, reason);
+         }},
+        {"--seed", "", "N",
+         "the noise's seed, 0 to 4294967295 (default: one of the\n"
+         "start's own, the sample's for its start)",
+         "The noise's seed (default: one of the start's own).\n",
+         [&options](const std::string& text, std::string& reason) {
+             long long seed;
+             if (!ParseWholeIn(text, 0, std::numeric_limits<std::uint32_t>::max(),
+                               "needs a whole number from 0 to 4294967295", seed, reason))
+                 return false;
+             options.Seed = std::uint32_t(seed);
+             return true;
+         }},
+        VarnTrack::HelpRow([&line] { line.Action = TAction::Help; }),
+        VarnTrack::VersionRow("make-sample", [&line] { line.Action = TAction::Version; }),
+    };
+}
+
+VarnTrack::TOptionTable OptionTable(TCommandLine& line)
+{
+    return VarnTrack::TOptionTable("make-sample", OptionRows(line));
+}
+
+std::string UsageText()
+{
+    TCommandLine unused;
+    return "Usage: make-sample [OPTION]... [FILE]\n"
+           "Writes a coordinate file of a Sun-tracking run as the station records it: without\n"
+           "options the sample run, 20050612-1030.CRD (the same bytes on every machine). FILE\n"
+           "defaults to the start's name in the current directory.\n"
+           "\n" +
+           OptionTable(unused).HelpList();
+}
+
+bool ParseOptions(const std::vector<std::string>& args, TCommandLine& line, std::string& error)
+{
+    VarnTrack::TParsedLine parsed;
+    if (!OptionTable(line).Parse(args, parsed, error))
+        return false;
+    if (line.Action != TAction::Make)
+        return true;
+    if (parsed.Operands.size() > 1) {
+        error = "one FILE at most, not " + VarnTrack::Quoted(parsed.Operands[1]) + " besides";
+        return false;
     }
-    if (options.Path.empty())
-        options.Path = options.Start + ".CRD";
+    TOptions& options = line.Options;
+    options.Path = parsed.Operands.empty() ? options.Start + ".CRD" : parsed.Operands.front();
     return true;
 }
 
@@ -223,14 +322,23 @@ void WriteTrackingRecord(std::FILE* out, std::mt19937& engine, int t, double sun
 
 int main(int argc, char** argv)
 {
-    TOptions options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] "
-                             "[--start YYYYMMDD-HHMM] [--seconds N] [--lat DEG] [--long DEG] "
-                             "[--height M] [--zone HOURS] [--ephemeris theory|precise] "
-                             "[FILE]\n");
+    TCommandLine line;
+    std::string error;
+    if (!ParseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), line,
+                      error)) {
+        TCommandLine unused;
+        std::fprintf(stderr, "make-sample: %s\n%s\n", error.c_str(),
+                     OptionTable(unused).TryHelp().c_str());
         return 2;
     }
+    if (line.Action != TAction::Make) {
+        const std::string text = line.Action == TAction::Help
+                                     ? UsageText()
+                                     : VarnTrack::VersionText("make-sample", VARN_VERSION);
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    const TOptions& options = line.Options;
     const std::string& path = options.Path;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) {
@@ -255,7 +363,7 @@ int main(int argc, char** argv)
         return true;
     };
 
-    std::mt19937 engine(20050612);
+    std::mt19937 engine(options.Seed ? *options.Seed : SeedOfStart(startLocal));
     for (int t = 0; t < options.RunSeconds; ++t) {
         double sunAz, sunEl, aimAz, aimEl;
         if (!sunAt(startUniversal + t / 86400.0, sunAz, sunEl) ||
