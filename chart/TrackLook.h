@@ -2,7 +2,7 @@
 // The look of the azimuth/elevation chart, the one table of it: the background gradient, the
 // two axes' colours and line widths, and the point shapes of the antenna's series, the Sun's
 // and the cross. The plot window's chart and varn-track's pictures of it both take everything
-// from here, so a colour changed here changes both.
+// from here, so a colour changed here changes both (the pictures draw no tick marks).
 #pragma once
 
 #include "chart/ChartAxis.h"
@@ -16,7 +16,7 @@ inline constexpr TColor kGradientStart{128, 255, 255}, kGradientEnd{223, 255, 25
 // The azimuth axis (bottom): a line 1 pixel wide, the other parts in the chart's own colours.
 inline constexpr TAxisLook kAzimuthAxis{.AxisPen = {.Color = ChartColors::Black, .Width = 1}};
 
-// The elevation axis (left): navy text, blue lines 2 pixels wide.
+// The elevation axis (left): navy text; blue line (2 pixels wide), ticks and grid.
 inline constexpr TAxisLook kElevationAxis{.TitleColor = ChartColors::Navy,
                                           .AxisPen = {.Color = ChartColors::Blue, .Width = 2},
                                           .TicksColor = ChartColors::Blue,
