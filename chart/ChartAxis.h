@@ -10,12 +10,24 @@
 
 struct TAxisTitle {
     std::string Caption;  // UTF-8
-    TColor FontColor = ChartColors::Black;
 };
 
 struct TAxisPen {
     TColor Color = ChartColors::Black;
-    int Width = 2;
+    int Width = 2;  // pixels
+    friend bool operator==(const TAxisPen&, const TAxisPen&) = default;
+};
+
+// How an axis is drawn: the colours of its parts and the width of its line.
+struct TAxisLook {
+    TColor TitleColor = ChartColors::Black;
+    TAxisPen AxisPen;  // the axis line
+    TColor TicksColor = ChartColors::Gray;
+    TColor MinorTicksColor = ChartColors::Gray;
+    TColor GridColor = ChartColors::Gray;  // dotted lines at the labels
+    double GridWidth = 1;                  // pixels
+    TColor LabelsColor = ChartColors::Black;
+    friend bool operator==(const TAxisLook&, const TAxisLook&) = default;
 };
 
 class TChartAxis {
@@ -57,11 +69,7 @@ public:
 
     // Appearance; the chart reads it at every repaint.
     TAxisTitle Title;
-    TAxisPen AxisPen;  // the axis line
-    TColor TicksColor = ChartColors::Gray;
-    TColor MinorTicksColor = ChartColors::Gray;
-    TColor GridColor = ChartColors::Gray;  // dotted lines at the labels
-    TColor LabelsColor = ChartColors::Black;
+    TAxisLook Look;
 
     // Called after every change of a setting; the chart requests a repaint.
     std::function<void()> OnChange;

@@ -63,10 +63,9 @@ public:
     void SetActive(bool active);
 
     const std::string& Title() const { return FTitle; }
+    // How the points are drawn: shape, size, fill and outline. The chart draws no value marks
+    // and no legend, so a series has no colour or flags of its own besides.
     TSeriesPointer Pointer;
-    TColor SeriesColor = ChartColors::Red;
-    bool ShowInLegend = false;
-    bool MarksVisible = false;
 
     // Called after every change of the points or of Active; the chart requests a repaint.
     std::function<void()> OnChange;

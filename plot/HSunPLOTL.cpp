@@ -62,18 +62,13 @@ void THSunPlotFormL::setUpChart()
 
     TChartAxis& bottom = chtElAz->BottomAxis();
     bottom.Title.Caption = "Азимут, °";
-    bottom.AxisPen.Width = 1;
+    bottom.Look = TrackLook::kAzimuthAxis;
     bottom.SetMinMax(90, 270);
     bottom.SetIncrement(0.000694444444444444);
 
     TChartAxis& left = chtElAz->LeftAxis();
     left.Title.Caption = "Угол места, °";
-    left.Title.FontColor = ChartColors::Navy;
-    left.AxisPen = {ChartColors::Blue, 2};
-    left.TicksColor = ChartColors::Blue;
-    left.MinorTicksColor = ChartColors::Blue;
-    left.GridColor = ChartColors::Blue;
-    left.LabelsColor = ChartColors::Navy;
+    left.Look = TrackLook::kElevationAxis;
     left.SetMinMax(0, 90);
 }
 
@@ -84,11 +79,9 @@ void THSunPlotFormL::setUpSeries()
 
     psrSun = chtElAz->AddSeries("psrSun");
     psrSun->Pointer = TrackLook::kSunPointer;
-    psrSun->SeriesColor = ChartColors::Red;
 
     psrAVKCross = chtElAz->AddSeries("psrAVKCross");
     psrAVKCross->Pointer = TrackLook::kCrossPointer;
-    psrAVKCross->SeriesColor = ChartColors::Red;
     psrAVKCross->SetActive(false);
 }
 

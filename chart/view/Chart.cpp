@@ -19,6 +19,18 @@ constexpr int kZoomThreshold = 16;
 // A press this far beyond an axis line, towards the plot area, still counts as on the axis.
 constexpr int kAxisClickSpare = 3;
 
+// The grid's dotted lines, `width` logical pixels wide (1: each dot one pixel long and two
+// apart), so that on a screen of several device pixels per logical one they grow with the
+// axis lines (a cosmetic pen would stay one device pixel wide with dots one device pixel
+// long). At one device pixel per logical one Qt draws a line of one pixel with its one-pixel
+// stroker, which gives these dots to the pen's usual square ends; at a higher resolution the
+// ends are flat, or the dots would grow by half a pixel at each end.
+QPen GridPen(const QColor& colour, double width, double deviceRatio)
+{
+    return QPen(colour, width, Qt::DotLine, deviceRatio > 1 ? Qt::FlatCap : Qt::SquareCap,
+                Qt::BevelJoin);
+}
+
 }  // namespace
 
 struct TChart::TDrag {
@@ -184,14 +196,16 @@ void TChart::ApplyAxis(const TAxisLink& link)
     QCPAxis* view = link.View;
     view->setVisible(axis.Visible());
     view->setLabel(QString::fromStdString(axis.Title.Caption));
-    view->setLabelColor(ToQColor(axis.Title.FontColor));
+    const TAxisLook& look = axis.Look;
+    view->setLabelColor(ToQColor(look.TitleColor));
     view->setLabelFont(font());
     view->setTickLabelFont(font());
-    view->setTickLabelColor(ToQColor(axis.LabelsColor));
-    view->setBasePen(QPen(ToQColor(axis.AxisPen.Color), axis.AxisPen.Width));
-    view->setTickPen(QPen(ToQColor(axis.TicksColor), 1));
-    view->setSubTickPen(QPen(ToQColor(axis.MinorTicksColor), 1));
-    view->grid()->setPen(QPen(ToQColor(axis.GridColor), 0, Qt::DotLine));
+    view->setTickLabelColor(ToQColor(look.LabelsColor));
+    view->setBasePen(QPen(ToQColor(look.AxisPen.Color), look.AxisPen.Width));
+    view->setTickPen(QPen(ToQColor(look.TicksColor), 1));
+    view->setSubTickPen(QPen(ToQColor(look.MinorTicksColor), 1));
+    view->grid()->setPen(
+        GridPen(ToQColor(look.GridColor), look.GridWidth, bufferDevicePixelRatio()));
     if (axis.Logarithmic() != (view->scaleType() == QCPAxis::stLogarithmic)) {
         view->setScaleType(axis.Logarithmic() ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
         if (axis.Logarithmic())

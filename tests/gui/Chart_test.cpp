@@ -343,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChartTest, TheClickStripEndsThreePixelsBeyondTheDrawnLine)
 {
     const TColor lineColour{0, 255, 0};
-    FChart.BottomAxis().AxisPen = {lineColour, 1};
-    FChart.LeftAxis().AxisPen = {lineColour, 2};
+    FChart.BottomAxis().Look.AxisPen = {lineColour, 1};
+    FChart.LeftAxis().Look.AxisPen = {lineColour, 2};
     Settle();
     const QImage image = FChart.toPixmap().toImage();
     const QColor line(0, 255, 0);

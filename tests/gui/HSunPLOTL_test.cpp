@@ -77,8 +77,6 @@ TEST_P(PlotWindowSeries, AreTheChartsSeriesInOrderWithTheirSettings)
     EXPECT_EQ(series->Pointer.PenWidth, expected.PenWidth);
     EXPECT_TRUE(series->Pointer.InflateMargins);
     EXPECT_EQ(series->Active(), expected.Active);
-    EXPECT_FALSE(series->ShowInLegend);
-    EXPECT_FALSE(series->MarksVisible);
     EXPECT_EQ(series->XValues().Order(), TValueListOrder::loAscending);
     EXPECT_EQ(series->YValues().Order(), TValueListOrder::loNone);
 }
@@ -103,8 +101,6 @@ TEST_F(PlotWindowTest, StartsWithTheCrossMarkerPointAndEmptyTracks)
     ASSERT_EQ(FForm.CrossMarker().Count(), 1);
     EXPECT_EQ(FForm.CrossMarker().XValues()[0], 180);
     EXPECT_EQ(FForm.CrossMarker().YValues()[0], 45);
-    EXPECT_EQ(FForm.SunTrack().SeriesColor, ChartColors::Red);
-    EXPECT_EQ(FForm.CrossMarker().SeriesColor, ChartColors::Red);
 }
 
 TEST_F(PlotWindowTest, AxesHaveTheirDesignedRangesTitlesAndColours)
@@ -115,23 +111,23 @@ TEST_F(PlotWindowTest, AxesHaveTheirDesignedRangesTitlesAndColours)
     EXPECT_EQ(bottom.Maximum(), 270);
     EXPECT_FALSE(bottom.Automatic() || bottom.AutomaticMinimum() || bottom.AutomaticMaximum());
     EXPECT_EQ(bottom.Increment(), 0.000694444444444444);
-    EXPECT_EQ(bottom.AxisPen.Width, 1);
+    EXPECT_EQ(bottom.Look.AxisPen.Width, 1);
     EXPECT_FALSE(bottom.Inverted());
     EXPECT_FALSE(bottom.Logarithmic());
 
     const TChartAxis& left = FForm.Chart().LeftAxis();
     EXPECT_EQ(left.Title.Caption, "Угол места, °");
-    EXPECT_EQ(left.Title.FontColor, ChartColors::Navy);
+    EXPECT_EQ(left.Look.TitleColor, ChartColors::Navy);
     EXPECT_EQ(left.Minimum(), 0);
     EXPECT_EQ(left.Maximum(), 90);
     EXPECT_FALSE(left.Automatic() || left.AutomaticMinimum() || left.AutomaticMaximum());
     EXPECT_EQ(left.Increment(), 0);
-    EXPECT_EQ(left.AxisPen.Color, ChartColors::Blue);
-    EXPECT_EQ(left.AxisPen.Width, 2);
-    EXPECT_EQ(left.TicksColor, ChartColors::Blue);
-    EXPECT_EQ(left.MinorTicksColor, ChartColors::Blue);
-    EXPECT_EQ(left.GridColor, ChartColors::Blue);
-    EXPECT_EQ(left.LabelsColor, ChartColors::Navy);
+    EXPECT_EQ(left.Look.AxisPen.Color, ChartColors::Blue);
+    EXPECT_EQ(left.Look.AxisPen.Width, 2);
+    EXPECT_EQ(left.Look.TicksColor, ChartColors::Blue);
+    EXPECT_EQ(left.Look.MinorTicksColor, ChartColors::Blue);
+    EXPECT_EQ(left.Look.GridColor, ChartColors::Blue);
+    EXPECT_EQ(left.Look.LabelsColor, ChartColors::Navy);
 
     EXPECT_FALSE(FForm.Chart().TopAxis().Visible());
     EXPECT_FALSE(FForm.Chart().RightAxis().Visible());
@@ -142,7 +138,9 @@ TEST_F(PlotWindowTest, TheChartIsFlatWithAGradientAndNoLegendAndTheCrossIsNeverD
     Settle();
     TChart& chart = FForm.Chart();
     chart.replot();
+    // No legend and no entry in one: the series are drawn as their points alone.
     EXPECT_FALSE(chart.legend->visible());
+    EXPECT_EQ(chart.legend->itemCount(), 0);
     const QImage image = chart.toPixmap().toImage();
     EXPECT_NEAR(image.pixelColor(0, 1).red(), 128, 2);
     EXPECT_NEAR(image.pixelColor(image.width() - 1, 1).red(), 223, 2);

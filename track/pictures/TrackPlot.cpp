@@ -81,9 +81,24 @@ void DrawText(QPainter& painter, const QRectF& rect, int flags, const std::strin
     painter.drawText(rect, flags, QString::fromStdString(text));
 }
 
-// The frame, grid, labels and axis titles of a panel.
+// The residual panels' axes, the pictures' own: black, with a light, thin grid.
+constexpr TAxisLook kResidualAxis{.AxisPen = {.Color = ChartColors::Black, .Width = 1},
+                                  .GridColor = {160, 160, 200},
+                                  .GridWidth = 0.5};
+
+// Every panel is framed by a black line 1 pixel wide; an axis whose line is drawn otherwise
+// has it drawn over the frame's side.
+constexpr TAxisPen kFramePen{.Color = ChartColors::Black, .Width = 1};
+
+QPen PenOf(const TAxisPen& pen)
+{
+    return QPen(ToQColor(pen.Color), pen.Width);
+}
+
+// The frame, grid, labels and axis titles of a panel, the horizontal axis in `xLook` and the
+// vertical one in `yLook`.
 void DrawAxes(QPainter& painter, const TPanelFrame& frame, const std::string& xTitle,
-              const std::string& yTitle)
+              const TAxisLook& xLook, const std::string& yTitle, const TAxisLook& yLook)
 {
     QFont font = painter.font();
     font.setPixelSize(12);
@@ -91,30 +106,43 @@ void DrawAxes(QPainter& painter, const TPanelFrame& frame, const std::string& xT
     const QRectF& plot = frame.Plot;
     const double xStep = AxisTicks::NiceStepAtLeast((frame.XMax - frame.XMin) / 10);
     const double yStep = AxisTicks::NiceStepAtLeast((frame.YMax - frame.YMin) / 6);
-    painter.setPen(QPen(QColor(160, 160, 200), 0.5, Qt::DotLine));
+    painter.setPen(QPen(ToQColor(xLook.GridColor), xLook.GridWidth, Qt::DotLine));
     for (double x : AxisTicks::TickValues(frame.XMin, frame.XMax, xStep)) {
         const QPointF p = frame.Map(x, frame.YMin);
         painter.drawLine(QPointF(p.x(), plot.top()), QPointF(p.x(), plot.bottom()));
     }
+    painter.setPen(QPen(ToQColor(yLook.GridColor), yLook.GridWidth, Qt::DotLine));
     for (double y : AxisTicks::TickValues(frame.YMin, frame.YMax, yStep)) {
         const QPointF p = frame.Map(frame.XMin, y);
         painter.drawLine(QPointF(plot.left(), p.y()), QPointF(plot.right(), p.y()));
     }
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(PenOf(kFramePen));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
+    if (xLook.AxisPen != kFramePen) {
+        painter.setPen(PenOf(xLook.AxisPen));
+        painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    }
+    if (yLook.AxisPen != kFramePen) {
+        painter.setPen(PenOf(yLook.AxisPen));
+        painter.drawLine(plot.topLeft(), plot.bottomLeft());
+    }
+    painter.setPen(ToQColor(xLook.LabelsColor));
     for (double x : AxisTicks::TickValues(frame.XMin, frame.XMax, xStep)) {
         const QPointF p = frame.Map(x, frame.YMin);
         DrawText(painter, QRectF(p.x() - 40, plot.bottom() + 2, 80, 16), Qt::AlignCenter,
                  AxisTicks::FormatAxisLabel(x));
     }
+    painter.setPen(ToQColor(yLook.LabelsColor));
     for (double y : AxisTicks::TickValues(frame.YMin, frame.YMax, yStep)) {
         const QPointF p = frame.Map(frame.XMin, y);
         DrawText(painter, QRectF(plot.left() - 66, p.y() - 8, 60, 16),
                  Qt::AlignRight | Qt::AlignVCenter, AxisTicks::FormatAxisLabel(y));
     }
+    painter.setPen(ToQColor(xLook.TitleColor));
     DrawText(painter, QRectF(plot.left(), plot.bottom() + 18, plot.width(), 18), Qt::AlignCenter,
              xTitle);
+    painter.setPen(ToQColor(yLook.TitleColor));
     painter.save();
     painter.translate(plot.left() - 70, plot.center().y());
     painter.rotate(-90);
@@ -141,13 +169,13 @@ void DrawPanelTitle(QPainter& painter, const TPanelFrame& frame, const std::stri
 void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
                  const TSeriesPointer& pointer)
 {
-    const double half = pointer.HorizSize;
+    const double h = pointer.HorizSize, v = pointer.VertSize;
     painter.setPen(QPen(ToQColor(pointer.PenColor), pointer.PenWidth));
     painter.setBrush(ToQColor(pointer.BrushColor));
     std::vector<QRectF> rects;
     rects.reserve(centres.size());
     for (const QPointF& c : centres)
-        rects.emplace_back(c.x() - half, c.y() - half, 2 * half, 2 * half);
+        rects.emplace_back(c.x() - h, c.y() - v, 2 * h, 2 * v);
     painter.drawRects(rects.data(), int(rects.size()));
 }
 
@@ -157,7 +185,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     gradient.setColorAt(0, ToQColor(TrackLook::kGradientStart));
     gradient.setColorAt(1, ToQColor(TrackLook::kGradientEnd));
     painter.fillRect(frame.Plot, gradient);
-    DrawAxes(painter, frame, "Azimuth, deg", "Elevation, deg");
+    DrawAxes(painter, frame, "Azimuth, deg", TrackLook::kAzimuthAxis, "Elevation, deg",
+             TrackLook::kElevationAxis);
     DrawPanelTitle(painter, frame, "Antenna (blue) and Sun (red)");
 
     std::vector<QPointF> antenna, sun;
@@ -211,7 +240,8 @@ void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPict
                    const std::string& title)
 {
     painter.fillRect(frame.Plot, Qt::white);
-    DrawAxes(painter, frame, "Time since the start, s", "Residual, arcsec");
+    DrawAxes(painter, frame, "Time since the start, s", kResidualAxis, "Residual, arcsec",
+             kResidualAxis);
     DrawPanelTitle(painter, frame, title + ": " + RmsText(dEl, dXel));
     painter.save();
     painter.setClipRect(frame.Plot);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of tracking runs, drawn without a display: the azimuth/elevation chart with the
-// antenna's and the Sun's tracks in the window program's colours and shapes, below it the
+// antenna's and the Sun's tracks in the plot window's look (chart/TrackLook.h: its gradient,
+// axis colours and point shapes), below it the
 // residuals antenna - Sun against the time since the start, and with a pointing model the
 // residuals after it. PNG (1200 x 900 pixels), SVG or PDF by the file's extension.
 #pragma once
