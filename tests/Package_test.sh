@@ -14,6 +14,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Without the tools that work out the dependencies (here: without `file`) no package is made.
+mkdir "$work/bin"
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps; do ln -s "$(command -v "$tool")" "$work/bin/"; done
+status=0
+PATH=$work/bin cpack -G DEB -B "$work/bare" --config "$build/CPackConfig.cmake" \
+  >"$work/bare.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "cpack made a package without the file utility"
+grep -q 'file is missing' "$work/bare.log" || { cat "$work/bare.log" >&2; fail "no word on file"; }
+! ls "$work"/bare/*.deb >/dev/null 2>&1 || fail "a package without dependencies was made"
+
 cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
 debs=("$work"/out/*.deb)

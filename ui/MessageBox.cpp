@@ -13,7 +13,7 @@ namespace Dialogs {
 namespace {
 
 struct THooks {
-    TTextHook Message, Error;
+    TTextHook Message, Information, Error;
     std::function<void()> Beep;
 };
 
@@ -74,6 +74,13 @@ void ShowMessage(const QString& text)
     ShowBox(QMessageBox::NoIcon, text);
 }
 
+void ShowInformation(const QString& text)
+{
+    if (Hooks().Information)
+        return Hooks().Information(text);
+    ShowBox(QMessageBox::Information, text);
+}
+
 QString ErrorDisplayText(const QString& errorText)
 {
     return QString::fromStdString(WithFinalPeriod(errorText.toStdString()));
@@ -103,6 +110,11 @@ void SetMessageHook(TTextHook hook)
 {
     Hooks().Message = std::move(hook);
 }
+void SetInformationHook(TTextHook hook)
+{
+    Hooks().Information = std::move(hook);
+}
+
 void SetErrorHook(TTextHook hook)
 {
     Hooks().Error = std::move(hook);
