@@ -30,6 +30,7 @@
 #include "ui/FormLook.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
+#include "ui/WindowFrame.h"
 
 TfrmVarnL* frmVarnL = nullptr;
 
@@ -96,9 +97,7 @@ TfrmVarnL::TfrmVarnL(THSunPlotFormL& plotWindow, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Varn - Панель управления"));
     setWindowIcon(AppIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(WindowFrame::kMainWindowFlags);
     Dialogs::SetFormBackground(this);
 
     createComponents();

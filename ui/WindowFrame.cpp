@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WindowFrame.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -92,6 +94,47 @@ QSize FrameSize(const QWidget& window)
 void PlaceFramed(QWidget* window, TPlacement placement)
 {
     new TFramePlacer(window, placement);
+}
+
+namespace {
+
+// Brings its window back from the minimised state as soon as it gets there.
+class TUnminimiser : public QObject {
+public:
+    explicit TUnminimiser(QWidget* window) : QObject(window), FWindow(window)
+    {
+        window->installEventFilter(this);
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FWindow && event->type() == QEvent::WindowStateChange &&
+            FWindow->isMinimized())
+            QTimer::singleShot(0, FWindow, [window = FWindow] {
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
+        return false;
+    }
+    QWidget* FWindow;
+};
+
+}  // namespace
+
+int CaptionWidth(const QWidget& window)
+{
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(window.windowTitle()) + kTitleBarRoom;
+}
+
+void MakeDialogFrame(QWidget* dialog)
+{
+    dialog->setWindowFlags(kDialogFlags);
+    new TUnminimiser(dialog);
 }
 
 }  // namespace WindowFrame
