@@ -14,6 +14,7 @@
 #include "panel/VarnCommandLine.h"
 #include "panel/VarnMFL.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgramStyle.h"
 #include "ui/QtTranslations.h"
 #include "ui/RunHandler.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallQtTranslations(application);
+    Dialogs::InstallProgramStyle(application);
     Dialogs::SetApplicationTitle(QStringLiteral("Varn(АП-версия)"));
     // The program ends when the control panel closes, whatever the plot window does.
     application.setQuitOnLastWindowClosed(false);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ui/ProgramStyle.h"
+
 int main(int argc, char** argv)
 {
     // Qt's dialogs keep their state in the user's configuration (QtProject.conf): the tests
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
         return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
     QApplication app(argc, argv);
+    Dialogs::InstallProgramStyle(app);  // the program's look
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
