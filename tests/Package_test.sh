@@ -7,9 +7,9 @@
 # run there through its link in usr/bin, reading the station of the root's etc/varn through
 # the link beside the programs. Nothing is installed on the machine.
 #
-#   Package_test.sh BUILD_DIR SOURCE_DIR PROJECT_VERSION
+#   Package_test.sh BUILD_DIR SOURCE_DIR VERSION   (VERSION: the build's, cmake/Version.cmake)
 set -euo pipefail
-build=$1 source=$2 projectVersion=$3
+build=$1 source=$2 expected=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -53,9 +53,7 @@ maintainer=$(field Maintainer)
   fail "Maintainer is not a name and an address: $maintainer"
 [ -z "$(field Homepage)" ] || fail "Homepage is set: $(field Homepage)"
 version=$(field Version)
-expected=$(cmake -DSOURCE_DIR="$source" -DPROJECT_VERSION="$projectVersion" \
-  -P "$source/cmake/Version.cmake" 2>&1)
-[ "$version" = "$expected" ] || fail "Version $version, not the checkout's $expected"
+[ "$version" = "$expected" ] || fail "Version $version, not the build's $expected"
 [ "$("$build/tools/varn-track" --version)" = "varn-track $version" ] ||
   fail "varn-track --version does not say $version"
 [ "$("$build/varn" --version)" = "varn $version" ] || fail "varn --version does not say $version"
