@@ -32,9 +32,10 @@ void PlaceFramed(QWidget* window, TPlacement placement);
 
 // The narrowest title bar that shows the whole caption of `window`: the caption in a bold
 // title font (as most window managers draw it) and room for the window menu's icon, the
-// close button and the window manager's margins.
+// buttons that a window manager puts there whatever the window asks (openbox keeps three:
+// minimise, all desktops and close) and its margins.
 int CaptionWidth(const QWidget& window);
-inline constexpr int kTitleBarRoom = 96;
+inline constexpr int kTitleBarRoom = 124;
 
 // The main window's title bar: its menu, minimise and close, no maximise.
 inline constexpr Qt::WindowFlags kMainWindowFlags =
