@@ -45,7 +45,9 @@ private:
         } else if (const QScreen* screen = FWindow->screen()) {
             const QSize outer = FWindow->size() + frame;
             const QRect area = screen->availableGeometry();
-            FWindow->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+            // The room left over shared on both sides, for even sizes as for odd ones.
+            FWindow->move(area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                  (area.height() - outer.height()) / 2));
         }
     }
 
