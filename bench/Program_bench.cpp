@@ -46,6 +46,8 @@ public:
         Dialogs::SetErrorHook([](const QString& text) {
             std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
         });
+        // The computer keeps the station's zone, as the program asks.
+        SetUtcOffsetForTesting([] { return kZone * 3600; });
         Windows = std::make_unique<TProgramWindows>();
         Panel = &Windows->ControlPanel();
         Plot = &Windows->PlotWindow();
@@ -56,6 +58,7 @@ public:
         Dialogs::SetOpenDialogHook({});
         Dialogs::SetMessageHook({});
         Dialogs::SetErrorHook({});
+        SetUtcOffsetForTesting({});
         AppPaths::SetSettingsFilePathForTesting({});
         SetClockForTesting({});
     }

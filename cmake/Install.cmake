@@ -7,6 +7,16 @@ include(GNUInstallDirs)
 set(VARN_PROGRAM_DIR lib/varn)
 
 install(TARGETS varn varn-track RUNTIME DESTINATION ${VARN_PROGRAM_DIR})
+# A stripped install (cmake --install --strip, the package) drops the compiler's notes too.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program varn varn-track)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VARN_PROGRAM_DIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
 
 # The links bin/PROGRAM -> ../lib/varn/PROGRAM lie under the prefix, so they are relative.
 set(VARN_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
@@ -16,7 +26,8 @@ foreach(program varn varn-track)
   install(FILES ${VARN_LINK_DIR}/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
-# The settings file goes to the configuration directory of the prefix that is installed to
+# The settings file (the sample station in UTF-8, each key explained) goes to the
+# configuration directory of the prefix that is installed to
 # (the package's is /usr, so /etc), known only when installing; the link to it beside the
 # programs is absolute, since it leaves the prefix's tree.
 install(CODE "
@@ -30,7 +41,7 @@ install(CODE "
   if(EXISTS \"\$ENV{DESTDIR}\${settingsDir}/VARNL.INI\")
     message(STATUS \"Keeping: \$ENV{DESTDIR}\${settingsDir}/VARNL.INI\")
   else()
-    file(INSTALL \"${CMAKE_SOURCE_DIR}/samples/VARNL.INI\"
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/data/VARNL.INI\"
          DESTINATION \"\${settingsDir}\")  # DESTDIR added by file(INSTALL) itself
   endif()
   message(STATUS \"Installing: \$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\")
@@ -38,21 +49,28 @@ install(CODE "
        \"\$ENV{DESTDIR}\${prefix}/${VARN_PROGRAM_DIR}/VARNL.INI\" SYMBOLIC)
 ")
 
-# The desktop: entry, icon, AppStream metainfo.
+# The desktop: entry, icon, AppStream metainfo (its releases from CHANGELOG.md) and the
+# coordinate files' MIME type, through which a file manager opens them with Varn.
+set(VARN_APP_ID org.varn.varn)
+include(cmake/Metainfo.cmake)
 install(FILES data/varn.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/varn.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES data/varn.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${VARN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/varn-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME varn.xml)
 install(FILES data/varn-track.bash-completion RENAME varn-track
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
-# Manual pages and the package's changelog, compressed as Debian has them.
+# Manual pages, with the version and its date, and the package's changelog, compressed as
+# Debian has them.
 set(VARN_DOC_DIR ${CMAKE_BINARY_DIR}/install-docs)
 string(TIMESTAMP VARN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(data/changelog.in ${VARN_DOC_DIR}/changelog @ONLY)
+configure_file(data/varn.1 ${VARN_DOC_DIR}/varn.1 @ONLY)
+configure_file(data/varn-track.1 ${VARN_DOC_DIR}/varn-track.1 @ONLY)
 set(VARN_COMPRESSED_DOCS)
-foreach(source data/varn.1 data/varn-track.1 ${VARN_DOC_DIR}/changelog)
-  get_filename_component(name ${source} NAME)
-  get_filename_component(input ${source} ABSOLUTE)
+foreach(name varn.1 varn-track.1 changelog)
+  set(input ${VARN_DOC_DIR}/${name})
   add_custom_command(OUTPUT ${VARN_DOC_DIR}/${name}.gz
     COMMAND gzip -9nc ${input} > ${VARN_DOC_DIR}/${name}.gz
     DEPENDS ${input} VERBATIM)
@@ -64,9 +82,39 @@ install(FILES ${VARN_DOC_DIR}/varn.1.gz ${VARN_DOC_DIR}/varn-track.1.gz
 install(FILES data/copyright ${VARN_DOC_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varn)
 
+# Who answers for the package: a station that builds its own names itself
+# (cmake -DVARN_PACKAGE_MAINTAINER="Name <address>"); by default the builder, as Debian's
+# tools find them (DEBFULLNAME and DEBEMAIL), else the checkout's git identity, else the
+# user at this machine.
+find_package(Git QUIET)
+set(maintainerName $ENV{DEBFULLNAME})
+set(maintainerAddress $ENV{DEBEMAIL})
+foreach(part name email)
+  if(part STREQUAL name)
+    set(variable maintainerName)
+  else()
+    set(variable maintainerAddress)
+  endif()
+  if(NOT ${variable} AND GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${CMAKE_SOURCE_DIR} config user.${part}
+                    OUTPUT_VARIABLE ${variable} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endforeach()
+if(NOT maintainerAddress)
+  cmake_host_system_information(RESULT host QUERY FQDN)
+  execute_process(COMMAND id -un OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(maintainerAddress ${user}@${host})
+endif()
+if(NOT maintainerName)
+  set(maintainerName "Varn station")
+endif()
+set(VARN_PACKAGE_MAINTAINER "${maintainerName} <${maintainerAddress}>" CACHE STRING
+    "The Debian package's maintainer: Name <address>")
+
 set(CPACK_PACKAGE_NAME varn)
 set(CPACK_PACKAGE_VENDOR "Varn developers")
-set(CPACK_PACKAGE_CONTACT "Varn developers <varn@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VARN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${VARN_FULL_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sun-tracking antenna runs beside the Sun's own track")
 set(CPACK_PACKAGE_DESCRIPTION
     "Varn loads a coordinate file that a radio station recorded while its\n"
@@ -81,7 +129,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+# Qt's own dialogs (the open dialog) speak Russian with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The dependencies are worked out from the libraries that the programs link, and a package
+# without them is not made (cmake/PackageChecks.cmake); the package's size on disk is
+# counted as dpkg does.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageChecks.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageFinish.cmake)
 # The settings file is a conffile: an upgrade keeps the station.
 file(WRITE ${CMAKE_BINARY_DIR}/debian-control/conffiles "/etc/varn/VARNL.INI\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-control/conffiles)

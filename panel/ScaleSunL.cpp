@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/ScaleSunL.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,8 +26,12 @@ TScaleSunFormL::TScaleSunFormL(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Подгонка масштаба"));
     Dialogs::SetFormLook(this, 11);
-    // Outer size 241 by 114, frame included, centred on the screen.
-    WindowFrame::PlaceFramed(this, {QSize(241, 114), std::nullopt});
+    // Close only: no minimise (it is modal) and no maximise, so a size of its own. Outer size
+    // 241 by 114, frame included, and wide enough for its whole caption; centred on the screen.
+    WindowFrame::MakeDialogFrame(this);
+    const QSize outer(std::max(241, WindowFrame::CaptionWidth(*this)), 114);
+    setFixedSize(outer);
+    WindowFrame::PlaceFramed(this, {outer, std::nullopt});
     setSizeGripEnabled(false);
 
     lblEl = new QLabel(QStringLiteral("&El, °"), this);

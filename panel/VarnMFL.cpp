@@ -30,6 +30,7 @@
 #include "ui/FormLook.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
+#include "ui/WindowFrame.h"
 
 TfrmVarnL* frmVarnL = nullptr;
 
@@ -43,6 +44,16 @@ const QString kNotLoadedMessage = QString::fromUtf8(Messages::kNotLoaded);
 
 const QColor kNavy(0, 0, 128);
 const QColor kOrange(255, 128, 0);
+
+// "UTC+3", "UTC-5", "UTC+5:30": an offset from universal time in seconds, as a zone.
+QString UtcOffsetText(int32_t seconds)
+{
+    const int32_t minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    QString text = QStringLiteral("UTC%1%2").arg(seconds < 0 ? '-' : '+').arg(minutes / 60);
+    if (minutes % 60 != 0)
+        text += QStringLiteral(":%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
 
 // A label that keeps its designed place and colour.
 TPanelLabel* MakeLabel(QWidget* parent, int left, int top, int pixelSize, const QColor& colour)
@@ -86,9 +97,7 @@ TfrmVarnL::TfrmVarnL(THSunPlotFormL& plotWindow, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Varn - Панель управления"));
     setWindowIcon(AppIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(WindowFrame::kMainWindowFlags);
     Dialogs::SetFormBackground(this);
 
     createComponents();
@@ -407,7 +416,22 @@ void TfrmVarnL::mniCoordsInfoClick()
     mniLoad->setEnabled(false);
     if (FFileData)
         ClearData();
+    CheckComputerZone();
     tmr1000->start();
+}
+
+void TfrmVarnL::CheckComputerZone()
+{
+    // Live mode takes the computer's clock as the station's local time; on a computer that
+    // keeps another zone the Sun comes out hours off. Said once, and live mode goes on.
+    const int32_t offset = UtcOffsetSeconds();
+    if (FZoneMismatchShown || offset == FZone * 3600)
+        return;
+    FZoneMismatchShown = true;
+    Dialogs::ShowInformation(QStringLiteral("Часовой пояс компьютера (%1) не совпадает с "
+                                            "поясом станции (Zone=%2)")
+                                 .arg(UtcOffsetText(offset))
+                                 .arg(FZone));
 }
 
 void TfrmVarnL::tmr1000Timer()

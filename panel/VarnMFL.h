@@ -139,6 +139,8 @@ private:
     int32_t FAzTolerance = 0;
     QString FFileName;       // the coordinate file last chosen
     bool FFileData = false;  // the plot holds the tracks of a loaded file
+    // The computer's time zone was found to differ from the station's once in this run.
+    bool FZoneMismatchShown = false;
 
     // The creation event.
     void FormCreate();
@@ -146,6 +148,8 @@ private:
     void createActions();
     void createMenus();
     void connectHandlers();
+    // Says once a run that the computer's clock does not keep the station's zone.
+    void CheckComputerZone();
     // Checks one scaling item; the others of the radio group lose their mark.
     void CheckScaleItem(QAction* item);
     // The load after the open dialog has returned a path.

@@ -39,6 +39,37 @@ TDateTime SystemNow()
     return date + time;
 }
 
+TUtcOffset& UtcOffsetOverride()
+{
+    static TUtcOffset offset;
+    return offset;
+}
+
+// Seconds from 1970-01-01 00:00 to the calendar time `t` read as universal time.
+int64_t SecondsOfCalendar(const std::tm& t)
+{
+    const auto date =
+        sys_days(year_month_day(year(t.tm_year + 1900), month(static_cast<unsigned>(t.tm_mon + 1)),
+                                day(static_cast<unsigned>(t.tm_mday))));
+    return int64_t(date.time_since_epoch().count()) * 86400 + t.tm_hour * 3600 + t.tm_min * 60 +
+           t.tm_sec;
+}
+
+// The local calendar time less the universal one of the same instant.
+int32_t SystemUtcOffsetSeconds()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{}, universal{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+    gmtime_s(&universal, &now);
+#else
+    localtime_r(&now, &local);
+    gmtime_r(&now, &universal);
+#endif
+    return static_cast<int32_t>(SecondsOfCalendar(local) - SecondsOfCalendar(universal));
+}
+
 }  // namespace
 
 bool IsLeapYear(int year)
@@ -122,4 +153,15 @@ TDateTime Now()
 void SetClockForTesting(TClock clock)
 {
     ClockOverride() = std::move(clock);
+}
+
+int32_t UtcOffsetSeconds()
+{
+    const TUtcOffset& offset = UtcOffsetOverride();
+    return offset ? offset() : SystemUtcOffsetSeconds();
+}
+
+void SetUtcOffsetForTesting(TUtcOffset offset)
+{
+    UtcOffsetOverride() = std::move(offset);
 }

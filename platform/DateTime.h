@@ -35,3 +35,10 @@ TDateTime Now();
 // Tests replace the clock; an empty function restores the system clock.
 using TClock = std::function<TDateTime()>;
 void SetClockForTesting(TClock clock);
+
+// The computer's local time minus universal time at this moment, in seconds (east
+// positive): the time zone that the local clock keeps, summer time included.
+int32_t UtcOffsetSeconds();
+// Tests replace the computer's offset; an empty function restores the system's.
+using TUtcOffset = std::function<int32_t()>;
+void SetUtcOffsetForTesting(TUtcOffset offset);

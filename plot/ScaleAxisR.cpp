@@ -11,6 +11,7 @@
 #include "ui/ConnectHandler.h"
 #include "ui/FormLook.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -47,9 +48,8 @@ bool ReadNumber(const QLineEdit* edit, double& value)
 TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
 {
     // Fixed dialog border: no resizing, no minimise or maximise button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    WindowFrame::MakeDialogFrame(this);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(296, 170);
     move(257, 116);
     Dialogs::SetFormLook(this, 11);
@@ -78,6 +78,9 @@ TScaleAxisFormR::TScaleAxisFormR(QWidget* /*owner*/) : QDialog(nullptr)
                         cbxLog, cbxInverse, btnCancel,    btnOK};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+    // The dialog opens with the focus in the minimum box, its text selected, so that typing
+    // replaces it (a box that takes the focus from the keyboard selects its text too).
+    edtMin->setFocus();
 
     using Dialogs::ConnectHandler;
     for (QCheckBox* box : {cbxAuto, cbxLog, cbxInverse})

@@ -2,6 +2,10 @@
 #include "platform/DateTime.h"
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,45 @@ TEST(ClockTest, TestClockReplacesTheSystemClock)
     SetClockForTesting({});
     // The system clock says some day after 2020.
     EXPECT_GT(Now(), 43831.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `check` with the process's time zone set to the POSIX zone `tz`, then restores it.
+template <typename TCheck>
+void WithZone(const char* tz, TCheck check)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", tz, 1);
+    tzset();
+    check();
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(UtcOffsetTest, IsTheComputersZone)
+{
+    // POSIX zones without summer time: the sign is west positive there.
+    const std::pair<const char*, int32_t> cases[] = {
+        {"UTC0", 0},          {"MSK-3", 3 * 3600},    {"EST+5", -5 * 3600},  {"IST-5:30", 19800},
+        {"NST+3:30", -12600}, {"LINT-14", 14 * 3600}, {"BIT+12", -12 * 3600}};
+    for (const auto& [tz, seconds] : cases)
+        WithZone(tz,
+                 [&, tz = tz, seconds = seconds] { EXPECT_EQ(UtcOffsetSeconds(), seconds) << tz; });
+}
+
+TEST(UtcOffsetTest, TestOffsetReplacesTheComputers)
+{
+    SetUtcOffsetForTesting([] { return 7200; });
+    WithZone("UTC0", [] { EXPECT_EQ(UtcOffsetSeconds(), 7200); });
+    SetUtcOffsetForTesting({});
+    WithZone("UTC0", [] { EXPECT_EQ(UtcOffsetSeconds(), 0); });
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace Dialogs {
 namespace {
 
 struct THooks {
-    TTextHook Message, Error;
+    TTextHook Message, Information, Error;
     std::function<void()> Beep;
 };
 
@@ -29,26 +29,14 @@ QString& Title()
     return title;
 }
 
-// Room in a title bar besides its caption: the window menu's icon, the close button and the
-// window manager's margins.
-constexpr int kTitleBarRoom = 96;
-
-// The narrowest box that shows its whole caption: the caption in a bold title font (as most
-// window managers draw it) and the title bar's buttons.
-int MinimumBoxWidth(const QWidget& box)
-{
-    QFont title = QApplication::font("QMdiSubWindowTitleBar");
-    title.setBold(true);
-    return QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
-}
-
 void ShowBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    WindowFrame::MakeDialogFrame(&box);
     // Wide enough for the whole caption, which the window manager would cut otherwise.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(MinimumBoxWidth(box), 0, QSizePolicy::Minimum),
+        grid->addItem(new QSpacerItem(WindowFrame::CaptionWidth(box), 0, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     WindowFrame::PlaceFramed(&box, {});  // the framed box centred on the screen
     box.exec();
@@ -72,6 +60,13 @@ void ShowMessage(const QString& text)
     if (Hooks().Message)
         return Hooks().Message(text);
     ShowBox(QMessageBox::NoIcon, text);
+}
+
+void ShowInformation(const QString& text)
+{
+    if (Hooks().Information)
+        return Hooks().Information(text);
+    ShowBox(QMessageBox::Information, text);
 }
 
 QString ErrorDisplayText(const QString& errorText)
@@ -103,6 +98,11 @@ void SetMessageHook(TTextHook hook)
 {
     Hooks().Message = std::move(hook);
 }
+void SetInformationHook(TTextHook hook)
+{
+    Hooks().Information = std::move(hook);
+}
+
 void SetErrorHook(TTextHook hook)
 {
     Hooks().Error = std::move(hook);

@@ -17,6 +17,8 @@ QString ApplicationTitle();
 // A plain message: the title as caption, the text, no icon, one OK button, centred on the
 // screen. Returns when the user has closed it.
 void ShowMessage(const QString& text);
+// The same with an information icon: something the user should know, that stops nothing.
+void ShowInformation(const QString& text);
 
 // The text that the error display shows for an error: its own text with a final "." added
 // when its last character's code is above that of ".".
@@ -32,6 +34,7 @@ void Beep();
 // function restores the real one.
 using TTextHook = std::function<void(const QString&)>;
 void SetMessageHook(TTextHook hook);
+void SetInformationHook(TTextHook hook);
 void SetErrorHook(TTextHook hook);  // receives the text as displayed, "." included
 void SetBeepHook(std::function<void()> hook);
 

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/OpenDialog.h"
 
+#include <iterator>
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMimeDatabase>
 #include <QSettings>
+#include <QTreeView>
 
 namespace Dialogs {
 
@@ -33,6 +40,76 @@ void KeepNoDialogSettings()
     (void)done;
 }
 
+// The file list's size, type and date columns in Russian, whatever the system's locale: Qt's
+// file model writes them in the system's locale and the type in the default one (C on many
+// machines, so "Folder", "plain text document", "26 Dec 2026").
+class TRussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case 1: return info.isDir() ? QString() : Size(info.size());
+        case 2: return Type(info);
+        case 3: return FRussian.toString(info.lastModified(), QLocale::ShortFormat);
+        default: return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+    // "512 Б", "216,9 КБ", "1,5 МБ": binary multiples with the units as Russian writes them.
+    QString Size(qint64 bytes) const
+    {
+        static const char* const kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+        if (bytes < 1024)
+            return FRussian.toString(bytes) + QStringLiteral(" Б");
+        double value = bytes / 1024.0;
+        size_t unit = 0;
+        while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+            value /= 1024;
+            ++unit;
+        }
+        return FRussian.toString(value, 'f', 1) + ' ' + QString::fromUtf8(kUnits[unit]);
+    }
+
+    // What the file is: a folder, or its MIME type's Russian name where the system's
+    // shared-mime-info gives one, or "Файл CRD" by its extension.
+    QString Type(const QFileInfo& info) const
+    {
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        const QLocale before;
+        QLocale::setDefault(FRussian);  // QMimeType names itself in the default locale
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+        QString comment = type.isValid() && !type.isDefault() ? type.comment() : QString();
+        QLocale::setDefault(before);
+        if (!comment.isEmpty() && comment != type.name())
+            return comment;
+        const QString suffix = info.suffix().toUpper();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix;
+    }
+
+private:
+    QLocale FRussian{QLocale::Russian, QLocale::Russia};
+};
+
+// The name takes the room that the other columns leave; they fit their texts.
+void FitColumns(QFileDialog& box)
+{
+    auto* list = box.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 }  // namespace
 
 bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent)
@@ -53,6 +130,10 @@ bool ExecuteOpenDialog(TOpenDialog& dialog, QWidget* parent)
     box.setNameFilter(dialog.Filter);
     box.setDefaultSuffix(dialog.DefaultExt);
     box.setSizeGripEnabled(true);
+    box.setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    box.setWindowFlag(Qt::WindowMinimizeButtonHint, false);  // modal: never out of sight
+    box.setProxyModel(new TRussianFileColumns(&box));
+    FitColumns(box);
     // The last chosen file, or else the process's current folder: never a folder that the
     // user only browsed to in an earlier, cancelled dialog.
     if (dialog.FileName.isEmpty())

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WindowFrame.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -43,7 +45,9 @@ private:
         } else if (const QScreen* screen = FWindow->screen()) {
             const QSize outer = FWindow->size() + frame;
             const QRect area = screen->availableGeometry();
-            FWindow->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+            // The room left over shared on both sides, for even sizes as for odd ones.
+            FWindow->move(area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                  (area.height() - outer.height()) / 2));
         }
     }
 
@@ -92,6 +96,47 @@ QSize FrameSize(const QWidget& window)
 void PlaceFramed(QWidget* window, TPlacement placement)
 {
     new TFramePlacer(window, placement);
+}
+
+namespace {
+
+// Brings its window back from the minimised state as soon as it gets there.
+class TUnminimiser : public QObject {
+public:
+    explicit TUnminimiser(QWidget* window) : QObject(window), FWindow(window)
+    {
+        window->installEventFilter(this);
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FWindow && event->type() == QEvent::WindowStateChange &&
+            FWindow->isMinimized())
+            QTimer::singleShot(0, FWindow, [window = FWindow] {
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
+        return false;
+    }
+    QWidget* FWindow;
+};
+
+}  // namespace
+
+int CaptionWidth(const QWidget& window)
+{
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(window.windowTitle()) + kTitleBarRoom;
+}
+
+void MakeDialogFrame(QWidget* dialog)
+{
+    dialog->setWindowFlags(kDialogFlags);
+    new TUnminimiser(dialog);
 }
 
 }  // namespace WindowFrame

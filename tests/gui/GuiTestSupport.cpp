@@ -26,6 +26,7 @@
 TDialogRecorder::TDialogRecorder()
 {
     Dialogs::SetMessageHook([this](const QString& text) { Messages.push_back(text); });
+    Dialogs::SetInformationHook([this](const QString& text) { Informations.push_back(text); });
     Dialogs::SetErrorHook([this](const QString& text) { Errors.push_back(text); });
     Dialogs::SetBeepHook([this] { ++Beeps; });
     Dialogs::SetOpenDialogHook([this](const Dialogs::TOpenDialog& dialog) {
@@ -41,6 +42,7 @@ TDialogRecorder::TDialogRecorder()
 TDialogRecorder::~TDialogRecorder()
 {
     Dialogs::SetMessageHook({});
+    Dialogs::SetInformationHook({});
     Dialogs::SetErrorHook({});
     Dialogs::SetBeepHook({});
     Dialogs::SetOpenDialogHook({});
@@ -68,6 +70,7 @@ void TProgramTest::TearDown()
     Boxes.reset();
     AppPaths::SetSettingsFilePathForTesting({});
     SetClockForTesting({});
+    SetUtcOffsetForTesting({});
 }
 
 void TProgramTest::WriteSettings(const std::string& bytes)

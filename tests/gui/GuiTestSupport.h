@@ -35,6 +35,7 @@ public:
     TDialogRecorder();
     ~TDialogRecorder();
     std::vector<QString> Messages;
+    std::vector<QString> Informations;  // the boxes with an information icon
     std::vector<QString> Errors;
     int Beeps = 0;
     std::deque<std::optional<QString>> OpenDialogAnswers;

@@ -3,12 +3,17 @@
 // own: the folder it opens in, and that it keeps no settings between uses or runs.
 #include "ui/OpenDialog.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,68 @@ TEST_F(OpenDialogTest, NeitherReadsNorWritesSettingsThatAnEarlierProgramLeft)
     EXPECT_EQ(QFileInfo(settingsPath).lastModified().toString(Qt::ISODateWithMs),
               written.toString(Qt::ISODateWithMs));
     EXPECT_EQ(EntriesBelow(Home.path()), (QStringList{"config", "config/QtProject.conf"}));
+}
+
+// The file list speaks Russian whatever the system's locale (the tests run in C): sizes,
+// types and dates, and its columns fit the dialog's width with every text whole.
+TEST_F(OpenDialogTest, ListsFilesInRussianInColumnsThatFit)
+{
+    ASSERT_TRUE(QDir(Work.path()).mkpath("sub"));
+    const QString path = Work.filePath("20050612-1030.CRD");
+    {
+        QFile data(path);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write(QByteArray(2150, ' '));
+        data.flush();
+        ASSERT_TRUE(data.setFileTime(QDateTime(QDate(2005, 6, 12), QTime(10, 30)),
+                                     QFileDevice::FileModificationTime));
+    }
+    QStringList file, folder;
+    bool fits = false;
+    WhenModalOpens([&](QWidget* widget) {
+        auto* list = widget->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* model = list->model();
+        const auto row = [&](const QString& name) {
+            QStringList texts;
+            const QModelIndex parent = list->rootIndex();
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                if (model->index(r, 0, parent).data().toString() == name)
+                    for (int c = 0; c < 4; ++c)
+                        texts << model->index(r, c, parent).data().toString();
+            return texts;
+        };
+        (void)QTest::qWaitFor(
+            [&] { return row("sub").size() == 4 && row("20050612-1030.CRD").size() == 4; }, 5000);
+        file = row("20050612-1030.CRD");
+        folder = row("sub");
+        QHeaderView* header = list->header();
+        int total = 0;
+        fits = true;
+        for (int c = 0; c < header->count(); ++c) {
+            total += header->sectionSize(c);
+            const int textWidth = list->fontMetrics().horizontalAdvance(
+                model->headerData(c, Qt::Horizontal).toString());
+            fits = fits && header->sectionSize(c) >= textWidth;
+        }
+        fits = fits && total <= list->viewport()->width();
+        if (file.size() == 4)
+            fits = fits &&
+                   header->sectionSize(1) >= list->fontMetrics().horizontalAdvance(file[1]) &&
+                   header->sectionSize(3) >= list->fontMetrics().horizontalAdvance(file[3]);
+        static_cast<QDialog*>(widget)->reject();
+    });
+    Dialogs::TOpenDialog dialog{"Выберите файл", "Первичные данные координат (*.CR?)", "CRD", path};
+    EXPECT_FALSE(Dialogs::ExecuteOpenDialog(dialog, nullptr));
+    ASSERT_EQ(file.size(), 4);
+    EXPECT_EQ(file[1], "2,1 КБ");
+    EXPECT_EQ(file[3], "12.06.2005 10:30");
+    EXPECT_FALSE(file[2].contains(QRegularExpression("[A-Za-z]"))) << file[2].toStdString();
+    EXPECT_TRUE(file[2].contains(QRegularExpression("[А-Яа-я]"))) << file[2].toStdString();
+    ASSERT_EQ(folder.size(), 4);
+    EXPECT_EQ(folder[2], "Папка");
+    EXPECT_EQ(folder[1], "");
+    EXPECT_TRUE(fits);
 }
 
 }  // namespace

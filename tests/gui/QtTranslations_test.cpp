@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,20 @@ TEST(QtTranslationsTest, QtsDialogsAreInRussian)
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "Отмена");
     EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), "&Открыть");
+}
+
+// The open dialog saves its state in Qt's own settings file when it closes; in the tests
+// that file lies in a directory of the test's own, not in the user's configuration.
+TEST(QtTranslationsTest, QtsDialogSettingsStayInTheTestsDirectory)
+{
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    const QString configuration =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_TRUE(configuration.startsWith(QDir::tempPath() + '/')) << configuration.toStdString();
+    EXPECT_NE(configuration, QDir::homePath() + "/.config");
 }
 
 }  // namespace

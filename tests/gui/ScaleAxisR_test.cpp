@@ -2,6 +2,8 @@
 // The axis scale dialog, driven through the real dialog.
 #include "plot/ScaleAxisR.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,6 +275,62 @@ TEST_F(AxisDialogTest, AnyMouseButtonOnAnAxisOpensIt)
     }
     EXPECT_EQ(opened, 3);
     EXPECT_EQ(Boxes->Beeps, 0);
+}
+
+// Typing into a box that has just taken the focus replaces its text: «100» typed on opening
+// is 100, not «90.00100» (a valid 90.001 that would silently give the axis a wrong range).
+TEST_F(AxisDialogTest, ABoxTakingTheFocusSelectsItsText)
+{
+    ApplyNorthernDefault();
+    struct TStep {
+        const char* Name;
+        std::function<void(TScaleAxisFormR&)> Focus;  // empty: as the dialog opens
+        QLineEdit* (TScaleAxisFormR::*Edit)() const;
+        const char* Selected;
+    };
+    const TStep steps[] = {
+        {"opening", {}, &TScaleAxisFormR::MinEdit, "90.00"},
+        {"Tab", [](TScaleAxisFormR& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Tab); },
+         &TScaleAxisFormR::MaxEdit, "270.00"},
+        {"Shift+Tab",
+         [](TScaleAxisFormR& d) {
+             d.MaxEdit()->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(d.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+         },
+         &TScaleAxisFormR::MinEdit, "90.00"},
+        {"Alt+X",
+         [](TScaleAxisFormR& d) { QTest::keyClick(d.focusWidget(), Qt::Key_X, Qt::AltModifier); },
+         &TScaleAxisFormR::MaxEdit, "270.00"},
+    };
+    for (const TStep& step : steps) {
+        QString selected, typed;
+        bool focused = false;
+        Edit(Bottom(), [&](TScaleAxisFormR& d) {
+            d.activateWindow();
+            ProcessEvents();
+            if (step.Focus)
+                step.Focus(d);
+            QLineEdit* edit = (d.*step.Edit)();
+            focused = edit->hasFocus();
+            selected = edit->selectedText();
+            QTest::keyClicks(edit, "100");
+            typed = edit->text();
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(focused) << step.Name;
+        EXPECT_EQ(selected, QString::fromUtf8(step.Selected)) << step.Name;
+        EXPECT_EQ(typed, "100") << step.Name;
+    }
+}
+
+TEST(AxisDialogFrame, HasNeitherMinimiseNorMaximise)
+{
+    TScaleAxisFormR dialog(nullptr);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
 }
 
 }  // namespace

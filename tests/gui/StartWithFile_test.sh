@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The window program itself started with a file, under a virtual display: a file whose name
 # carries no start time brings up the program's message box (the load ran at start-up, as
-# from the open dialog); the sample run loads without any box; two files are a usage error.
+# from the open dialog); the sample run loads without any box; --help, --version and two
+# files (a usage error) answer without a display.
 #
 #   StartWithFile_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -18,10 +19,23 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The command line is answered without a display, before the windowing system starts.
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 status=0
-QT_QPA_PLATFORM=offscreen "$varn" a.CRD b.CRD 2>"$work/usage.err" || status=$?
+"${nodisplay[@]}" "$varn" a.CRD b.CRD >"$work/usage.out" 2>"$work/usage.err" || status=$?
 [ "$status" -eq 2 ] || fail "two files: exit status $status, not 2"
-grep -qx 'Usage: varn \[FILE\]' "$work/usage.err" || fail "two files: no usage line"
+[ "$(cat "$work/usage.err")" = 'Usage: varn [FILE]' ] || fail "two files: $(cat "$work/usage.err")"
+[ ! -s "$work/usage.out" ] || fail "two files: output on standard output"
+status=0
+"${nodisplay[@]}" "$varn" --help >"$work/help.out" 2>"$work/help.err" || status=$?
+[ "$status" -eq 0 ] || fail "--help: exit status $status"
+[ "$(head -1 "$work/help.out")" = 'Usage: varn [FILE]' ] || fail "--help: no usage line"
+grep -q -- '--version' "$work/help.out" || fail "--help does not list --version"
+[ ! -s "$work/help.err" ] || fail "--help: $(cat "$work/help.err")"
+status=0
+"${nodisplay[@]}" "$varn" --version >"$work/version.out" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "--version: exit status $status"
+grep -qx 'varn [0-9][0-9A-Za-z.+~]*' "$work/version.out" || fail "--version: $(cat "$work/version.out")"
 
 display=
 for n in $(seq 150 250); do

@@ -2,6 +2,8 @@
 // The scaling commands and the fit tolerance dialog.
 #include "panel/VarnMFL.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include "panel/ScaleSunL.h"
 #include "plot/HSunPLOTL.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "ui/WindowFrame.h"
 
 namespace {
 
@@ -280,7 +283,9 @@ TEST_F(ToleranceDialogTest, HasItsOuterSizeWithTheMeasuredFrameAndIsCentred)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     Panel->ScalesItem()->trigger();
-    EXPECT_EQ(outer.size(), QSize(241, 114));
+    // As designed, or wider where the window manager's title font needs it for the caption.
+    TScaleSunFormL probe(nullptr);
+    EXPECT_EQ(outer.size(), QSize(std::max(241, WindowFrame::CaptionWidth(probe)), 114));
     EXPECT_LE((outer.center() - area.center()).manhattanLength(), 1);
 }
 
@@ -341,6 +346,45 @@ TEST_F(ToleranceDialogTest, ACorrectedEntryIsAcceptedAndCancelChangesNothing)
     Panel->ScalesItem()->trigger();
     EXPECT_EQ(Panel->ElTolerance(), 15);
     EXPECT_EQ(Panel->AzTolerance(), 30);
+}
+
+TEST(ToleranceDialogFrame, CloseOnlyAndWideEnoughForItsCaption)
+{
+    TScaleSunFormL dialog(nullptr);
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    // A fixed size: a window manager offers no maximise for it.
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    // With a large title font the caption needs more than the designed 241 pixels.
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    const QFont saved = title;
+    title.setPixelSize(24);
+    QApplication::setFont(title, "QMdiSubWindowTitleBar");
+    TScaleSunFormL wide(nullptr);
+    const int needed = WindowFrame::CaptionWidth(wide);
+    QApplication::setFont(saved, "QMdiSubWindowTitleBar");
+    ASSERT_GT(needed, 241);
+    wide.show();
+    QTest::qWait(1000);  // until the frame has been measured and the dialog sized
+    EXPECT_EQ(wide.frameGeometry().size(), QSize(needed, 114));
+}
+
+TEST_F(ToleranceDialogTest, OpensWithTheElevationSelected)
+{
+    QString selected, typed;
+    WhenModalOpens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<TScaleSunFormL*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        selected = dialog->ElEdit()->selectedText();
+        QTest::keyClicks(dialog->ElEdit(), "15");
+        typed = dialog->ElEdit()->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Panel->ScalesItem()->trigger();
+    EXPECT_EQ(selected, "10");
+    EXPECT_EQ(typed, "15");
 }
 
 }  // namespace
