@@ -20,7 +20,7 @@ extern double StationLat, StationLong, StationHeight;
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation);
 
 // The same for `count` instants at once, at the width of the machine's vector units: each
-// result within 1e-12 rad of SunAzEl's for its instant. Keeps no state of its own, so threads
+// result SunAzEl's for its instant, bit for bit. Keeps no state of its own, so threads
 // may call it at the same time; the values that SunAzEl keeps are left as its last instant
 // gives them, for the calling thread.
 void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
