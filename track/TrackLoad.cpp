@@ -169,7 +169,8 @@ TFileStart ReadFileStart(const std::string& path, const std::string& settingsPat
     return start;
 }
 
-bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer)
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer,
+              std::string* stopText)
 {
     TTrackEvents& events = printer.Events();
     TFileSun fileSun(sun, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
@@ -179,7 +180,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
     TBlockStore store;  // outlives the chunks, which give their blocks back as they go
     TReading reading;
     bool stopped = false;
-    std::string stopText;
+    std::string stoppedBy;
     try {
         events.Start(start.NameStart);
         if (start.NameStart == 0)
@@ -196,18 +197,20 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
         }
     } catch (const std::bad_alloc&) {
         stopped = true;
-        stopText = kOutOfMemoryText;
+        stoppedBy = kOutOfMemoryText;
     } catch (const std::exception& error) {
         // The file did not open, or its start ran out of memory. Chunks may still be
         // finishing: they write `reading`.
         stopped = true;
-        stopText = error.what();
+        stoppedBy = error.what();
     }
     job.WaitForWork();
     if (stopped && !reading.Failed) {
         reading.Failed = true;
-        reading.ErrorText = std::move(stopText);
+        reading.ErrorText = std::move(stoppedBy);
     }
+    if (reading.Failed && stopText != nullptr)
+        *stopText = reading.ErrorText;
 
     const bool loaded = !reading.Failed && reading.Records > 0;
     if (!loaded)
