@@ -16,9 +16,9 @@
 // of sine and cosine on |r| <= pi/4 to the 17th and 18th power, whose next terms are below
 // 10^-19; the tangent is their quotient. The arctangent reduces |x| above 1 to its reciprocal
 // (atan x = pi/2 - atan 1/x), then to the nearest quarter c (atan r = atan c +
-// atan((r - c)/(1 + r c)), |argument| <= 1/8), where the Taylor series to the 17th power leaves
-// less than 10^-18; ArcTan2 does the same on min(|x|, |y|)/max(|x|, |y|) and places the angle in
-// its quadrant.
+// atan((r - c)/(1 + r c)), |argument| <= 1/8, the reciprocal and the quotient formed in one
+// division), where the Taylor series to the 17th power leaves less than 10^-18; ArcTan2 does
+// the same on min(|x|, |y|)/max(|x|, |y|) and places the angle in its quadrant.
 //
 // References:
 //   W. J. Cody, W. Waite, Software Manual for the Elementary Functions, Prentice-Hall, 1980
@@ -126,17 +126,32 @@ inline TReal Tan(TReal x)
     return Select(odd != 0.0, -c / s, s / c);
 }
 
-// ArcTanOfUnit: atan r for 0 <= r <= 1, from the nearest quarter c = k/4.
+// Finite: x >= 0 with infinity as 10^300, whose arctangents are the same doubles; a value that
+// is not a number stays one.
 template <class TReal>
-inline TReal ArcTanOfUnit(TReal r)
+inline TReal Finite(TReal x)
 {
-    const TReal k = Trunc(r * 4.0 + 0.5);
+    return Select(x > 1e300, 1e300, x);
+}
+
+// ArcTanOfRatio: atan(num/den) for 0 <= num <= den, 0 < den <= 10^300, from the nearest
+// quarter c = k/4 of num/den: atan c + atan t with t = (num - c den)/(den + c num), one
+// division.
+//   Note: c is chosen by comparing num with den times the quarters' midpoints, which needs no
+//   quotient; where a product rounds across a midpoint, |t| is a hair above 1/8.
+template <class TReal>
+inline TReal ArcTanOfRatio(TReal num, TReal den)
+{
+    const TReal k =
+        Select(num > 0.875 * den, 4.0,
+               Select(num > 0.625 * den, 3.0,
+                      Select(num > 0.375 * den, 2.0, Select(num > 0.125 * den, 1.0, 0.0))));
     const TReal c = k * 0.25;
     const TReal atanC =
         Select(k > 3.5, kArcTanQuarter4,
                Select(k > 2.5, kArcTanQuarter3,
                       Select(k > 1.5, kArcTanQuarter2, Select(k > 0.5, kArcTanQuarter1, 0.0))));
-    const TReal t = (r - c) / (1.0 + r * c);
+    const TReal t = (num - c * den) / (den + c * num);
     const TReal z = t * t;
     const TReal p =
         -1.0 / 3.0 +
@@ -147,13 +162,13 @@ inline TReal ArcTanOfUnit(TReal r)
     return atanC + (t + t * z * p);
 }
 
-// ArcTan: the arctangent of x, in [-pi/2, pi/2].
+// ArcTan: the arctangent of x, in [-pi/2, pi/2]; above 1, pi/2 - atan(1/|x|).
 template <class TReal>
 inline TReal ArcTan(TReal x)
 {
     const TReal a = Abs(x);
     const auto inverted = a > 1.0;
-    const TReal angle = ArcTanOfUnit(Select(inverted, 1.0 / Select(inverted, a, 1.0), a));
+    const TReal angle = ArcTanOfRatio(Select(inverted, 1.0, a), Select(inverted, Finite(a), 1.0));
     const TReal magnitude = Select(inverted, kHalfPi - angle, angle);
     return Select(x < 0.0, -magnitude, magnitude);
 }
@@ -166,7 +181,7 @@ inline TReal ArcTan2(TReal y, TReal x)
     const TReal ax = Abs(x), ay = Abs(y);
     const auto steep = ay > ax;
     const TReal smaller = Select(steep, ax, ay), larger = Select(steep, ay, ax);
-    const TReal angle = ArcTanOfUnit(smaller / Select(larger != 0.0, larger, 1.0));
+    const TReal angle = ArcTanOfRatio(Finite(smaller), Select(larger != 0.0, Finite(larger), 1.0));
     const TReal first = Select(steep, kHalfPi - angle, angle);  // first quadrant
     const TReal upper = Select(x < 0.0, kPi - first, first);
     return Select(y < 0.0, -upper, upper);

@@ -115,7 +115,8 @@ TEST(TrigonometryTest, ArcTangentsCoverTheAxesAndInfinity)
                                              {0, -1, pi},
                                              {1, 1, pi / 4},
                                              {-1, -1, -3 * pi / 4},
-                                             {inf, 1, pi / 2}})
+                                             {inf, 1, pi / 2},
+                                             {inf, inf, pi / 4}})
         EXPECT_EQ(Trigonometry::ArcTan2(c.FY, c.FX), c.FExpected) << c.FY << ", " << c.FX;
     EXPECT_EQ(Trigonometry::ArcTan(inf), pi / 2);
     EXPECT_EQ(Trigonometry::ArcTan(-inf), -pi / 2);
