@@ -20,9 +20,7 @@ ctest --preset sanitize --parallel "$(nproc)"
 # The optimised build that users run: the same tests, the same expected bytes.
 cmake --preset release-test
 cmake --build --preset release-test
-# gui_OpenDialog_test runs in the sanitized build only: optimised, its probe's third dialog
-# often ignores the file chosen for it and stays open until the test's timeout.
-ctest --preset release-test --parallel "$(nproc)" --exclude-regex '^gui_OpenDialog_test$'
+ctest --preset release-test --parallel "$(nproc)"
 
 if [ -x fuzz/smoke.sh ]; then
   fuzz/smoke.sh
