@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds Varn with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds Varn with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
+# builds it as users run it (Release) and runs every test there too.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --preset sanitize --parallel "$(nproc)"
+
+# The optimised build that users run: the same tests, the same expected bytes.
+cmake --preset release-test
+cmake --build --preset release-test
+ctest --preset release-test --parallel "$(nproc)"
 
 if [ -x fuzz/smoke.sh ]; then
   fuzz/smoke.sh

@@ -4,13 +4,13 @@
 // operations under the same names (arithmetic, comparisons, Select, Sin, Cos, Tan, ArcTan,
 // ArcTan2, Sqrt, Trunc, Abs), so that one text of a formula serves both.
 //
-// On doubles the operations are those of <cmath>; a comparison gives a bool and Select is the
-// conditional operator. On lanes each operation acts lane by lane: a comparison gives a
-// TLaneMask<N>, Select picks from two lanes by the mask, and the trigonometric functions are
-// the vector forms of glibc's vector maths library (libmvec), which agree with <cmath> to a few
-// units in the last place. The lanes use GCC's vector extensions; their trigonometric functions
-// exist in a translation unit compiled for the instruction set of their width: 8 lanes with
-// AVX-512 (-mavx512f), 4 lanes with AVX2 (-mavx2).
+// On doubles a comparison gives a bool and Select is the conditional operator. On lanes each
+// operation acts lane by lane: a comparison gives a TLaneMask<N> and Select picks from two lanes
+// by the mask. Sqrt, Trunc and Abs are exact or correctly rounded on both. The trigonometric
+// functions are ephemeris/Trigonometry.h's, one text for both types, so that a lane gives the
+// bits that the double gives. The lanes use GCC's vector extensions and exist in a translation
+// unit compiled for the instruction set of their width: 8 lanes with AVX-512 (-mavx512f),
+// 4 lanes with AVX2 (-mavx2).
 #pragma once
 
 #include <cmath>
@@ -21,26 +21,6 @@ namespace SunPos::Lanes {
 
 // ---- On doubles ----
 
-inline double Sin(double x)
-{
-    return std::sin(x);
-}
-inline double Cos(double x)
-{
-    return std::cos(x);
-}
-inline double Tan(double x)
-{
-    return std::tan(x);
-}
-inline double ArcTan(double x)
-{
-    return std::atan(x);
-}
-inline double ArcTan2(double y, double x)
-{
-    return std::atan2(y, x);
-}
 inline double Sqrt(double x)
 {
     return std::sqrt(x);
@@ -57,6 +37,33 @@ inline double Abs(double x)
 inline double Select(bool condition, double a, double b)
 {
     return condition ? a : b;
+}
+
+}  // namespace SunPos::Lanes
+
+#include "ephemeris/Trigonometry.h"
+
+namespace SunPos::Lanes {
+
+inline double Sin(double x)
+{
+    return Trigonometry::Sin(x);
+}
+inline double Cos(double x)
+{
+    return Trigonometry::Cos(x);
+}
+inline double Tan(double x)
+{
+    return Trigonometry::Tan(x);
+}
+inline double ArcTan(double x)
+{
+    return Trigonometry::ArcTan(x);
+}
+inline double ArcTan2(double y, double x)
+{
+    return Trigonometry::ArcTan2(y, x);
 }
 
 }  // namespace SunPos::Lanes
@@ -143,52 +150,44 @@ struct TLanes {
 
 }  // namespace SunPos::Lanes
 
-#if defined(__x86_64__) && defined(__GLIBC__)
-#include <immintrin.h>
+// The trigonometric functions of the lanes, as those of doubles.
+namespace SunPos::Lanes {
 
-// libmvec's vector forms: N lanes in one vector register, the same function in each lane,
-// named by the x86-64 vector function ABI as _ZGV<isa>N<width><arguments>_<function>, isa e for
-// AVX-512 and d for AVX2. They set no errno and keep no state.
-#define VARN_LIBMVEC(width, isa)                                                                   \
-    extern "C" {                                                                                   \
-    __attribute__((const))                                                                         \
-    TLanes<width>::TRaw _ZGV##isa##N##width##v_sin(TLanes<width>::TRaw) noexcept;                  \
-    __attribute__((const))                                                                         \
-    TLanes<width>::TRaw _ZGV##isa##N##width##v_cos(TLanes<width>::TRaw) noexcept;                  \
-    __attribute__((const))                                                                         \
-    TLanes<width>::TRaw _ZGV##isa##N##width##v_tan(TLanes<width>::TRaw) noexcept;                  \
-    __attribute__((const))                                                                         \
-    TLanes<width>::TRaw _ZGV##isa##N##width##v_atan(TLanes<width>::TRaw) noexcept;                 \
-    __attribute__((const))                                                                         \
-    TLanes<width>::TRaw _ZGV##isa##N##width##vv_atan2(TLanes<width>::TRaw,                         \
-                                                      TLanes<width>::TRaw) noexcept;               \
-    }                                                                                              \
-    inline TLanes<width> Sin(TLanes<width> x)                                                      \
-    {                                                                                              \
-        return TLanes<width>(_ZGV##isa##N##width##v_sin(x.FRaw));                                  \
-    }                                                                                              \
-    inline TLanes<width> Cos(TLanes<width> x)                                                      \
-    {                                                                                              \
-        return TLanes<width>(_ZGV##isa##N##width##v_cos(x.FRaw));                                  \
-    }                                                                                              \
-    inline TLanes<width> Tan(TLanes<width> x)                                                      \
-    {                                                                                              \
-        return TLanes<width>(_ZGV##isa##N##width##v_tan(x.FRaw));                                  \
-    }                                                                                              \
-    inline TLanes<width> ArcTan(TLanes<width> x)                                                   \
-    {                                                                                              \
-        return TLanes<width>(_ZGV##isa##N##width##v_atan(x.FRaw));                                 \
-    }                                                                                              \
-    inline TLanes<width> ArcTan2(TLanes<width> y, TLanes<width> x)                                 \
-    {                                                                                              \
-        return TLanes<width>(_ZGV##isa##N##width##vv_atan2(y.FRaw, x.FRaw));                       \
-    }
+template <std::size_t N>
+inline TLanes<N> Sin(TLanes<N> x)
+{
+    return Trigonometry::Sin(x);
+}
+template <std::size_t N>
+inline TLanes<N> Cos(TLanes<N> x)
+{
+    return Trigonometry::Cos(x);
+}
+template <std::size_t N>
+inline TLanes<N> Tan(TLanes<N> x)
+{
+    return Trigonometry::Tan(x);
+}
+template <std::size_t N>
+inline TLanes<N> ArcTan(TLanes<N> x)
+{
+    return Trigonometry::ArcTan(x);
+}
+template <std::size_t N>
+inline TLanes<N> ArcTan2(TLanes<N> y, TLanes<N> x)
+{
+    return Trigonometry::ArcTan2(y, x);
+}
+
+}  // namespace SunPos::Lanes
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 
 namespace SunPos::Lanes {
 
 #if defined(__AVX512F__)
 #define VARN_HAS_LANES_8 1
-VARN_LIBMVEC(8, e)
 
 // In the zero-masking forms with every lane selected: GCC 12's plain forms start from an
 // undefined register and warn about it.
@@ -206,7 +205,6 @@ inline TLanes<8> Trunc(TLanes<8> x)
 
 #if defined(__AVX2__)
 #define VARN_HAS_LANES_4 1
-VARN_LIBMVEC(4, d)
 
 inline TLanes<4> Sqrt(TLanes<4> x)
 {
@@ -220,6 +218,5 @@ inline TLanes<4> Trunc(TLanes<4> x)
 
 }  // namespace SunPos::Lanes
 
-#undef VARN_LIBMVEC
-#endif  // x86-64 with glibc
+#endif  // x86-64
 #endif  // GCC

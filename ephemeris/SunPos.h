@@ -24,6 +24,7 @@ extern double StationLat, StationLong, StationHeight;
 void SunAzEl(TDateTime instant, double& azimuth, double& elevation);
 
 // SunAzElMany (the window's station): SunAzElMany for the station of the variables above.
+// Each result is SunAzEl's for its instant, bit for bit.
 void SunAzElMany(const TDateTime* instants, std::size_t count, double* azimuths,
                  double* elevations);
 

@@ -13,6 +13,11 @@
 //   never waits on us for more than a moment. The lease is not needed for correctness:
 //   where it cannot be had for another reason (not the file's owner and no CAP_LEASE, a file
 //   system without leases, a system without F_SETLEASE) the file is read without it.
+// - A lease needs the file's owner (or CAP_LEASE), so where writers are refused the file is
+//   also watched (inotify on Linux) from the open to the end of the reading: a write or a
+//   truncation seen by the watch, or a size or modification time at the end other than at
+//   the open, is the sharing error, for every reader. A writer that holds the file open but
+//   writes nothing is seen only by the lease.
 // - A file that ends short of the size it had when it was opened, or of what has been read,
 //   was cut while it was read: a read fault, never a short success.
 #include "platform/ReadOnlyFile.h"
@@ -24,9 +29,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
+
 #include "platform/Errors.h"
 
 namespace {
+
+bool gWriterLockTaken = true;  // false only in tests
 
 // The Windows error code that matches a POSIX errno, for the texts of EInOutError.
 int WindowsCodeOf(int error)
@@ -123,6 +134,55 @@ void ReleaseLease([[maybe_unused]] int handle)
 #endif
 }
 
+std::int64_t ModifiedNanoseconds(const struct stat& info)
+{
+#if defined(__APPLE__)
+    const struct timespec& modified = info.st_mtimespec;
+#else
+    const struct timespec& modified = info.st_mtim;
+#endif
+    return std::int64_t(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
+}
+
+// Starts watching the open file `handle` for writes and truncations, also those that keep its
+// size and its modification time within the clock's step; -1 where the system watches nothing
+// (the size and the time are still compared).
+//   Note: the watch is set through /proc/self/fd, on the file that is open, not on whatever
+//   the path names by now.
+int WatchForWrites([[maybe_unused]] int handle, [[maybe_unused]] const std::string& path)
+{
+#if defined(__linux__)
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    if (::inotify_add_watch(watch, self.c_str(), IN_MODIFY) < 0 &&
+        ::inotify_add_watch(watch, path.c_str(), IN_MODIFY) < 0) {
+        ::close(watch);
+        return -1;
+    }
+    return watch;
+#else
+    return -1;
+#endif
+}
+
+// Whether the watch saw a write or a truncation since it was last asked.
+bool WatchSawWrite([[maybe_unused]] int watch)
+{
+    bool written = false;
+#if defined(__linux__)
+    alignas(inotify_event) char events[4096];
+    for (ssize_t count; (count = ::read(watch, events, sizeof events)) > 0;)  // EAGAIN: no more
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            written = written || (event->mask & IN_MODIFY) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+#endif
+    return written;
+}
+
 }  // namespace
 
 TReadOnlyFile::TReadOnlyFile(const std::string& path, TWriters writers)
@@ -145,15 +205,38 @@ TReadOnlyFile::TReadOnlyFile(const std::string& path, TWriters writers)
     if (flags < 0 || ::fcntl(handle.Value, F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw EInOutError(WindowsCodeOf(errno));
     FSizeAtOpen = std::uint64_t(info.st_size);
+    FModifiedAtOpen = ModifiedNanoseconds(info);
 
-    if (writers == TWriters::Refused)
-        FWritersRefused = TakeReadLease(handle.Value);
+    if (writers == TWriters::Refused) {
+        if (gWriterLockTaken)
+            FWritersRefused = TakeReadLease(handle.Value);
+        FWatched = true;
+        FWatch = WatchForWrites(handle.Value, path);
+    }
     FHandle = handle.Release();
 }
 
 TReadOnlyFile::~TReadOnlyFile()
 {
+    if (FWatch >= 0)
+        ::close(int(FWatch));
     ::close(int(FHandle));  // also ends a lease
+}
+
+void TReadOnlyFile::SetWriterLockForTests(bool taken)
+{
+    gWriterLockTaken = taken;
+}
+
+void TReadOnlyFile::CheckUnchanged()
+{
+    const bool written = FWatch >= 0 && WatchSawWrite(int(FWatch));
+    struct stat info {};
+    if (::fstat(int(FHandle), &info) != 0)
+        throw EInOutError(WindowsCodeOf(errno));
+    if (written || std::uint64_t(info.st_size) != FSizeAtOpen ||
+        ModifiedNanoseconds(info) != FModifiedAtOpen)
+        throw EInOutError(EInOutError::kSharingViolation);
 }
 
 std::size_t TReadOnlyFile::Read(char* buffer, std::size_t size)
@@ -170,6 +253,8 @@ std::size_t TReadOnlyFile::Read(char* buffer, std::size_t size)
         FWritersRefused = false;
         throw EInOutError(EInOutError::kSharingViolation);
     }
+    if (FWatched)
+        CheckUnchanged();
     if (count == 0) {
         struct stat info {};
         if (::fstat(handle, &info) != 0)

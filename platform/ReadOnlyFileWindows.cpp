@@ -70,6 +70,9 @@ TReadOnlyFile::~TReadOnlyFile()
     CloseHandle(HandleOf(FHandle));
 }
 
+// The sharing mode keeps every writer out, whoever reads: there is nothing to leave out.
+void TReadOnlyFile::SetWriterLockForTests(bool) {}
+
 std::size_t TReadOnlyFile::Read(char* buffer, std::size_t size)
 {
     DWORD count = 0;

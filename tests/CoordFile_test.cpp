@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -163,6 +164,34 @@ TEST_F(ReadTrackTest, AntennaPointsInDegreesWithTheSouthernRule)
         EXPECT_NEAR(points[2].AntennaAz, 177.6169164, 1e-6);
         EXPECT_NEAR(points[2].AntennaEl, -5.7295780, 1e-6);
     }
+}
+
+// The southern rule's edge: an azimuth of exactly 180 degrees stays 180, the next one above it
+// is plotted minus 360, in the file as in the rule itself; a northern station keeps both.
+TEST_F(ReadTrackTest, SouthernRuleAtExactly180DegreesAndJustAbove)
+{
+    const double half = std::numbers::pi;  // 180 degrees exactly, after the conversion
+    const double above = std::nextafter(half, 4.0);
+    ASSERT_EQ(half * AngleUnits::kDegreesPerRadian, 180.0);
+    const double aboveDegrees = above * AngleUnits::kDegreesPerRadian;
+    ASSERT_GT(aboveDegrees, 180.0);
+    struct TCase {
+        double Azimuth;  // radians
+        bool Southern;
+        double Plotted;  // degrees
+    };
+    for (const TCase& c :
+         {TCase{half, true, 180.0}, TCase{above, true, aboveDegrees - 360.0},
+          TCase{half, false, 180.0}, TCase{above, false, aboveDegrees}, TCase{-half, true, -180.0}})
+        EXPECT_EQ(CoordFile::PlotAzimuth(c.Azimuth, c.Southern), c.Plotted)
+            << c.Azimuth << (c.Southern ? " south" : " north");
+
+    const std::string path = Write("0 0 3.141592653589793 0\r\n1 0 3.1415926535897936 0\r\n");
+    SetStation(-33.92, 18.4, 10);
+    const auto points = Read(path, 0, 2);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].AntennaAz, 180.0);
+    EXPECT_EQ(points[1].AntennaAz, aboveDegrees - 360.0);
 }
 
 TEST_F(ReadTrackTest, SunAtTheRecordsInstantInUniversalTime)

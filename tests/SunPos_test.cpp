@@ -548,9 +548,10 @@ double Uniform(std::mt19937_64& engine)
     return (engine() >> 11) * 0x1.0p-53;
 }
 
-TEST(SunAzElManyTest, AgreesWithSunAzElFrom1900To2100AtEveryLatitude)
+TEST(SunAzElManyTest, GivesSunAzElsBitsFrom1900To2100AtEveryLatitude)
 {
     // Random instants and stations, a new station for every batch of a few hundred instants.
+    // The batch computes as SunAzEl computes, whichever form the machine picks: the same bits.
     TDateTime first = 0, last = 0;
     ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
     ASSERT_TRUE(TryEncodeDate(2100, 2, 28, last));
@@ -571,9 +572,9 @@ TEST(SunAzElManyTest, AgreesWithSunAzElFrom1900To2100AtEveryLatitude)
             double azimuth = 0, elevation = 0;
             SunAzEl(station, instants[i], azimuth, elevation);
             const double azimuthError = std::fabs(std::remainder(azimuths[i] - azimuth, 2 * kPi));
-            ASSERT_LE(azimuthError, 1e-12) << "instant " << instants[i] << " lat "
-                                           << station.Latitude << " el " << elevation * kDeg;
-            ASSERT_LE(std::fabs(elevations[i] - elevation), 1e-12)
+            ASSERT_EQ(azimuths[i], azimuth) << "instant " << instants[i] << " lat "
+                                            << station.Latitude << " el " << elevation * kDeg;
+            ASSERT_EQ(elevations[i], elevation)
                 << "instant " << instants[i] << " lat " << station.Latitude;
             worst = std::max({worst, azimuthError, std::fabs(elevations[i] - elevation)});
         }
@@ -644,10 +645,11 @@ std::vector<TBatchForm> BatchForms()
     };
 }
 
-TEST(SunPlacesTest, EveryFormAgreesWithSunAzEl)
+TEST(SunPlacesTest, EveryFormGivesSunAzElsBits)
 {
-    // Whichever form the machine picks, it gives SunAzEl's results; a lane that is not a
-    // number reports that it has not converged, except in the iteration itself.
+    // Every form that the machine has gives SunAzEl's results to the last bit, lanes and the
+    // instants left over alike; a lane that is not a number reports that it has not converged,
+    // except in the iteration itself.
     TDateTime first = 0, last = 0;
     ASSERT_TRUE(TryEncodeDate(1900, 3, 1, first));
     ASSERT_TRUE(TryEncodeDate(2100, 2, 28, last));
@@ -657,7 +659,7 @@ TEST(SunPlacesTest, EveryFormAgreesWithSunAzEl)
             continue;
         }
         std::mt19937_64 engine(21000228);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 200; ++round) {
             SetStation({-90 + 180 * Uniform(engine), -180 + 360 * Uniform(engine),
                         3000 * Uniform(engine)});
             const std::size_t count = 1 + engine() % 300;
@@ -672,9 +674,12 @@ TEST(SunPlacesTest, EveryFormAgreesWithSunAzEl)
             const std::size_t notANumber = engine() % count;
             jds[notANumber] = kNotGiven;
             std::unique_ptr<bool[]> converged(new bool[count]);
-            const TStationPlace station = StationPlace(StationLat / kDeg, StationHeight);
-            if (!form.FRun(jds.data(), dayFractions.data(), count, station, StationLong / kDeg,
-                           azimuths.data(), elevations.data(), converged.get())) {
+            // The station in radians as SunAzEl converts it.
+            const TStationPlace station =
+                StationPlace(StationLat * AngleUnits::kRadiansPerDegree, StationHeight);
+            if (!form.FRun(jds.data(), dayFractions.data(), count, station,
+                           StationLong * AngleUnits::kRadiansPerDegree, azimuths.data(),
+                           elevations.data(), converged.get())) {
                 std::printf("%s: not in this build\n", form.FName);
                 break;
             }
@@ -684,10 +689,8 @@ TEST(SunPlacesTest, EveryFormAgreesWithSunAzEl)
                     continue;
                 }
                 ASSERT_TRUE(converged[i]) << form.FName << ", lane " << i;
-                ASSERT_LE(std::fabs(std::remainder(azimuths[i] - expectedAz[i], 2 * kPi)), 1e-12)
-                    << form.FName << ", JD " << jds[i];
-                ASSERT_LE(std::fabs(elevations[i] - expectedEl[i]), 1e-12)
-                    << form.FName << ", JD " << jds[i];
+                ASSERT_EQ(azimuths[i], expectedAz[i]) << form.FName << ", JD " << jds[i];
+                ASSERT_EQ(elevations[i], expectedEl[i]) << form.FName << ", JD " << jds[i];
             }
         }
     }

@@ -505,6 +505,106 @@ INSTANTIATE_TEST_SUITE_P(Writers, TextFileInterruptionTest,
                              return std::string(info.param.Name);
                          });
 
+// A reader that cannot keep writers out (no lease: not the file's owner) watches the file:
+// whatever changes its data, size or modification time between the open and the end of the
+// reading ends it with the sharing error after the records before; a change of its mode alone
+// does not.
+struct TChangeCase {
+    const char* Name;
+    std::function<void(const std::string& path)> Change;
+    int Error;  // what the reading ends with
+};
+
+class TextFileWithoutLeaseTest : public TextFileTest {
+protected:
+    void SetUp() override
+    {
+        TextFileTest::SetUp();
+        TReadOnlyFile::SetWriterLockForTests(false);
+    }
+    void TearDown() override
+    {
+        TReadOnlyFile::SetWriterLockForTests(true);
+        TextFileTest::TearDown();
+    }
+};
+
+class TextFileWatchTest : public TextFileWithoutLeaseTest,
+                          public ::testing::WithParamInterface<TChangeCase> {};
+
+TEST_P(TextFileWatchTest, AChangeWhileReadingIsASharingViolation)
+{
+    constexpr int kRecords = 20000;
+    const std::string path = Write(ManyRecords(kRecords));
+    TTextFile file(path, 4096);
+    CoordFile::TCoordRecord record;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(CoordFile::ReadRecord(file, record));
+    GetParam().Change(path);
+    const auto [last, error] = ReadOn(file);
+    EXPECT_EQ(error, GetParam().Error);
+    EXPECT_GE(last, 9);
+    if (error != 0)
+        EXPECT_LT(last, kRecords - 1000);  // stopped at the next block
+    else
+        EXPECT_EQ(last, kRecords - 1);
+}
+
+void AppendTo(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TextFileWatchTest,
+    ::testing::Values(
+        TChangeCase{"appends", [](const std::string& path) { AppendTo(path, "1 0 3.0 0.8\r\n"); },
+                    EInOutError::kSharingViolation},
+        TChangeCase{"truncates",
+                    [](const std::string& path) { (void)::truncate(path.c_str(), 100); },
+                    EInOutError::kSharingViolation},
+        TChangeCase{"rewritesInPlace",  // the same size and bytes, the time put back: the
+                                        // watch alone sees it
+                    [](const std::string& path) {
+                        struct stat before {};
+                        (void)::stat(path.c_str(), &before);
+                        const int handle = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                        (void)::pwrite(handle, "0", 1, 0);
+                        const timespec times[2] = {before.st_atim, before.st_mtim};
+                        (void)::futimens(handle, times);
+                        ::close(handle);
+                    },
+                    EInOutError::kSharingViolation},
+        TChangeCase{"touches",
+                    [](const std::string& path) {
+                        const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+                        (void)::utimensat(AT_FDCWD, path.c_str(), times, 0);
+                    },
+                    EInOutError::kSharingViolation},
+        TChangeCase{"changesTheModeOnly",
+                    [](const std::string& path) { (void)::chmod(path.c_str(), 0600); }, 0}),
+    [](const ::testing::TestParamInfo<TChangeCase>& info) { return std::string(info.param.Name); });
+
+// A recorder that goes on appending while the file is read never lets the reading succeed.
+TEST_F(TextFileWithoutLeaseTest, AFileThatGrowsWhileReadIsASharingViolation)
+{
+    const std::string path = Write(ManyRecords(20000));
+    std::atomic<bool> stop = false;
+    std::promise<void> started;
+    std::thread recorder([&] {
+        started.set_value();
+        for (int i = 0; !stop; ++i) {
+            AppendTo(path, std::to_string(20000 + i) + " 0 3.0 0.8\r\n");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    started.get_future().wait();
+    const TOutcome outcome = ReadAll(path, 4096);
+    stop = true;
+    recorder.join();
+    EXPECT_EQ(outcome.Error, EInOutError::kSharingViolation);
+}
+
 TEST_F(TextFileTest, AFileCutWhileItIsReadIsAReadFault)
 {
     // Where there is no lease to keep writers out, a cut shows at the file's end: below what

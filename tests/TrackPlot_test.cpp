@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of runs: read back and looked at, pixel by pixel where the tracks and the residuals
 // must lie.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -40,7 +43,7 @@ std::vector<CoordFile::TTrackPoint> SouthRun(double offsetEl, double offsetXel =
 }
 
 const VarnTrack::TTrackPictureInfo kInfo{"20240621-1200.CRD", "21.06.2024 12:00:00",
-                                         "40.0000 N 0.0000 E 0 m"};
+                                         "40.0000 N 0.0000 E 0 m", ""};
 
 fs::path TempPath(const std::string& name)
 {
@@ -207,6 +210,32 @@ TEST(TrackPlot, ReplacesAFileAndReportsFailures)
     EXPECT_NE(error.find("not a .png, .svg or .pdf file"), std::string::npos);
     EXPECT_TRUE(VarnTrack::IsPicturePath("run.PDF"));
     EXPECT_FALSE(VarnTrack::IsPicturePath("plots.d/run"));
+}
+
+// A write that the system refuses part-way (here the process's limit on the size of a file,
+// which fails the write as a full disk does) is told in the system's own words, and the file
+// that was there stays.
+TEST(TrackPlot, AWriteThatFailsGivesTheSystemsText)
+{
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, SouthRun(0.01), nullptr);
+    const fs::path png = TempPath("-limited.png");
+    {
+        std::ofstream(png) << "old";
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;  // bytes: less than any picture
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string error;
+    const bool written = VarnTrack::WriteTrackPicture(picture, png.string(), error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, png.string() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(FileText(png), "old");
+    fs::remove(png);
 }
 
 }  // namespace

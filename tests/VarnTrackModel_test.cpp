@@ -182,6 +182,86 @@ TEST_F(VarnTrackTest, PlotToADirectoryMadeForIt)
     EXPECT_EQ(files, 3u);
 }
 
+// A picture's path that holds something other than a regular file, after symbolic links, is
+// an error naming it, and it stays as it was: no FIFO, directory or device becomes a picture.
+TEST_F(VarnTrackTest, PlotRefusesAPathThatIsNoRegularFile)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const std::string fifo = Missing("fifo.png");
+    SpecialFiles::MakeFifo(fifo);
+    const std::string directory = Missing("directory.svg");
+    fs::create_directory(directory);
+    const std::string link = Missing("link.pdf");
+    fs::create_symlink(fifo, link);
+    const fs::path pictures = FDir / "pictures";
+    fs::create_directory(pictures);
+    SpecialFiles::MakeFifo((pictures / "20050612-1030.png").string());
+    struct TCase {
+        std::string Plot, Refused;  // the --plot argument, the path named
+    };
+    const auto entries = [this] {  // the test's files, the runs' own outputs apart
+        std::size_t count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(FDir))
+            count += entry.path().parent_path() != FDir / "run";
+        return count;
+    };
+    for (const TCase& c :
+         std::vector<TCase>{{fifo, fifo},
+                            {directory, directory},
+                            {link, link},
+                            {pictures.string(), (pictures / "20050612-1030.png").string()}}) {
+        const std::size_t before = entries();
+        const TRun run = Run({"--plot", c.Plot, "--ini", FIni, path});
+        EXPECT_EQ(run.Status, 1) << c.Plot;
+        EXPECT_EQ(run.Err, "varn-track: " + c.Refused + ": not a regular file\n") << c.Plot;
+        EXPECT_EQ(Split(run.Out, '\n').size(), 5u) << run.Out;  // the rows all the same
+        EXPECT_EQ(entries(), before) << c.Plot << ": a file was left or removed";
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_TRUE(fs::is_fifo(pictures / "20050612-1030.png"));
+}
+
+// Through a symbolic link the picture replaces the link's target, and the link stays; a file
+// with a second hard link is replaced by a new file, as any atomic save replaces it, and the
+// other name keeps the old bytes.
+TEST_F(VarnTrackTest, PlotThroughALinkReplacesItsTarget)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords));
+    const std::string target = Write("target.png", "old");
+    const std::string link = Missing("link.png");
+    fs::create_symlink(target, link);
+    TRun run = Run({"--plot", link, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(PngSize(ReadAll(target)), (std::array<uint32_t, 2>{1200, 900}));
+
+    const std::string second = Missing("second.png");
+    fs::create_hard_link(target, second);
+    Write("target.png", "old");
+    run = Run({"--plot", target, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(PngSize(ReadAll(target)), (std::array<uint32_t, 2>{1200, 900}));
+    EXPECT_EQ(ReadAll(second), "old");
+}
+
+// The picture of a file whose reading stopped part-way says so in its title.
+TEST_F(VarnTrackTest, PictureOfAFileThatStoppedSaysWhy)
+{
+    const std::string path = Write("20050612-1030.CRD", FileText(kRecords) + "0,1 0 0 0\r\n");
+    const std::string picture = Missing("run.svg");
+    TRun run = Run({"--plot", picture, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(path + ": Invalid numeric input.\n"), std::string::npos) << run.Err;
+    EXPECT_NE(ReadAll(picture).find("(read stopped: Invalid numeric input)"), std::string::npos);
+
+    Write("20050612-1030.CRD", FileText(kRecords));
+    run = Run({"--plot", picture, "--ini", FIni, path});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(ReadAll(picture).find("read stopped"), std::string::npos);
+}
+
 // A picture that cannot be written is an error; the rows are printed all the same.
 TEST_F(VarnTrackTest, PictureWriteFailureExitsWith1)
 {

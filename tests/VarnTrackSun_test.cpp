@@ -39,40 +39,16 @@ using namespace VarnTrackTesting;
 
 // The Sun's choice: the theory unchanged, ERFA's precise Sun, refraction, residuals
 
-// Whether `actual` is `expected`, which an optimised build made: byte for byte in such a
-// build. A Debug build with the sanitizers computes the theory's block of Suns with other
-// instructions, some units in the last place apart: there the text is the same with every
-// number within 1e-12 of its own.
+// Whether `actual` is `expected`, byte for byte: the theory computes the same bits one by one
+// and in lanes, optimised or not (ephemeris/Trigonometry.h).
 void ExpectSameOutput(const std::string& actual, const std::string& expected)
 {
-#ifdef NDEBUG
     EXPECT_TRUE(actual == expected) << "the output differs";
-#else
-    const std::vector<std::string> lines = Split(actual, '\n'), wanted = Split(expected, '\n');
-    ASSERT_EQ(lines.size(), wanted.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = Split(lines[i], ','),
-                                       wantedFields = Split(wanted[i], ',');
-        ASSERT_EQ(fields.size(), wantedFields.size()) << lines[i];
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (fields[f] == wantedFields[f])
-                continue;
-            double value = 0, wantedValue = 0;
-            const std::string& a = fields[f];
-            const std::string& b = wantedFields[f];
-            ASSERT_EQ(std::from_chars(a.data(), a.data() + a.size(), value).ec, std::errc()) << a;
-            ASSERT_EQ(std::from_chars(b.data(), b.data() + b.size(), wantedValue).ec, std::errc())
-                << b;
-            ASSERT_LE(std::fabs(value - wantedValue), 1e-12 * std::max(1.0, std::fabs(wantedValue)))
-                << lines[i] << " against " << wanted[i];
-        }
-    }
-#endif
 }
 
 // The theory, with or without the words that choose it, prints what varn-track printed before
-// it could choose (the files were made by that varn-track, optimised, from the committed
-// sample); the choices print the same bytes in every build.
+// it could choose (the files were made by varn-track from the committed sample); the choices
+// print the same bytes, in the Release and the sanitized Debug build alike.
 TEST_F(VarnTrackTest, TheoryIsByteIdenticalToTheEarlierOutputOnTheSample)
 {
     const fs::path source = std::getenv("VARN_SOURCE_DIR");

@@ -238,11 +238,12 @@ public:
         TMessageWriter messages(out, errors);
         const TFileStart& start = FStarts[index];
         std::vector<CoordFile::TTrackPoint> points;
+        std::string readStopped;
         const auto load = [&](TFilePrinter& printer) {
             TPointKeeper keeper(printer, points);
-            FLoaded[index] =
-                LoadFile(start, FOptions.Sun, job,
-                         FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer);
+            FLoaded[index] = LoadFile(
+                start, FOptions.Sun, job,
+                FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer, &readStopped);
         };
         if (FOptions.Model) {
             TModelFile printer(start.Path, messages, FOffsets[index]);
@@ -266,7 +267,7 @@ public:
         TRunPicture run{
             DisplayText(start.Path), StartText(start.NameStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
-            std::move(points)};
+            std::move(points), std::move(readStopped)};
         if (FOptions.Model) {
             FRuns[index] = std::move(run);
             return;

@@ -174,7 +174,8 @@ TFileStart ReadFileStart(const std::string& path, const std::string& settingsPat
     return start;
 }
 
-bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer)
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer,
+              std::string* stopText)
 {
     TTrackEvents& events = printer.Events();
     TFileSun fileSun(sun, start.Station, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
@@ -184,7 +185,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
     TBlockStore store;  // outlives the chunks, which give their blocks back as they go
     TReading reading;
     bool stopped = false, opened = false;
-    std::string stopText;
+    std::string stoppedBy;
     try {
         events.Start(start.NameStart);
         if (start.NameStart == 0)
@@ -204,14 +205,16 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
         // The file did not open, or its start ran out of memory. Chunks may still be
         // finishing: they write `reading`.
         stopped = true;
-        stopText = opened ? std::string(CurrentErrorText())
-                          : OpenErrorText(start.Path, CurrentErrorText());
+        stoppedBy = opened ? std::string(CurrentErrorText())
+                           : OpenErrorText(start.Path, CurrentErrorText());
     }
     job.WaitForWork();
     if (stopped && !reading.Failed) {
         reading.Failed = true;
-        reading.ErrorText = std::move(stopText);
+        reading.ErrorText = std::move(stoppedBy);
     }
+    if (reading.Failed && stopText != nullptr)
+        *stopText = reading.ErrorText;
 
     const bool loaded = !reading.Failed && reading.Records > 0;
     if (!loaded)

@@ -77,7 +77,9 @@ inline constexpr std::size_t kChunkBlocks = 4;
 // table gives the message PreciseSun::kDubiousYearWarning once, at the first such record: the
 // file's chunks then run one after another on the reading thread, which carries the file's one
 // Sun from chunk to chunk. True when the file loaded: its reading ended normally with at least
-// one record.
-bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer);
+// one record. When the reading stopped on an error, `stopText` (unless null) receives its text,
+// without the final period the message adds.
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer,
+              std::string* stopText = nullptr);
 
 }  // namespace VarnTrack

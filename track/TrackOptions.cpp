@@ -198,7 +198,17 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "ending in .png, .svg or .pdf is the one picture of the one\n.IR FILE ;\n"
          "any other\n.I PATH\nis a directory, created if missing, of one PNG per\n.I FILE\n"
          "named after it, and\n.I model.png\nwith\n.BR \\-\\-model .\n"
-         "PNG pictures are 1200 by 900 pixels; a file of the same name is replaced.\n",
+         "PNG pictures are 1200 by 900 pixels.\n"
+         "A regular file of a picture's name is replaced by a new one, written beside it\n"
+         "and renamed over it, as an atomic save does: another hard link to the old file\n"
+         "keeps the old picture.\n"
+         "Through a symbolic link the link stays and its target is replaced.\n"
+         "A name that holds anything else (a directory, a FIFO, a device, also behind a\n"
+         "symbolic link) is left as it is and is an error,\n"
+         ".RI \\(dq PATH \": not a regular file\" \\(dq.\n"
+         "The picture of a\n.I FILE\n"
+         "whose reading stopped on an error says so in its title:\n"
+         ".RI \\(dq \"(read stopped: \" TEXT ) \\(dq.\n",
          PathOption(options.PlotPath, "needs a PATH")},
         {"--jobs", "-j", "N",
          "run on N threads (at most 256; by default one per core):\n"

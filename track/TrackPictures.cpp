@@ -81,10 +81,13 @@ bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit
     TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
                     runs.front().Start + (one ? "" : " (the first)"),
                     runs.front().Station,
+                    {},
                     {}};
     for (const TRunPicture& run : runs) {
         if (run.Station != all.Station)
             all.Station = "several";
+        if (all.ReadStopped.empty() && !run.ReadStopped.empty())
+            all.ReadStopped = one ? run.ReadStopped : run.FileName + ": " + run.ReadStopped;
         all.Points.insert(all.Points.end(), run.Points.begin(), run.Points.end());
     }
     return Write(all, &model, kModelPictureName, errors);
@@ -97,6 +100,14 @@ bool TPictures::Write(const TRunPicture& run, const TModelFit* model, const std:
     std::string error;
     if (!FWriter) {
         PrintError(errors, DisplayText(path) + ": this program draws no pictures");
+        return false;
+    }
+    // A picture replaces a regular file, through a symbolic link its target, and nothing else:
+    // a device, a FIFO or a directory of that name stays as it is.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        PrintError(errors, DisplayText(path) + ": not a regular file");
         return false;
     }
     if (!FWriter(run, model, path, error)) {

@@ -20,6 +20,7 @@ struct TRunPicture {
     std::string Start;     // the start time, as the output writes it
     std::string Station;   // the station, as the control panel's summary writes it
     std::vector<CoordFile::TTrackPoint> Points;
+    std::string ReadStopped;  // the error that stopped the reading part-way; empty for none
 };
 
 // Writes the picture of `run` to `path` (PNG, SVG or PDF by its extension), with the residuals
@@ -57,7 +58,8 @@ public:
     bool Prepare(TOutput& errors) const;
 
     // Writes the picture of the run of `file` (its name inside a directory, else the path);
-    // false when it cannot be written.
+    // false when it cannot be written, or when that path is something other than a regular
+    // file (after symbolic links: a link to a regular file has its target replaced).
     bool WriteRun(const std::string& file, const TRunPicture& run, const TModelFit* model,
                   TOutput& errors) const;
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "ui/OpenDialog.h"
@@ -49,7 +50,11 @@ int main(int argc, char** argv)
     WhenDialogOpens([](QFileDialog* box) { box->reject(); });
     const bool second = Dialogs::ExecuteOpenDialog(dialog, nullptr);
     WhenDialogOpens([&](QFileDialog* box) {
+        // Typed, as the user would: selectFile leaves the name field alone once it has the
+        // focus, which it can have by now.
         box->selectFile(chosenFile);
+        if (auto* name = box->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(chosenFile);
         static_cast<QDialog*>(box)->accept();  // checks the file as the OK button does
     });
     const bool third = Dialogs::ExecuteOpenDialog(dialog, nullptr);

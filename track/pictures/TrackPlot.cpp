@@ -388,7 +388,8 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
     const TTrackPictureInfo& info = picture.Info;
     DrawText(painter, QRectF(kMarginLeft, 8, size.width() - kMarginLeft - kMarginRight, 24),
              Qt::AlignLeft | Qt::AlignVCenter,
-             info.FileName + "   start " + info.Start + "   station " + info.Station);
+             info.FileName + "   start " + info.Start + "   station " + info.Station +
+                 (info.ReadStopped.empty() ? "" : "   (read stopped: " + info.ReadStopped + ")"));
 
     DrawChart(painter, layout.Chart, picture);
     DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun");
@@ -436,8 +437,17 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
     }
     buffer.close();
 
+    // Unbuffered, and written until every byte is out or the system refuses one: a write
+    // that stops short (a full disk) fails the next time with the system's own text, where a
+    // buffered write only told "Unknown error" at the commit.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += count;
+    }
+    if (!written || !file.commit()) {
         error = path + ": " + file.errorString().toStdString();
         return false;
     }
@@ -454,7 +464,9 @@ bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::
                      std::string& error)
 {
     return WriteTrackPicture(
-        MakeTrackPicture({run.FileName, run.Start, run.Station}, run.Points, model), path, error);
+        MakeTrackPicture({run.FileName, run.Start, run.Station, run.ReadStopped}, run.Points,
+                         model),
+        path, error);
 }
 
 }  // namespace VarnTrack

@@ -22,9 +22,10 @@ inline constexpr int kPictureWidth = 1200, kPictureHeight = 900;
 
 // What the titles say about the run.
 struct TTrackPictureInfo {
-    std::string FileName;  // as the user named it
-    std::string Start;     // the start time, as the caller writes it
-    std::string Station;   // the station, as the caller writes it
+    std::string FileName;     // as the user named it
+    std::string Start;        // the start time, as the caller writes it
+    std::string Station;      // the station, as the caller writes it
+    std::string ReadStopped;  // the error that stopped the reading part-way; empty for none
 };
 
 // A run ready to draw: its points (degrees, seconds since the start) and the residuals,
