@@ -34,6 +34,7 @@ set(VARN_EPHEMERIS_SOURCES
 set(VARN_RECORDING_SOURCES
   recording/CoordFile.cpp
   recording/Station.cpp
+  recording/OffsetsTable.cpp
 )
 
 # Everything the fuzz targets reach.
