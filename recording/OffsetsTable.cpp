@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/OffsetsTable.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +33,7 @@ constexpr double kSecondsPerDay = 86400;
 constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
 // Below it cos E leaves no azimuth difference to recover from d_xel: the source at the zenith.
 constexpr double kSmallestCosine = 1e-9;
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
 std::string Quoted(std::string_view text)
 {
@@ -80,6 +87,32 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+// The first byte of [p, end) equal to `a` or `b`, or end. Sixteen bytes at a time where the
+// machine has SSE2 (every x86-64): lines and fields are short, and a library search per field
+// costs more in its call than in its work.
+inline const char* FindEither(const char* p, const char* end, char a, char b)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb))));
+        if (mask != 0)
+            return p + std::countr_zero(mask);
+    }
+#endif
+    while (p != end && *p != a && *p != b)
+        ++p;
+    return p;
+}
+
+// The first CR or LF in [begin, end), or end.
+inline const char* FindLineEnd(const char* begin, const char* end)
+{
+    return FindEither(begin, end, '\r', '\n');
+}
+
 bool IsComment(std::string_view line)
 {
     const std::string_view text = Trimmed(line);
@@ -102,9 +135,7 @@ public:
         for (;;) {
             const char* const begin = FBuffer.get() + FBegin;
             const char* const end = FBuffer.get() + FEnd;
-            const char* p = begin;
-            while (p != end && *p != '\n' && *p != '\r')
-                ++p;
+            const char* const p = FindLineEnd(begin, end);
             if (std::size_t(p - begin) > kMaxLineLength)
                 throw EOffsetsError(path + ":" + std::to_string(FLine + 1) + ": line longer than " +
                                     std::to_string(kMaxLineLength) + " bytes");
@@ -181,12 +212,18 @@ struct TSplitter {
                 fields.push_back(line.substr(start, i - start));
             }
         }
+        const char* p = line.data();
+        const char* const end = p + line.size();
         for (;;) {
-            const std::size_t at = line.find(Separator);
-            fields.push_back(Trimmed(line.substr(0, at)));
-            if (at == std::string_view::npos)
+            const char* start = p;
+            p = FindEither(p, end, Separator, Separator);
+            std::string_view field(start, std::size_t(p - start));
+            if (!field.empty() && (IsBlank(field.front()) || IsBlank(field.back())))
+                field = Trimmed(field);
+            fields.push_back(field);
+            if (p == end)
                 return;
-            line.remove_prefix(at + 1);
+            ++p;
         }
     }
 };
@@ -232,6 +269,15 @@ bool At(std::string_view text, std::size_t pos, char c)
 
 double Wrapped360(double degrees)
 {
+    // An offset moves an azimuth by far less than a turn: one step is the usual wrap.
+    if (degrees >= 0 && degrees < 360)
+        return degrees;
+    if (degrees >= 360 && degrees < 720)
+        return degrees - 360;  // exact
+    if (degrees < 0 && degrees >= -360) {
+        const double wrapped = degrees + 360;
+        return wrapped >= 360 ? 0.0 : wrapped;
+    }
     double wrapped = std::fmod(degrees, 360.0);
     if (wrapped < 0)
         wrapped += 360.0;
@@ -297,7 +343,7 @@ public:
     double Optional(TRole role) const
     {
         if (!Has(role) || IsAbsent(Field(role)))
-            return std::nan("");
+            return kAbsent;
         return Number(role);
     }
 
@@ -407,10 +453,9 @@ bool HumidityIsFraction(const std::string& path, const TReadOptions& options)
 }
 
 // The row's positions, offsets and air from its fields.
-TOffsetRow ReadRow(const TTableReader& reader, const TReadOptions& options, double unit,
-                   bool humidityFraction)
+void ReadRow(const TTableReader& reader, const TReadOptions& options, double unit,
+             bool humidityFraction, TOffsetRow& row)
 {
-    TOffsetRow row;
     std::string reason;
     if (!ParseIsoTime(reader.Field(TRole::Time), row.Utc, reason))
         reader.FailField(TRole::Time, reason);
@@ -465,8 +510,9 @@ TOffsetRow ReadRow(const TTableReader& reader, const TReadOptions& options, doub
         row.Weight = reader.Number(TRole::Weight);
         if (!(row.Weight > 0))
             reader.FailField(TRole::Weight, "is not a weight (above 0)");
+    } else {
+        row.Weight = 1;
     }
-    return row;
 }
 
 }  // namespace
@@ -558,12 +604,16 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
 {
     // YYYY-MM-DD, then T or a blank and hh:mm[:ss[.fff]], then Z, +hh[[:]mm], -hh[[:]mm] or
     // nothing.
-    reason = "is not an ISO 8601 time (YYYY-MM-DDThh:mm:ss)";
+    // The reason is written on failure only: a row that reads allocates nothing.
+    const auto syntax = [&reason] {
+        reason = "is not an ISO 8601 time (YYYY-MM-DDThh:mm:ss)";
+        return false;
+    };
     std::size_t pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
     if (!ReadDigits(text, pos, 4, year) || !At(text, pos++, '-') ||
         !ReadDigits(text, pos, 2, month) || !At(text, pos++, '-') || !ReadDigits(text, pos, 2, day))
-        return false;
+        return syntax();
     double fraction = 0;  // of the second
     bool hasTime = false;
     if (pos < text.size() && (text[pos] == 'T' || text[pos] == 't' || text[pos] == ' ')) {
@@ -571,11 +621,11 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
         hasTime = true;
         if (!ReadDigits(text, pos, 2, hour) || !At(text, pos++, ':') ||
             !ReadDigits(text, pos, 2, minute))
-            return false;
+            return syntax();
         if (At(text, pos, ':')) {
             ++pos;
             if (!ReadDigits(text, pos, 2, second))
-                return false;
+                return syntax();
             if (At(text, pos, '.') || At(text, pos, ',')) {
                 ++pos;
                 double scale = 0.1;
@@ -585,7 +635,7 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
                     scale /= 10;
                 }
                 if (pos == first)
-                    return false;
+                    return syntax();
             }
         }
     }
@@ -596,11 +646,11 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
         const int sign = text[pos++] == '-' ? -1 : 1;
         int offsetHours, offsetMins = 0;
         if (!ReadDigits(text, pos, 2, offsetHours))
-            return false;
+            return syntax();
         if (At(text, pos, ':'))
             ++pos;
         if (pos < text.size() && !ReadDigits(text, pos, 2, offsetMins))
-            return false;
+            return syntax();
         if (offsetHours > 23 || offsetMins > 59) {
             reason = "is not a time zone offset";
             return false;
@@ -608,7 +658,7 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
         offsetMinutes = sign * (offsetHours * 60 + offsetMins);
     }
     if (pos != text.size())
-        return false;
+        return syntax();
 
     TDateTime date;
     if (!TryEncodeDate(year, month, day, date)) {
@@ -647,7 +697,7 @@ TTableSummary ReadOffsets(const std::string& path, const TReadOptions& options,
     std::vector<TOffsetRow> block(kBlockRows);
     std::size_t count = 0;
     while (reader.NextRow()) {
-        block[count++] = ReadRow(reader, options, unit, summary.HumidityFraction);
+        ReadRow(reader, options, unit, summary.HumidityFraction, block[count++]);
         ++summary.Rows;
         if (count == kBlockRows) {
             onRows(block.data(), count);
