@@ -14,6 +14,7 @@ set(VARN_PLATFORM_SOURCES
   platform/DateTime.cpp
   platform/IniFile.cpp
   platform/TextFile.cpp
+  platform/LineFile.cpp
   platform/AppPaths.cpp
 )
 if(WIN32)

@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/OffsetsTable.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "ephemeris/AngleUnits.h"
-#include "platform/ReadOnlyFile.h"
+#include "platform/LineFile.h"
 #include "text/Encoding.h"
 #include "text/TextUtil.h"
 
@@ -87,104 +80,11 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-// The first byte of [p, end) equal to `a` or `b`, or end. Sixteen bytes at a time where the
-// machine has SSE2 (every x86-64): lines and fields are short, and a library search per field
-// costs more in its call than in its work.
-inline const char* FindEither(const char* p, const char* end, char a, char b)
-{
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    for (; end - p >= 16; p += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb))));
-        if (mask != 0)
-            return p + std::countr_zero(mask);
-    }
-#endif
-    while (p != end && *p != a && *p != b)
-        ++p;
-    return p;
-}
-
-// The first CR or LF in [begin, end), or end.
-inline const char* FindLineEnd(const char* begin, const char* end)
-{
-    return FindEither(begin, end, '\r', '\n');
-}
-
 bool IsComment(std::string_view line)
 {
     const std::string_view text = Trimmed(line);
     return text.empty() || text.front() == '#';
 }
-
-// The lines of a file through a fixed buffer; the view a line returns lasts until the next.
-class TLineReader {
-public:
-    explicit TLineReader(const std::string& path)
-        : FFile(path, TReadOnlyFile::TWriters::Refused),
-          FBuffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
-    {
-    }
-
-    // The next line without its end; false at the end of the file. Throws EOffsetsError for a
-    // line longer than kMaxLineLength.
-    bool Next(std::string_view& line, const std::string& path)
-    {
-        for (;;) {
-            const char* const begin = FBuffer.get() + FBegin;
-            const char* const end = FBuffer.get() + FEnd;
-            const char* const p = FindLineEnd(begin, end);
-            if (std::size_t(p - begin) > kMaxLineLength)
-                throw EOffsetsError(path + ":" + std::to_string(FLine + 1) + ": line longer than " +
-                                    std::to_string(kMaxLineLength) + " bytes");
-            // A CR at the end of what is read may be the first half of a CR LF.
-            if (p != end && !(*p == '\r' && p + 1 == end && !FEndOfFile)) {
-                line = std::string_view(begin, std::size_t(p - begin));
-                const char* next = p + 1;
-                if (*p == '\r' && next != end && *next == '\n')
-                    ++next;
-                FBegin = std::size_t(next - FBuffer.get());
-                ++FLine;
-                return true;
-            }
-            if (FEndOfFile) {
-                if (begin == end)
-                    return false;
-                line = std::string_view(begin, std::size_t(end - begin));
-                FBegin = FEnd;
-                ++FLine;
-                return true;
-            }
-            Fill();
-        }
-    }
-
-    std::size_t LineNumber() const { return FLine; }
-
-private:
-    // Twice the longest line: a line that began anywhere in the first half ends in the buffer.
-    static constexpr std::size_t kBufferSize = 2 * kMaxLineLength + 2;
-
-    // Moves the unread rest to the front and reads on after it.
-    void Fill()
-    {
-        const std::size_t rest = FEnd - FBegin;
-        std::memmove(FBuffer.get(), FBuffer.get() + FBegin, rest);
-        FBegin = 0;
-        FEnd = rest;
-        const std::size_t count = FFile.Read(FBuffer.get() + FEnd, kBufferSize - FEnd);
-        FEnd += count;
-        FEndOfFile = count == 0;
-    }
-
-    TReadOnlyFile FFile;
-    std::unique_ptr<char[]> FBuffer;
-    std::size_t FBegin = 0, FEnd = 0;  // the unread bytes
-    bool FEndOfFile = false;
-    std::size_t FLine = 0;  // lines returned
-};
 
 // How the fields of a line are separated: by one character, or by runs of blanks (0).
 struct TSplitter {
@@ -216,7 +116,7 @@ struct TSplitter {
         const char* const end = p + line.size();
         for (;;) {
             const char* start = p;
-            p = FindEither(p, end, Separator, Separator);
+            p = LineText::FindEither(p, end, Separator, Separator);
             std::string_view field(start, std::size_t(p - start));
             if (!field.empty() && (IsBlank(field.front()) || IsBlank(field.back())))
                 field = Trimmed(field);
@@ -310,7 +210,7 @@ public:
     TTableReader(const std::string& path, const TReadOptions& options)
         : FPath(path),
           FOptions(options),
-          FLines(path)
+          FLines(path, kMaxLineLength)
     {
     }
 
@@ -350,9 +250,19 @@ public:
     const std::string& Path() const { return FPath; }
 
 private:
+    bool NextLine(std::string_view& line)
+    {
+        try {
+            return FLines.Next(line);
+        } catch (const ELineTooLong& e) {
+            throw EOffsetsError(FPath + ":" + std::to_string(FLines.LineNumber() + 1) + ": " +
+                                e.what());
+        }
+    }
+
     std::string FPath;
     const TReadOptions& FOptions;
-    TLineReader FLines;
+    TLineFile FLines;
     TLayout FLayout;
     std::vector<std::string_view> FFields;
 };
@@ -362,7 +272,7 @@ void TTableReader::ReadHeader()
     std::string_view line;
     bool first = true;
     for (;;) {
-        if (!FLines.Next(line, FPath))
+        if (!NextLine(line))
             throw EOffsetsError(FPath + ": no header line");
         if (first && line.starts_with("\xEF\xBB\xBF"))
             line.remove_prefix(3);
@@ -415,7 +325,7 @@ bool TTableReader::NextRow()
 {
     std::string_view line;
     do {
-        if (!FLines.Next(line, FPath))
+        if (!NextLine(line))
             return false;
     } while (IsComment(line));
     FLayout.Splitter.Split(line, FFields);
