@@ -37,17 +37,22 @@ double Lagrange4(const double y[4], double u)
 }
 
 // The chain for one instant, with the Sun's geocentric place from geocentric(tt1, tt2, sun).
+// A pole at zero keeps the station's parameters as MakeObserver computed them.
 template <class TGeocentric>
-int ChainAzEl(TDateTime utc, double dut1, const TObserver& observer, TGeocentric&& geocentric,
-              double& azimuth, double& elevation)
+int ChainAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+              TGeocentric&& geocentric, double& azimuth, double& elevation)
 {
     TTimeScales scales;
-    const int status = UtcToTimeScales(utc, dut1, scales);
+    const int status = UtcToTimeScales(utc, orientation.FDut1, scales);
     if (status < 0)
         return status;
     double sun[3];
     geocentric(scales.FTt1, scales.FTt2, sun);
-    TopocentricAzEl(sun, scales.FUt11, scales.FUt12, observer, azimuth, elevation);
+    if (orientation.FXp == 0 && orientation.FYp == 0)
+        TopocentricAzEl(sun, scales.FUt11, scales.FUt12, observer, azimuth, elevation);
+    else
+        TopocentricAzEl(sun, scales.FUt11, scales.FUt12, orientation.FXp, orientation.FYp,
+                        eraSp00(scales.FTt1, scales.FTt2), observer, azimuth, elevation);
     return status;
 }
 
@@ -114,8 +119,9 @@ void GeocentricSun(double tt1, double tt2, double sun[3])
 
 TObserver MakeObserver(const TStation& station)
 {
-    // Polar motion zero; the TIO locator s' (under 0.0001 arcseconds until 2100) zero too. No
-    // air: the refraction constants are zero.
+    // Polar motion zero; the TIO locator s' (under 0.0001 arcseconds until 2100) zero too: the
+    // parameters of every instant without the Earth's orientation. No air: the refraction
+    // constants are zero.
     TObserver observer;
     observer.FStation = station;
     eraApio(0, 0, station.FLongitude, station.FLatitude, station.FHeight, 0, 0, 0, 0,
@@ -123,16 +129,19 @@ TObserver MakeObserver(const TStation& station)
     return observer;
 }
 
-void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
-                     double& azimuth, double& elevation)
+namespace {
+
+// TopocentricAzEl with the station's parameters `astrom` for the pole (xp, yp, sp), radians.
+void TopocentricAzElWith(const double sun[3], double ut11, double ut12, double xp, double yp,
+                         double sp, const TStation& station, eraASTROM astrom, double& azimuth,
+                         double& elevation)
 {
     const double theta = eraEra00(ut11, ut12);
 
     // Topocentric parallax: the Sun from the station, whose place in CIRS (metres) the Earth's
-    // rotation gives.
-    const TStation& station = observer.FStation;
+    // rotation and the pole give.
     double pv[2][3];
-    eraPvtob(station.FLongitude, station.FLatitude, station.FHeight, 0, 0, 0, theta, pv);
+    eraPvtob(station.FLongitude, station.FLatitude, station.FHeight, xp, yp, sp, theta, pv);
     double topocentric[3];
     for (int i = 0; i < 3; ++i)
         topocentric[i] = sun[i] - pv[0][i] / ERFA_DAU;
@@ -140,7 +149,6 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
     eraC2s(topocentric, &ri, &di);
 
     // The Earth's rotation, diurnal aberration and the horizon.
-    eraASTROM astrom = observer.FAstrom;
     eraAper(theta, &astrom);
     double aob, zob, hob, dob, rob;
     eraAtioq(ri, di, &astrom, &aob, &zob, &hob, &dob, &rob);
@@ -148,10 +156,35 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
     elevation = ERFA_DPI / 2 - zob;
 }
 
+}  // namespace
+
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
+                     double& azimuth, double& elevation)
+{
+    TopocentricAzElWith(sun, ut11, ut12, 0, 0, 0, observer.FStation, observer.FAstrom, azimuth,
+                        elevation);
+}
+
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, double yp, double sp,
+                     const TObserver& observer, double& azimuth, double& elevation)
+{
+    // The station's parameters for this pole; the Earth rotation angle is set by eraAper.
+    const TStation& station = observer.FStation;
+    eraASTROM astrom{};
+    eraApio(sp, 0, station.FLongitude, station.FLatitude, station.FHeight, xp, yp, 0, 0, &astrom);
+    TopocentricAzElWith(sun, ut11, ut12, xp, yp, sp, station, astrom, azimuth, elevation);
+}
+
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation)
 {
-    return ChainAzEl(utc, dut1, observer, GeocentricSun, azimuth, elevation);
+    return SunAzEl(utc, TEarthOrientation{dut1, 0, 0}, observer, azimuth, elevation);
+}
+
+int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+            double& azimuth, double& elevation)
+{
+    return ChainAzEl(utc, orientation, observer, GeocentricSun, azimuth, elevation);
 }
 
 TSunTrack::TSunTrack(const TStation& station, double dut1)
@@ -162,10 +195,16 @@ TSunTrack::TSunTrack(const TStation& station, double dut1)
 
 int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 {
+    return SunAzEl(utc, TEarthOrientation{FDut1, 0, 0}, azimuth, elevation);
+}
+
+int TSunTrack::SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
+                       double& elevation)
+{
     const auto interpolated = [this](double tt1, double tt2, double sun[3]) {
         InterpolatedSun(tt1, tt2, sun);
     };
-    return ChainAzEl(utc, FDut1, FObserver, interpolated, azimuth, elevation);
+    return ChainAzEl(utc, orientation, FObserver, interpolated, azimuth, elevation);
 }
 
 const TSunTrack::TNode& TSunTrack::Node(int64_t index)

@@ -3,7 +3,8 @@
 // for an instant of UTC and a station on the WGS84 ellipsoid: the Earth's barycentric and
 // heliocentric position and velocity (eraEpv00), light time, annual and diurnal aberration,
 // IAU 2006/2000A precession-nutation, the Earth rotation angle, topocentric parallax; polar
-// motion zero. No air: Refraction.h lifts the elevation for it.
+// motion and the TIO locator s' (eraSp00) where the Earth's orientation is given, else zero.
+// No air: Refraction.h lifts the elevation for it.
 //
 // The chain is split where the motion changes: the Sun's geocentric apparent place depends on
 // TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
@@ -51,6 +52,12 @@ struct TTimeScales {
     double FUt11 = 0, FUt12 = 0;  // UT1
 };
 
+// The Earth's orientation at one instant, as the IERS tabulates it (EarthOrientation.h).
+struct TEarthOrientation {
+    double FDut1 = 0;         // UT1-UTC, seconds
+    double FXp = 0, FYp = 0;  // the pole's coordinates, radians
+};
+
 // What the station contributes to every instant: ERFA's CIRS-to-observed parameters (eraApio)
 // for the station with no air and no polar motion, the Earth rotation angle still to be set.
 struct TObserver {
@@ -85,11 +92,20 @@ TObserver MakeObserver(const TStation& station);
 void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
                      double& azimuth, double& elevation);
 
+// The same with polar motion: the pole's coordinates xp, yp and the TIO locator sp (radians)
+// enter the station's place and the horizon (eraApio, eraPvtob) for this instant.
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, double yp, double sp,
+                     const TObserver& observer, double& azimuth, double& elevation);
+
 // The whole chain afresh for one instant: UtcToTimeScales, GeocentricSun, TopocentricAzEl.
 // Given UTC (TDateTime), UT1-UTC (seconds) and the observer; returns the status of
 // UtcToTimeScales, with azimuth and elevation (radians) unless it is kStatusBadDate.
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation);
+// The same with the Earth's orientation at the instant: UT1-UTC, and the pole with s' (eraSp00
+// at the instant's TT) where the pole is not zero.
+int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+            double& azimuth, double& elevation);
 
 // The spacing of TSunTrack's grid of geocentric places, days of TT.
 inline constexpr double kGridStep = 1.0 / 24;
@@ -105,6 +121,10 @@ public:
 
     // As SunAzEl for this station and UT1-UTC.
     int SunAzEl(TDateTime utc, double& azimuth, double& elevation);
+    // As SunAzEl for this station with the Earth's orientation at the instant (the UT1-UTC
+    // given to the constructor is not used).
+    int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
+                double& elevation);
 
 private:
     struct TNode {
