@@ -114,9 +114,50 @@ bool ApplyEphemeris(TTrackOptions& options, const std::string& value, std::strin
 
 bool ApplyDut1(TTrackOptions& options, const std::string& value, std::string& reason)
 {
+    options.Dut1Given = true;
     return ParseNumberIn(value, -kMaxDut1, kMaxDut1, false, "lie within -0.9 to 0.9 seconds",
                          options.Sun.Dut1, reason);
 }
+
+// ---- --eop FILE: the IERS's Earth orientation for the precise Sun, per record. ------------
+// The option's row in kOptions follows --dut1's; its checks against --dut1 and the ephemeris
+// are CheckEop, called by CheckCombination; its lines in the usage text follow --dut1's.
+
+bool ApplyEop(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    if (value.empty()) {
+        reason = "needs a FILE";
+        return false;
+    }
+    options.EopPath = value;
+    return true;
+}
+
+bool CheckEop(const TTrackOptions& options, std::string& error)
+{
+    if (options.EopPath.empty())
+        return true;
+    if (options.Dut1Given) {
+        error = "options '--eop' and '--dut1' cannot be used together";
+        return false;
+    }
+    if (options.Sun.Ephemeris != TEphemeris::Precise) {
+        error = "option '--eop' needs '--ephemeris precise'";
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kEopUsage = "                  [--eop FILE]\n";
+constexpr const char* kEopHelp =
+    "  --eop FILE          the IERS's daily Earth orientation file (finals2000A: the\n"
+    "                      .daily, .data or .all file as downloaded) for the precise\n"
+    "                      Sun: UT1-UTC and the pole's x, y for each record,\n"
+    "                      interpolated between the file's days (bulletin B where\n"
+    "                      the file has it, else A); not with --dut1. A record\n"
+    "                      outside the file's days fails its file\n";
+
+// ---- end of --eop --------------------------------------------------------------------------
 
 bool ApplyRefraction(TTrackOptions& options, const std::string& value, std::string& reason)
 {
@@ -219,6 +260,7 @@ constexpr TOptionSpec kOptions[] = {
     {"--summary", "", "", ApplySummary},
     {"--ephemeris", "", "WORD", ApplyEphemeris},
     {"--dut1", "", "SECONDS", ApplyDut1},
+    {"--eop", "", "FILE", ApplyEop},
     {"--refraction", "", "WORD", ApplyRefraction},
     {"--pressure", "", "HPA", ApplyPressure},
     {"--temperature", "", "CELSIUS", ApplyTemperature},
@@ -253,6 +295,8 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
         error = "option '--clip' needs '--model'";
         return false;
     }
+    if (!CheckEop(options, error))
+        return false;
     if (options.PlotPath.empty())
         return true;
     if (IsPicturePath(options.PlotPath)) {
@@ -282,26 +326,29 @@ const std::string& UsageText()
 {
     static const std::string text =
         std::string(
-            "Usage: varn-track [--ini FILE] [--ephemeris theory|precise] [--dut1 SECONDS]\n"
-            "                  [--refraction none|radio|optical] [--pressure HPA]\n"
-            "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
-            "                  [--wavelength MICRONS] [--residuals]\n"
-            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
-            "                  FILE...\n"
-            "       varn-track -h | --help | --version\n"
-            "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
-            "as the window program plots them, or one row of pointing statistics per file, or\n"
-            "the pointing model fitted to all the files together; draws pictures of them.\n"
-            "\n"
-            "  --ini FILE          read the station settings from FILE instead of VARNL.INI\n"
-            "                      beside varn-track; they are read afresh for each file\n"
-            "  --ephemeris WORD    the Sun to compare with: theory (default) is the window\n"
-            "                      program's compact theory (0.005 to 0.012 degrees from the\n"
-            "                      true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
-            "                      2006/2000A, within 1\" of it), for which the file's clock\n"
-            "                      less the settings' Zone is UTC\n"
-            "  --dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
-            "                      (default 0)\n"
+            "Usage: varn-track [--ini FILE] [--ephemeris theory|precise] [--dut1 SECONDS]\n") +
+        kEopUsage +
+        "                  [--refraction none|radio|optical] [--pressure HPA]\n"
+        "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
+        "                  [--wavelength MICRONS] [--residuals]\n"
+        "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
+        "                  FILE...\n"
+        "       varn-track -h | --help | --version\n"
+        "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
+        "as the window program plots them, or one row of pointing statistics per file, or\n"
+        "the pointing model fitted to all the files together; draws pictures of them.\n"
+        "\n"
+        "  --ini FILE          read the station settings from FILE instead of VARNL.INI\n"
+        "                      beside varn-track; they are read afresh for each file\n"
+        "  --ephemeris WORD    the Sun to compare with: theory (default) is the window\n"
+        "                      program's compact theory (0.005 to 0.012 degrees from the\n"
+        "                      true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
+        "                      2006/2000A, within 1\" of it), for which the file's clock\n"
+        "                      less the settings' Zone is UTC\n"
+        "  --dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
+        "                      (default 0)\n" +
+        kEopHelp +
+        std::string(
             "  --refraction WORD   none (default): geometric elevations; radio: ERFA's radio\n"
             "                      refractivity (independent of frequency, strongly dependent\n"
             "                      on humidity); optical: ERFA's optical formula at\n"

@@ -34,6 +34,10 @@ struct TTrackOptions {
     std::string PlotPath;        // empty: no pictures
     unsigned Jobs = 0;           // threads; 0: one per core
     std::vector<std::string> Files;
+    // --eop: the Earth orientation file for the precise Sun (empty: none; --dut1 instead,
+    // which Dut1Given says was given).
+    std::string EopPath;
+    bool Dut1Given = false;
 };
 
 // Reads the arguments after the program's name. Options may stand anywhere before "--"; an
@@ -42,7 +46,7 @@ struct TTrackOptions {
 // for an unknown option, an option without its value or with a value it does not take, no
 // FILE, or options that do not go together (--model with --summary, --clip without --model,
 // --plot to one picture with more than one FILE, --plot to a directory where two pictures
-// would have one name).
+// would have one name, --eop with --dut1 or without --ephemeris precise).
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack

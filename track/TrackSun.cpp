@@ -31,7 +31,8 @@ TFileSun::TFileSun(const TSunOptions& options, TDateTime start, int zone)
       FZone(zone),
       FSouthern(SunPos::StationLat < 0),
       FRefractionModel(options.RefractionModel),
-      FRefraction(FileRefraction(options))
+      FRefraction(FileRefraction(options)),
+      FOrientation(options.Orientation)
 {
     if (FEphemeris == TEphemeris::Precise && start > 0) {
         const PreciseSun::TStation station{SunPos::StationLong * kRadiansPerDegree,
@@ -61,7 +62,9 @@ bool TFileSun::Complete(CoordFile::TTrackPoint& point)
     record.Seconds = point.Seconds;
     const TDateTime utc = CoordFile::RecordInstant(record, FStart, FZone);
     double azimuth, elevation;
-    const int status = FTrack->SunAzEl(utc, azimuth, elevation);
+    const int status = FOrientation
+                           ? FTrack->SunAzEl(utc, FOrientation->At(utc), azimuth, elevation)
+                           : FTrack->SunAzEl(utc, azimuth, elevation);
     if (status == PreciseSun::kStatusBadDate) {
         point.HasSun = false;
         point.SunAz = point.SunEl = 0;
