@@ -39,6 +39,25 @@ inline const char* FindEither(const char* p, const char* end, char a, char b)
     return p;
 }
 
+// Calls onByte(const char* at) for every byte of [p, end) equal to `c`, in order; sixteen
+// bytes at a time, as FindEither: one pass over a line finds all its separators.
+template <class Handler>
+inline void ForEachByte(const char* p, const char* end, char c, Handler&& onByte)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), vc)));
+        for (; mask != 0; mask &= mask - 1)
+            onByte(p + std::countr_zero(mask));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == c)
+            onByte(p);
+}
+
 }  // namespace LineText
 
 // A line longer than the reader takes. what(): "line longer than N bytes".

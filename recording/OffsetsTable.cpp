@@ -112,19 +112,17 @@ struct TSplitter {
                 fields.push_back(line.substr(start, i - start));
             }
         }
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        for (;;) {
-            const char* start = p;
-            p = LineText::FindEither(p, end, Separator, Separator);
-            std::string_view field(start, std::size_t(p - start));
+        const char* start = line.data();
+        const auto addField = [&](const char* fieldEnd) {
+            std::string_view field(start, std::size_t(fieldEnd - start));
             if (!field.empty() && (IsBlank(field.front()) || IsBlank(field.back())))
                 field = Trimmed(field);
             fields.push_back(field);
-            if (p == end)
-                return;
-            ++p;
-        }
+            start = fieldEnd + 1;
+        };
+        const char* const end = line.data() + line.size();
+        LineText::ForEachByte(line.data(), end, Separator, addField);
+        addField(end);
     }
 };
 

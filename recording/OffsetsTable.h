@@ -122,8 +122,8 @@ inline constexpr std::size_t kBlockRows = 1024;
 inline constexpr std::size_t kMaxLineLength = 64 * 1024;  // bytes
 
 // Reads the table at `path` and hands its rows to `onRows` in blocks of at most kBlockRows.
-// A table with a humidity column is read twice: first its humidity, to tell a fraction from
-// percent. Throws EOffsetsError for a table that breaks a rule above (the rows before the
+// A table with a humidity column is read a first time up to its first humidity above 1 (to
+// its end for a fraction), to tell a fraction from percent before any row is handed over. Throws EOffsetsError for a table that breaks a rule above (the rows before the
 // faulty line's block may have been handed over; the caller drops the file), and EInOutError
 // as coordinate files give it for a file that cannot be opened or read (a regular file only;
 // one that another program writes is refused).
