@@ -536,14 +536,21 @@ bool ParseIsoTime(std::string_view text, TDateTime& utc, std::string& reason)
                 return syntax();
             if (At(text, pos, '.') || At(text, pos, ',')) {
                 ++pos;
-                double scale = 0.1;
+                // The decimals as an integer and one division: digits past the 15th (below a
+                // femtosecond) are read and dropped.
+                constexpr int kMaxDecimals = 15;
+                std::uint64_t decimals = 0;
+                double scale = 1;
                 const std::size_t first = pos;
                 for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-                    fraction += (text[pos] - '0') * scale;
-                    scale /= 10;
+                    if (pos - first < kMaxDecimals) {
+                        decimals = decimals * 10 + std::uint64_t(text[pos] - '0');
+                        scale *= 10;
+                    }
                 }
                 if (pos == first)
                     return syntax();
+                fraction = double(decimals) / scale;
             }
         }
     }
