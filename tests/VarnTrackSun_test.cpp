@@ -376,7 +376,7 @@ TEST_F(VarnTrackTest, EarthOrientationFileErrors)
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Err, "varn-track: " + says + "\n" + usage);
     }
-    EXPECT_NE(usage.find("--eop FILE          the IERS's daily Earth orientation file"),
+    EXPECT_NE(usage.find("--eop FILE          with --ephemeris precise, the IERS's daily Earth\n"),
               std::string::npos);
 }
 

@@ -150,11 +150,11 @@ bool CheckEop(const TTrackOptions& options, std::string& error)
 
 constexpr const char* kEopUsage = "                  [--eop FILE]\n";
 constexpr const char* kEopHelp =
-    "  --eop FILE          the IERS's daily Earth orientation file (finals2000A: the\n"
-    "                      .daily, .data or .all file as downloaded) for the precise\n"
-    "                      Sun: UT1-UTC and the pole's x, y for each record,\n"
-    "                      interpolated between the file's days (bulletin B where\n"
-    "                      the file has it, else A); not with --dut1. A record\n"
+    "  --eop FILE          with --ephemeris precise, the IERS's daily Earth\n"
+    "                      orientation file (finals2000A: the .daily, .data or .all\n"
+    "                      file as downloaded): UT1-UTC and the pole's x, y for each\n"
+    "                      record, interpolated between the file's days (bulletin B\n"
+    "                      where the file has it, else A); not with --dut1. A record\n"
     "                      outside the file's days fails its file\n";
 
 // ---- end of --eop --------------------------------------------------------------------------
