@@ -4,8 +4,8 @@
 // long. Also a table with the air columns (read twice: first its humidity) and the memory
 // that reading a large table takes.
 //
-//   OffsetsTable_bench [--benchmark_repetitions=5]   the ratios at the end use the fastest
-//                                                    repetition of each
+//   OffsetsTable_bench [--benchmark_repetitions=5]   the ratios at the end come from
+//                                                    readings taken in turn afterwards
 #include "bench/BenchSupport.h"
 
 #include <cstdio>
@@ -58,19 +58,50 @@ std::string WriteTable(const std::string& name, bool weather, int records = kRec
     return path.string();
 }
 
+std::string CoordFilePath()
+{
+    return BenchSupport::WriteTrack("offsets", "20050612-1030.CRD", TStation{55.75, 37.62});
+}
+
+std::string TablePath(bool weather)
+{
+    return WriteTable(weather ? "weather.tsv" : "offsets.tsv", weather);
+}
+
+// One reading of the coordinate file (no Sun) and of a table; the records or rows read.
+std::size_t ReadCoordFileOnce(const std::string& path)
+{
+    double sum = 0;
+    const std::size_t records = CoordFile::ReadTrack(
+        path, 0, kZone, [&](const CoordFile::TTrackPoint& point) { sum += point.AntennaEl; });
+    benchmark::DoNotOptimize(sum);
+    return records;
+}
+
+std::size_t ReadTableOnce(const std::string& path)
+{
+    double sum = 0;
+    const std::size_t rows =
+        OffsetsTable::ReadOffsets(path, {},
+                                  [&](const OffsetsTable::TOffsetRow* block, std::size_t count) {
+                                      for (std::size_t i = 0; i < count; ++i)
+                                          sum += block[i].SourceEl;
+                                  })
+            .Rows;
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
 void BM_ReadCoordFile(benchmark::State& state)
 {
-    const std::string path =
-        BenchSupport::WriteTrack("offsets", "20050612-1030.CRD", TStation{55.75, 37.62});
-    double total = 0, sum = 0;
+    const std::string path = CoordFilePath();
+    double total = 0;
     std::size_t records = 0;
     for (auto _ : state) {
         const double begin = Seconds();
-        records = CoordFile::ReadTrack(
-            path, 0, kZone, [&](const CoordFile::TTrackPoint& point) { sum += point.AntennaEl; });
+        records = ReadCoordFileOnce(path);
         total += Seconds() - begin;
     }
-    benchmark::DoNotOptimize(sum);
     if (records != std::size_t(kRecords))
         state.SkipWithError("wrong record count");
     Remember(state, "coordfile", total);
@@ -79,21 +110,14 @@ void BM_ReadCoordFile(benchmark::State& state)
 
 void ReadTable(benchmark::State& state, bool weather, const char* label)
 {
-    const std::string path = WriteTable(weather ? "weather.tsv" : "offsets.tsv", weather);
-    double total = 0, sum = 0;
+    const std::string path = TablePath(weather);
+    double total = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
         const double begin = Seconds();
-        rows = OffsetsTable::ReadOffsets(
-                   path, {},
-                   [&](const OffsetsTable::TOffsetRow* block, std::size_t count) {
-                       for (std::size_t i = 0; i < count; ++i)
-                           sum += block[i].SourceEl;
-                   })
-                   .Rows;
+        rows = ReadTableOnce(path);
         total += Seconds() - begin;
     }
-    benchmark::DoNotOptimize(sum);
     if (rows != std::size_t(kRecords))
         state.SkipWithError("wrong row count");
     Remember(state, label, total);
@@ -134,6 +158,32 @@ void MeasureMemory()
     fs::remove(path);
 }
 
+// The ratios, from readings taken in turn (coordinate file, table, table with the air) so that
+// other work on the machine falls on all three alike; the fastest of kRounds each.
+void PrintInterleaved()
+{
+    constexpr int kRounds = 9;
+    const std::string coordPath = CoordFilePath(), tablePath = TablePath(false),
+                      weatherPath = TablePath(true);
+    double coord = 1e9, table = 1e9, weather = 1e9;
+    const auto timed = [](double& best, auto&& read) {
+        const double begin = Seconds();
+        read();
+        best = std::min(best, Seconds() - begin);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        timed(coord, [&] { ReadCoordFileOnce(coordPath); });
+        timed(table, [&] { ReadTableOnce(tablePath); });
+        timed(weather, [&] { ReadTableOnce(weatherPath); });
+    }
+    std::printf("\nread in turn, fastest of %d each:\n", kRounds);
+    std::printf("1,000,000 coordinate-file records: %.1f ms\n", coord * 1e3);
+    std::printf("1,000,000 offsets rows: %.1f ms, %.2f x the coordinate file (at most 1.5)\n",
+                table * 1e3, table / coord);
+    std::printf("1,000,000 offsets rows with the air: %.1f ms, %.2f x the coordinate file\n",
+                weather * 1e3, weather / coord);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -145,16 +195,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto& t = Timings();
-    if (t.count("coordfile")) {
-        std::printf("\n1,000,000 coordinate-file records: %.1f ms\n", t.at("coordfile") * 1e3);
-        for (const auto& [name, label] :
-             {std::pair{"offsets", "1,000,000 offsets rows"},
-              std::pair{"weather", "1,000,000 offsets rows with the air"}})
-            if (t.count(name))
-                std::printf("%s: %.1f ms, %.2f x the coordinate file (at most 1.5)\n", label,
-                            t.at(name) * 1e3, t.at(name) / t.at("coordfile"));
-    }
+    PrintInterleaved();
     RemoveBenchDir();
     return 0;
 }
