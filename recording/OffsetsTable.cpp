@@ -152,10 +152,13 @@ bool IsAbsent(std::string_view text)
 bool ReadDigits(std::string_view text, std::size_t& pos, int count, int& value)
 {
     value = 0;
+    if (text.size() < pos + std::size_t(count))
+        return false;
     for (int i = 0; i < count; ++i, ++pos) {
-        if (pos >= text.size() || text[pos] < '0' || text[pos] > '9')
+        const unsigned digit = unsigned(text[pos] - '0');
+        if (digit > 9)
             return false;
-        value = value * 10 + (text[pos] - '0');
+        value = value * 10 + int(digit);
     }
     return true;
 }
