@@ -443,6 +443,17 @@ TEST_F(OffsetsFiles, ErrorsNameTheLineAndTheField)
         EXPECT_EQ(ErrorOf(c.Text), c.Error) << c.Text.substr(0, 200);
 }
 
+// A UTF-8 table as some editors save it: a byte-order mark before the header, a last line
+// without its end.
+TEST_F(OffsetsFiles, SkipsAByteOrderMarkAndReadsALastLineWithoutItsEnd)
+{
+    const std::vector<TOffsetRow> rows = Read(
+        Write("bom.csv", "\xEF\xBB\xBFtime,az,el,d_el,d_xel\n2025-01-03T00:00:00Z,10,20,3,4"), {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].DEl, 3);
+    EXPECT_EQ(rows[0].DXel, 4);
+}
+
 // The field is quoted in UTF-8 whatever the file's encoding.
 TEST_F(OffsetsFiles, QuotesAWindows1251FieldInUtf8)
 {
