@@ -111,14 +111,16 @@ TTable TTable::Read(const std::string& path)
                  "'): not a finals2000A file");
         TDay day;
         day.Mjd = std::int32_t(mjd);
-        if (!number(line, 59, 68, "UT1-UTC", day.Dut1)) {
-            ended = true;  // predictions end: the date alone
+        // The predictions end with lines of the date alone (or without the pole): the days end.
+        const bool hasDut1 = number(line, 59, 68, "UT1-UTC", day.Dut1);
+        const bool hasPole =
+            number(line, 19, 27, "pole x", day.Xp) && number(line, 38, 46, "pole y", day.Yp);
+        if (!hasDut1 || !hasPole) {
+            ended = true;
             continue;
         }
         if (ended)
             fail("a day of values after days without");
-        if (!number(line, 19, 27, "pole x", day.Xp) || !number(line, 38, 46, "pole y", day.Yp))
-            fail("UT1-UTC without the pole");
         // Bulletin B where the line has it.
         double xp, yp, dut1;
         if (number(line, 155, 165, "UT1-UTC (B)", dut1)) {

@@ -6,7 +6,8 @@
 // Columns read (1-based, as the file's ReadMe numbers them): 8-15 the MJD; 19-27 and 38-46
 // bulletin A's pole x and y (arcseconds); 59-68 bulletin A's UT1-UTC (seconds); 135-144,
 // 145-154 and 155-165 bulletin B's pole and UT1-UTC, taken in place of A's where the line has
-// them. A line with no UT1-UTC (the file's last lines carry the date alone) ends the days.
+// them. A line without UT1-UTC or the pole (the file's last lines carry the date alone) ends
+// the days.
 //
 // Interpolation is linear in time between the two days around the instant, which keeps the
 // tables' own accuracy (UT1-UTC changes by at most 3 ms a day, the pole by 0.003"): the error

@@ -297,6 +297,9 @@ TEST_F(EarthOrientationErrors, NameTheFileAndTheLine)
         {lines[0] + "\n" + lines[2] + "\n", ":2: day 2016-12-18 does not follow 2016-12-16"},
         {lines[0] + "\n" + lines[1].substr(0, 16) + "\n" + lines[2] + "\n",
          ":3: a day of values after days without"},
+        {lines[0] + "\n" + lines[1].substr(0, 18) + std::string(37, ' ') + lines[1].substr(55) +
+             "\n" + lines[2] + "\n",
+         ":3: a day of values after days without"},
         {"# not a finals file\n", ":1: no MJD in columns 8-15 ('finals'): not a finals2000A file"},
         {lines[0] + "\n" + std::string(2000, 'x') + "\n",
          ":2: line longer than 1024 bytes: not a finals2000A file"},
