@@ -14,6 +14,7 @@ set(VARN_PLATFORM_SOURCES
   platform/DateTime.cpp
   platform/IniFile.cpp
   platform/TextFile.cpp
+  platform/LineFile.cpp
   platform/AppPaths.cpp
 )
 if(WIN32)
@@ -34,6 +35,7 @@ set(VARN_EPHEMERIS_SOURCES
 set(VARN_RECORDING_SOURCES
   recording/CoordFile.cpp
   recording/Station.cpp
+  recording/OffsetsTable.cpp
 )
 
 # Everything the fuzz targets reach.

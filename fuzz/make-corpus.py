@@ -174,6 +174,19 @@ SEEDS = {
         "blank-only": b" ",
         "empty": b"",
     },
+    # The first byte chooses the options: bit 0 the source's position, bits 1-2 the unit, bit 7
+    # the mapped names t, a, e, de, da, h, w.
+    "OffsetsTable": {
+        "tab": b"\x00# run\ntime\taz\tel\td_el\td_xel\n2025-01-03T00:17:27.951Z\t150\t30\t12\t30\n",
+        "comma-crlf-air": b"\x01time,az,el,d_el,d_az,pressure,temperature,humidity,weight\r\n"
+        b"2025-01-03 00:17:27,359.99,45,-6,72,1001,-3,0.8,2\r\n"
+        b"2025-01-03 01:00,0.01,45,6,-72,,-,NaN,1\r\n",
+        "semicolon-cr-zone": b"\x02time;az;el;d_el;d_xel\r2025-01-03T03:17:27+03:00;10;89;1;2\r",
+        "blanks-mapped": b"\x84t  a  e  de  da  h\n2025-01-03T00:17-0530  180  40  1  2  50\n",
+        "bad-date": b"\x00time,az,el,d_el,d_xel\n2025-13-03,1,2,3,4\n",
+        "short-row": b"\x00time,az,el,d_el,d_xel\n2025-01-03,1,2\n",
+        "cp1251-header": b"\x80\xc2\xf0\xe5\xec\xff;t;a;e;de;da\n\xc2;2025-01-03;1;2;3;4\n",
+    },
 }
 
 

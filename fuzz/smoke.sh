@@ -14,7 +14,8 @@ set -euo pipefail
 fuzzDir=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$fuzzDir/.." && pwd)
 seconds=${1:-10}
-targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile NumberStream)
+targets=(TryParseFloat TryStrToInt FloatToFixed LoadStation StartTimeFromName CoordFile NumberStream
+  OffsetsTable)
 
 skip() {
   echo "fuzz smoke test skipped: $1"

@@ -39,17 +39,22 @@ double Lagrange4(const double y[4], double u)
 }
 
 // The chain for one instant, with the Sun's geocentric place from geocentric(tt1, tt2, sun).
+// A pole at zero keeps the station's parameters as MakeObserver computed them.
 template <class TGeocentric>
-int ChainAzEl(TDateTime utc, double dut1, const TObserver& observer, TGeocentric&& geocentric,
-              double& azimuth, double& elevation)
+int ChainAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+              TGeocentric&& geocentric, double& azimuth, double& elevation)
 {
     TTimeScales scales;
-    const int status = UtcToTimeScales(utc, dut1, scales);
+    const int status = UtcToTimeScales(utc, orientation.Dut1, scales);
     if (status < 0)
         return status;
     double sun[3];
     geocentric(scales.Tt1, scales.Tt2, sun);
-    TopocentricAzEl(sun, scales.Ut11, scales.Ut12, observer, azimuth, elevation);
+    if (orientation.Xp == 0 && orientation.Yp == 0)
+        TopocentricAzEl(sun, scales.Ut11, scales.Ut12, observer, azimuth, elevation);
+    else
+        TopocentricAzEl(sun, scales.Ut11, scales.Ut12, orientation.Xp, orientation.Yp,
+                        eraSp00(scales.Tt1, scales.Tt2), observer, azimuth, elevation);
     return status;
 }
 
@@ -116,8 +121,9 @@ void GeocentricSun(double tt1, double tt2, double sun[3])
 
 TObserver MakeObserver(const SunPos::TStation& station)
 {
-    // Polar motion zero; the TIO locator s' (under 0.0001 arcseconds until 2100) zero too. No
-    // air: the refraction constants are zero.
+    // Polar motion zero; the TIO locator s' (under 0.0001 arcseconds until 2100) zero too: the
+    // parameters of every instant without the Earth's orientation. No air: the refraction
+    // constants are zero.
     TObserver observer;
     observer.Station = station;
     observer.Longitude = station.Longitude * AngleUnits::kRadiansPerDegree;
@@ -127,15 +133,19 @@ TObserver MakeObserver(const SunPos::TStation& station)
     return observer;
 }
 
-void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
-                     double& azimuth, double& elevation)
+namespace {
+
+// TopocentricAzEl with the station's parameters `astrom` for the pole (xp, yp, sp), radians.
+void TopocentricAzElWith(const double sun[3], double ut11, double ut12, double xp, double yp,
+                         double sp, const TObserver& observer, eraASTROM astrom, double& azimuth,
+                         double& elevation)
 {
     const double theta = eraEra00(ut11, ut12);
 
     // Topocentric parallax: the Sun from the station, whose place in CIRS (metres) the Earth's
-    // rotation gives.
+    // rotation and the pole give.
     double pv[2][3];
-    eraPvtob(observer.Longitude, observer.Latitude, observer.Station.Height, 0, 0, 0, theta, pv);
+    eraPvtob(observer.Longitude, observer.Latitude, observer.Station.Height, xp, yp, sp, theta, pv);
     double topocentric[3];
     for (int i = 0; i < 3; ++i)
         topocentric[i] = sun[i] - pv[0][i] / ERFA_DAU;
@@ -143,7 +153,6 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
     eraC2s(topocentric, &ri, &di);
 
     // The Earth's rotation, diurnal aberration and the horizon.
-    eraASTROM astrom = observer.Astrom;
     eraAper(theta, &astrom);
     double aob, zob, hob, dob, rob;
     eraAtioq(ri, di, &astrom, &aob, &zob, &hob, &dob, &rob);
@@ -151,24 +160,54 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
     elevation = ERFA_DPI / 2 - zob;
 }
 
+}  // namespace
+
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
+                     double& azimuth, double& elevation)
+{
+    TopocentricAzElWith(sun, ut11, ut12, 0, 0, 0, observer, observer.Astrom, azimuth, elevation);
+}
+
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, double yp, double sp,
+                     const TObserver& observer, double& azimuth, double& elevation)
+{
+    // The station's parameters for this pole; the Earth rotation angle is set by eraAper.
+    eraASTROM astrom{};
+    eraApio(sp, 0, observer.Longitude, observer.Latitude, observer.Station.Height, xp, yp, 0, 0,
+            &astrom);
+    TopocentricAzElWith(sun, ut11, ut12, xp, yp, sp, observer, astrom, azimuth, elevation);
+}
+
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation)
 {
-    return ChainAzEl(utc, dut1, observer, GeocentricSun, azimuth, elevation);
+    return SunAzEl(utc, TEarthOrientation{dut1, 0, 0}, observer, azimuth, elevation);
+}
+
+int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+            double& azimuth, double& elevation)
+{
+    return ChainAzEl(utc, orientation, observer, GeocentricSun, azimuth, elevation);
 }
 
 TSunTrack::TSunTrack(const SunPos::TStation& station, double dut1)
     : FObserver(MakeObserver(station)),
-      FDut1(dut1)
+      Dut1(dut1)
 {
 }
 
 int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 {
+    return SunAzEl(utc, TEarthOrientation{Dut1, 0, 0}, azimuth, elevation);
+}
+
+int TSunTrack::SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
+                       double& elevation)
+{
     const auto interpolated = [this](double tt1, double tt2, double sun[3]) {
         InterpolatedSun(tt1, tt2, sun);
     };
-    return ChainAzEl(utc, FDut1, FObserver, interpolated, azimuth, elevation);
+    return ChainAzEl(utc, orientation, FObserver, interpolated, azimuth, elevation);
 }
 
 const TSunTrack::TNode& TSunTrack::Node(int64_t index)

@@ -3,7 +3,8 @@
 // for an instant of UTC and a station on the WGS84 ellipsoid: the Earth's barycentric and
 // heliocentric position and velocity (eraEpv00), light time, annual and diurnal aberration,
 // IAU 2006/2000A precession-nutation, the Earth rotation angle, topocentric parallax; polar
-// motion zero. No air: Refraction.h lifts the elevation for it.
+// motion and the TIO locator s' (eraSp00) where the Earth's orientation is given, else zero.
+// No air: Refraction.h lifts the elevation for it.
 //
 // The chain is split where the motion changes: the Sun's geocentric apparent place depends on
 // TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
@@ -50,6 +51,12 @@ inline constexpr const char* kStationHelp =
 struct TTimeScales {
     double Tt1 = 0, Tt2 = 0;    // Terrestrial Time
     double Ut11 = 0, Ut12 = 0;  // UT1
+};
+
+// The Earth's orientation at one instant, as the IERS tabulates it (EarthOrientation.h).
+struct TEarthOrientation {
+    double Dut1 = 0;        // UT1-UTC, seconds
+    double Xp = 0, Yp = 0;  // the pole's coordinates, radians
 };
 
 // What a station contributes to every instant, worked out once from SunPos::TStation (geodetic
@@ -99,6 +106,11 @@ TObserver MakeObserver(const SunPos::TStation& station);
 void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
                      double& azimuth, double& elevation);
 
+// The same with polar motion: the pole's coordinates xp, yp and the TIO locator sp (radians)
+// enter the station's place and the horizon (eraApio, eraPvtob) for this instant.
+void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, double yp, double sp,
+                     const TObserver& observer, double& azimuth, double& elevation);
+
 // SunAzEl: the whole chain afresh for one instant (UtcToTimeScales, GeocentricSun,
 // TopocentricAzEl).
 // Given:
@@ -112,6 +124,10 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObser
 //              the status of UtcToTimeScales
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
             double& elevation);
+// The same with the Earth's orientation at the instant: UT1-UTC, and the pole with s' (eraSp00
+// at the instant's TT) where the pole is not zero.
+int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
+            double& azimuth, double& elevation);
 
 // The spacing of TSunTrack's grid of geocentric places, days of TT.
 inline constexpr double kGridStep = 1.0 / 24;
@@ -127,6 +143,10 @@ public:
 
     // As SunAzEl for this station and UT1-UTC.
     int SunAzEl(TDateTime utc, double& azimuth, double& elevation);
+    // As SunAzEl for this station with the Earth's orientation at the instant (the UT1-UTC
+    // given to the constructor is not used).
+    int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
+                double& elevation);
 
 private:
     struct TNode {
@@ -139,7 +159,7 @@ private:
     void InterpolatedSun(double tt1, double tt2, double sun[3]);
 
     TObserver FObserver;
-    double FDut1;
+    double Dut1;
     std::array<TNode, 8> FNodes;  // a grid point's place lives at index modulo 8
 };
 

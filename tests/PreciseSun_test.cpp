@@ -108,7 +108,7 @@ TEST(PreciseSunTest, AgreesWithAstropy)
             ++count;
             double az = -1, el = -1;
             const int status =
-                SunAzEl(row.FInstant, row.FDut1,
+                SunAzEl(row.FInstant, row.Dut1,
                         MakeObserver(Station(row.FLat, row.FLon, row.FHeight)), az, el);
             // ERFA's table is trusted until five years after its release (2021).
             EXPECT_EQ(status, row.FUtc < "2027" ? kStatusOk : kStatusDubiousYear) << row.FUtc;

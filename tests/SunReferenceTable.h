@@ -23,7 +23,7 @@ struct TRow {
     std::string FUtc;  // as written: YYYY-MM-DDThh:mm:ss.sss
     TDateTime FInstant = 0;
     double FLat = 0, FLon = 0, FHeight = 0;  // degrees, degrees, metres (WGS84)
-    double FDut1 = 0;                        // seconds
+    double Dut1 = 0;                         // seconds
     double FPressure = 0, FTemperature = 0, FHumidity = 0, FWavelength = 0;  // hPa, C, 0-1, um
     double FAz = 0, FEl = 0, FElRadio = 0, FElOptical = 0;                   // degrees
 };
@@ -74,7 +74,7 @@ inline std::vector<TRow> Read()
         for (std::string field; std::getline(stream, field, ',');)
             fields.push_back(field);
         TRow row;
-        double* numbers[] = {&row.FLat,      &row.FLon,         &row.FHeight,   &row.FDut1,
+        double* numbers[] = {&row.FLat,      &row.FLon,         &row.FHeight,   &row.Dut1,
                              &row.FPressure, &row.FTemperature, &row.FHumidity, &row.FWavelength,
                              &row.FAz,       &row.FEl,          &row.FElRadio,  &row.FElOptical};
         bool parsed =

@@ -209,8 +209,8 @@ TEST_F(VarnTrackTest, PreciseSunAgreesWithTheAstropyTable)
         const std::string name = utc.substr(0, 4) + utc.substr(5, 2) + utc.substr(8, 2) + "-" +
                                  utc.substr(11, 2) + utc.substr(14, 2) + ".CRD";
         const std::string path = Write(name, utc.substr(17) + " 0 1 0.5\r\n");
-        const std::vector<std::string> common = {"--ephemeris",       "precise", "--dut1",
-                                                 Shortest(row.FDut1), "--ini",   ini};
+        const std::vector<std::string> common = {"--ephemeris",      "precise", "--dut1",
+                                                 Shortest(row.Dut1), "--ini",   ini};
         const std::vector<std::string> air = {"--pressure",    Shortest(row.FPressure),
                                               "--temperature", Shortest(row.FTemperature),
                                               "--humidity",    Shortest(100 * row.FHumidity)};
@@ -269,6 +269,95 @@ TEST_F(VarnTrackTest, DubiousYearWarnedOncePerFileAndNoDateHasNoSun)
     run = Run({"--ini", FIni, late1});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
+}
+
+// --eop: a run across the leap second at the end of 2016, one record every half second, is
+// astropy's Sun given the same Earth orientation file on both sides of the step.
+TEST_F(VarnTrackTest, EarthOrientationFileAcrossTheLeapSecond)
+{
+    const std::string source = std::getenv("VARN_SOURCE_DIR");
+    const std::string eop = source + "/tests/data/eop-finals2000A.txt";
+    const TSettings berlin{{52.0, 13.4, 40}, 0};
+    const std::string ini = WriteIni("berlin.INI", berlin);
+    std::vector<TRecord> records;
+    for (int i = 0; i <= 240; ++i)
+        records.push_back({i * 0.5, 1.0, 0.5});
+    const std::string path = Write("20161231-2359.CRD", FileText(records));
+
+    // astropy's rows for this station: seconds after 23:59 UTC, azimuth, elevation (degrees).
+    std::map<double, std::array<double, 2>> reference;
+    std::ifstream in(source + "/tests/data/eop-sun-reference.csv");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> f = Split(line, ',');
+        TDateTime instant;
+        if (f.size() != 9 || f[1] != "52.000000" || !SunReferenceTable::ParseInstant(f[0], instant))
+            continue;
+        const double seconds =
+            std::round((instant - LocalTime(2016, 12, 31, 23, 59)) * 86400 * 1000) / 1000;
+        if (seconds >= 0 && seconds <= 120)
+            reference[seconds] = {std::stod(f[7]), std::stod(f[8])};
+    }
+    ASSERT_GE(reference.size(), 8u);
+
+    for (const char* jobs : {"1", "3"}) {
+        const TRun run =
+            Run({"--ephemeris", "precise", "--eop", eop, "--ini", ini, "-j", jobs, path});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Err, "");
+        const std::vector<std::string> lines = Split(run.Out, '\n');
+        ASSERT_EQ(lines.size(), records.size() + 2) << run.Out.substr(0, 500);
+        int compared = 0;
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            const std::vector<std::string> fields = Split(lines[i], ',');
+            ASSERT_EQ(fields.size(), 5u) << lines[i];
+            const auto found = reference.find(std::stod(fields[0]));
+            if (found == reference.end())
+                continue;
+            const double az = std::stod(fields[3]), el = std::stod(fields[4]);
+            EXPECT_NEAR(el, found->second[1], 0.02 / 3600) << lines[i];
+            EXPECT_NEAR((az - found->second[0]) * std::cos(el * kDegToRad), 0, 0.02 / 3600)
+                << lines[i];
+            ++compared;
+        }
+        EXPECT_EQ(compared, int(reference.size()));
+    }
+}
+
+// A record outside the file's days fails its file, naming the instant; a file that cannot be
+// read stops the run; --eop goes with the precise Sun and not with --dut1.
+TEST_F(VarnTrackTest, EarthOrientationFileErrors)
+{
+    const std::string source = std::getenv("VARN_SOURCE_DIR");
+    const std::string eop = source + "/tests/data/eop-finals2000A.txt";
+    const std::string ini = WriteIni("utc.INI", {52.0, 13.4, 40, 0});
+    const std::string outside = Write("20050612-1030.CRD", FileText({{0, 1.0, 0.5}}));
+    TRun run = Run({"--ephemeris", "precise", "--eop", eop, "--ini", ini, outside});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(outside + ": 2005-06-12 10:30:00 UTC lies outside " + eop +
+                           "'s days, 2016-12-16 to 2017-01-15."),
+              std::string::npos)
+        << run.Err;
+
+    const std::string missing = Missing("finals2000A.daily");
+    run = Run({"--ephemeris", "precise", "--eop", missing, "--ini", ini, outside});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "varn-track: " + missing + ": File not found\n");
+
+    const std::string usage = Run({"--help"}).Out;
+    for (const auto& [args, says] :
+         {std::pair<std::vector<std::string>, std::string>{
+              {"--ephemeris", "precise", "--eop", eop, "--dut1", "0.1", outside},
+              "options '--eop' and '--dut1' cannot be used together"},
+          {{"--eop", eop, outside}, "option '--eop' needs '--ephemeris precise'"},
+          {{"--eop=", outside}, "option '--eop' needs a FILE"}}) {
+        run = Run(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err,
+                  "varn-track: " + says + "\nTry 'varn-track --help' for more information.\n");
+    }
+    EXPECT_NE(usage.find("--eop FILE          with --ephemeris precise, the IERS's daily Earth\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "track/TrackCommand.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "platform/AppPaths.h"
@@ -23,9 +24,35 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "varn-track: %s\n", text.c_str());
 }
 
-int Track(const TTrackOptions& options, const TPictureWriter& writePicture,
+// --eop: the Earth orientation file, read once before the files; empty `error` and no table
+// without the option.
+std::shared_ptr<const EarthOrientation::TTable> ReadEarthOrientation(const std::string& path,
+                                                                     std::string& error)
+{
+    if (path.empty())
+        return nullptr;
+    try {
+        return std::make_shared<const EarthOrientation::TTable>(
+            EarthOrientation::TTable::Read(path));
+    } catch (const EInOutError& e) {
+        error = path + ": " + e.what();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return nullptr;
+}
+
+int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
           const TPicturePreparer& preparePictures)
 {
+    TTrackOptions options = givenOptions;
+    std::string eopError;
+    options.Sun.Orientation = ReadEarthOrientation(options.EopPath, eopError);
+    if (!eopError.empty()) {
+        PrintError(eopError);
+        return kNotAllLoaded;
+    }
+
     const std::string settingsPath =
         options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
     const TPictures pictures(options.PlotPath, writePicture);

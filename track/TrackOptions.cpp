@@ -92,7 +92,28 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          }},
         {"--dut1", "", "SECONDS", "UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n(default 0)",
          "UT1\\-UTC for the precise Sun, seconds, \\-0.9 to 0.9 (default 0).\n",
-         NumberOption(sun.Dut1, -kMaxDut1, kMaxDut1, false, "lie within -0.9 to 0.9 seconds")},
+         [&options](const std::string& value, std::string& reason) {
+             options.Dut1Given = true;
+             return ParseNumberIn(value, -kMaxDut1, kMaxDut1, false,
+                                  "lie within -0.9 to 0.9 seconds", options.Sun.Dut1, reason);
+         }},
+        {"--eop", "", "FILE",
+         "with --ephemeris precise, the IERS's daily Earth\n"
+         "orientation file (finals2000A: the .daily, .data or .all\n"
+         "file as downloaded): UT1-UTC and the pole's x, y for each\n"
+         "record, interpolated between the file's days (bulletin B\n"
+         "where the file has it, else A); not with --dut1. A record\n"
+         "outside the file's days fails its file",
+         "With\n.B \\-\\-ephemeris precise ,\n"
+         "the IERS's daily Earth orientation file in its fixed\\-column finals2000A\n"
+         "format (the .daily, .data or .all file as downloaded): UT1\\-UTC and the pole's\n"
+         "x and y for each record, interpolated linearly between the file's days\n"
+         "(bulletin B values where the file has them, else A), with UT1\\-UTC's\n"
+         "one\\-second step at a leap second taken at the step.\n"
+         "Polar motion then enters the precise Sun's chain.\n"
+         "Not with\n.BR \\-\\-dut1 .\n"
+         "A record outside the file's days fails its file, with a message naming the date.\n",
+         PathOption(options.EopPath, "needs a FILE")},
         {"--refraction", "", "WORD",
          "none (default): geometric elevations; radio: ERFA's radio\n"
          "refractivity (independent of frequency, strongly dependent\n"
@@ -272,6 +293,14 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
     }
     if (options.Clip && !options.Model) {
         error = "option '--clip' needs '--model'";
+        return false;
+    }
+    if (!options.EopPath.empty() && options.Dut1Given) {
+        error = "options '--eop' and '--dut1' cannot be used together";
+        return false;
+    }
+    if (!options.EopPath.empty() && options.Sun.Ephemeris != TEphemeris::Precise) {
+        error = "option '--eop' needs '--ephemeris precise'";
         return false;
     }
     if (options.PlotPath.empty())

@@ -42,6 +42,10 @@ struct TTrackOptions {
     // Options given that do nothing with the others ("option '--dut1' has no effect ..."),
     // to be said once each.
     std::vector<std::string> NoEffect;
+    // --eop: the Earth orientation file for the precise Sun (empty: none; --dut1 instead,
+    // which Dut1Given says was given).
+    std::string EopPath;
+    bool Dut1Given = false;
 };
 
 // Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
@@ -49,7 +53,7 @@ struct TTrackOptions {
 // for an unknown option, an option without its value or with a value it does not take, no
 // FILE, or options that do not go together (--model with --summary, --clip without --model,
 // --plot to one picture with more than one FILE, --plot to a directory where two pictures
-// would have one name).
+// would have one name, --eop with --dut1 or without --ephemeris precise).
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack

@@ -32,7 +32,8 @@ TFileSun::TFileSun(const TSunOptions& options, const SunPos::TStation& station, 
       FZone(zone),
       FSouthern(CoordFile::IsSouthern(station)),
       FRefractionModel(options.RefractionModel),
-      FRefraction(FileRefraction(options, station.Height))
+      FRefraction(FileRefraction(options, station.Height)),
+      FOrientation(options.Orientation)
 {
     if (FEphemeris == TEphemeris::Precise && start > 0)
         FTrack.emplace(station, options.Dut1);
@@ -58,7 +59,9 @@ bool TFileSun::Complete(CoordFile::TTrackPoint& point)
     record.Seconds = point.Seconds;
     const TDateTime utc = CoordFile::RecordInstant(record, FStart, FZone);
     double azimuth, elevation;
-    const int status = FTrack->SunAzEl(utc, azimuth, elevation);
+    const int status = FOrientation
+                           ? FTrack->SunAzEl(utc, FOrientation->At(utc), azimuth, elevation)
+                           : FTrack->SunAzEl(utc, azimuth, elevation);
     if (status == PreciseSun::kStatusBadDate) {
         point.HasSun = false;
         point.SunAz = point.SunEl = 0;

@@ -3,11 +3,13 @@
 // plots, or ERFA's precise Sun, each with the refraction that the user chose.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "recording/CoordFile.h"
+#include "sky/EarthOrientation.h"
 #include "sky/PreciseSun.h"
 #include "sky/Refraction.h"
 
@@ -27,6 +29,9 @@ struct TSunOptions {
     double Temperature = Refraction::kDefaultTemperature;  // degrees Celsius
     double HumidityPercent = 100 * Refraction::kDefaultHumidity;
     double Wavelength = Refraction::kDefaultWavelength;  // micrometres, optical only
+    // --eop: the Earth's orientation per record for the precise Sun, in place of Dut1; none
+    // without the option. Read once, shared by every file's Sun.
+    std::shared_ptr<const EarthOrientation::TTable> Orientation;
 };
 
 // The Sun of one file: what depends on the file (its station, start time and zone, the air at
@@ -46,7 +51,8 @@ public:
     // Sets the point's Sun by the chosen ephemeris and lifts its elevation by the refraction.
     // With the precise Sun the record's clock less the zone is UTC; an instant that is no date
     // leaves the point without a Sun. True when the precise Sun's year lies outside ERFA's
-    // leap-second table for the first time in this file: the caller warns once.
+    // leap-second table for the first time in this file: the caller warns once. With the
+    // Earth's orientation, an instant outside its days throws EEarthOrientationError.
     bool Complete(CoordFile::TTrackPoint& point);
 
 private:
@@ -57,6 +63,7 @@ private:
     Refraction::TModel FRefractionModel;
     Refraction::TConstants FRefraction;
     std::optional<PreciseSun::TSunTrack> FTrack;
+    std::shared_ptr<const EarthOrientation::TTable> FOrientation;
     bool FWarned = false;
 };
 
