@@ -78,13 +78,14 @@ void BM_Fit_AllTerms(benchmark::State& state)
     const auto& points = Points();
     const std::vector<VarnTrack::TTerm> terms(VarnTrack::kAllTerms.begin(),
                                               VarnTrack::kAllTerms.end());
-    std::vector<VarnTrack::TOffsetRecord> records;
+    std::vector<VarnTrack::TModelRecord> records;
+    VarnTrack::TFitRequest request;
+    request.Terms = terms;
     for (auto _ : state) {
         records.clear();
         for (const CoordFile::TTrackPoint& p : points)
-            records.push_back(
-                VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, terms, 4.0);
+            records.push_back(VarnTrack::ModelRecord(p, 0));
+        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
         if (fit.Used < points.size() * 99 / 100)
             state.SkipWithError("the fit dropped too many records");
         benchmark::DoNotOptimize(fit.RmsAfter);
@@ -98,12 +99,12 @@ void BM_Plot(benchmark::State& state, const char* extension)
 {
     const auto& all = Points();
     const std::vector<CoordFile::TTrackPoint> run(all.begin(), all.begin() + kRunRecords);
-    std::vector<VarnTrack::TOffsetRecord> records;
+    std::vector<VarnTrack::TModelRecord> records;
     for (const CoordFile::TTrackPoint& p : run)
-        records.push_back(
-            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(
-        records, {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()}, 4.0);
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()};
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("PointingModel_bench_" + std::to_string(::getpid()) + extension))
                                  .string();

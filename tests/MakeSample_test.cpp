@@ -76,19 +76,19 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
     SunPos::StationLat = 40;
     SunPos::StationLong = 0;
     SunPos::StationHeight = 0;
-    std::vector<VarnTrack::TOffsetRecord> records;
-    CoordFile::ReadTrack(path.string(), CoordFile::StartTimeFromName(path.string()), 0,
-                         [&](const CoordFile::TTrackPoint& p) {
-                             records.push_back(VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl,
-                                                                       p.HasSun, p.SunAz, p.SunEl));
-                         });
+    std::vector<VarnTrack::TModelRecord> records;
+    CoordFile::ReadTrack(
+        path.string(), CoordFile::StartTimeFromName(path.string()), 0,
+        [&](const CoordFile::TTrackPoint& p) { records.push_back(VarnTrack::ModelRecord(p, 0)); });
     ASSERT_EQ(records.size(), 43200u);
     const std::vector<VarnTrack::TTerm> all(VarnTrack::kAllTerms.begin(),
                                             VarnTrack::kAllTerms.end());
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, all, 4.0);
+    VarnTrack::TFitRequest request;
+    request.Terms = all;
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const double truth[] = {30, 0, 0, 8, -12, 0, 20};
     for (std::size_t j = 0; j < all.size(); ++j) {
-        ASSERT_TRUE(fit.Terms[j].Determined) << VarnTrack::TermName(all[j]);
+        ASSERT_TRUE(fit.Terms[j].Determined()) << VarnTrack::TermName(all[j]);
         EXPECT_NEAR(fit.Terms[j].Value, truth[j], 3 * fit.Terms[j].Sigma)
             << VarnTrack::TermName(all[j]);
     }

@@ -129,11 +129,14 @@ TEST(TrackPlot, ResidualCurvesLieAtTheirOffsets)
 {
     const std::vector<CoordFile::TTrackPoint> points =
         SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
-    std::vector<VarnTrack::TOffsetRecord> records;
+    std::vector<VarnTrack::TModelRecord> records;
     for (const CoordFile::TTrackPoint& p : points)
-        records.push_back(
-            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, {VarnTrack::TTerm::IE}, 0);
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::TTerm::IE};
+    request.Clip = 0;
+    request.MinElevation = 0;
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     ASSERT_NEAR(fit.Terms[0].Value, 60, 1e-6);
 
     const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);

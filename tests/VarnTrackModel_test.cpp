@@ -53,7 +53,9 @@ std::map<std::string, TTermRow> TermRows(const std::string& out)
     if (lines.empty())
         return rows;
     EXPECT_EQ(lines[0], "term,value_arcsec,sigma_arcsec,note");
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("#"))
+            continue;
         const std::vector<std::string> fields = Split(lines[i], ',');
         EXPECT_GE(fields.size(), 3u) << lines[i];
         if (fields.size() < 3)
@@ -80,9 +82,11 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
     const std::vector<std::string> starts = {"20240621-0600", "20240621-1100", "20240621-1500",
                                              "20241221-1000"};
     // Gaussian noise has records beyond 4 sigma: --clip 0 keeps them all.
-    std::vector<std::string> args = {
-        "--ephemeris", ephemeris, "--model", "all",
-        "--clip",      "0",       "--ini",   WriteIni("forty.INI", kForty)};
+    std::vector<std::string> args = {"--ephemeris",  ephemeris,
+                                     "--refraction", "none",
+                                     "--model",      "all",
+                                     "--clip",       "0",
+                                     "--ini",        WriteIni("forty.INI", kForty)};
     for (const std::string& start : starts) {
         ASSERT_TRUE(
             MakeSample({"--terms", "IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", "--noise", "1",
@@ -92,7 +96,12 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
     }
     const TRun run = Run(args);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "");
+    // The compact theory's Sun is told to be off the true one, though here the runs follow it.
+    EXPECT_EQ(run.Err, ephemeris == "theory"
+                           ? "varn-track: the compact theory's Sun is 0.005 to 0.012 degrees "
+                             "from the true Sun; the model absorbs that error\n"
+                           : "");
+    EXPECT_EQ(run.SunLine, "# ephemeris " + ephemeris + ", refraction none");
     const std::map<std::string, TTermRow> rows = TermRows(run.Out);
     ASSERT_EQ(rows.size(), truth.size()) << run.Out;
     for (const auto& [term, value] : truth) {
@@ -101,41 +110,50 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
         EXPECT_LT(row.Sigma, 0.2) << row.Line;
         EXPECT_LE(std::fabs(row.Value - value), 3 * row.Sigma + 0.02) << row.Line;
     }
-    const std::string last = Split(run.Out, '\n').back();
-    EXPECT_EQ(last.substr(0, last.find(';')), "# records 28800, used 28800, rejected 0, left out 0")
-        << last;
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    const std::string& closing = lines.at(lines.size() - 1);
+    EXPECT_EQ(closing.substr(0, closing.find(", effective")),
+              "# records 28800, used 28800, rejected 0, left out 0")
+        << closing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ephemerides, ModelTest, ::testing::Values("theory", "precise"),
                          [](const auto& info) { return std::string(info.param); });
 
-// A short run at nearly constant elevation cannot tell CA from IA.
-TEST_F(VarnTrackTest, ModelOfAShortRunLeavesCaNotDetermined)
+// A short run at nearly constant elevation can hardly tell CA from IA: both are fitted, with
+// sigmas that cover the truth and a note that says why they are large.
+TEST_F(VarnTrackTest, ModelOfAShortRunTellsCaCorrelatedWithIa)
 {
-    ASSERT_TRUE(
-        MakeSample({"--terms", "IA=30", "--noise", "1", "--start", "20240621-1130", "--seconds",
-                    "600", "--lat", "40", "--long", "0", "--height", "0", "--zone", "0"}));
-    const TRun run = Run({"--model", "IA,CA", "--ini", WriteIni("forty.INI", kForty),
+    ASSERT_TRUE(MakeSample({"--terms", "IA=30", "--noise", "1", "--start", "20240621-1130",
+                            "--seconds", "600", "--lat", "40", "--long", "0", "--height", "0",
+                            "--zone", "0", "--ephemeris", "precise"}));
+    const TRun run = Run({"--model", "CA,IA", "--ini", WriteIni("forty.INI", kForty),
                           (FDir / "20240621-1130.CRD").string()});
     EXPECT_EQ(run.Status, 0);
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    ASSERT_GE(lines.size(), 3u) << run.Out;
+    EXPECT_EQ(lines[1].substr(0, 3), "IA,");  // the canonical order
     const std::map<std::string, TTermRow> rows = TermRows(run.Out);
     ASSERT_EQ(rows.count("IA"), 1u) << run.Out;
     ASSERT_EQ(rows.count("CA"), 1u) << run.Out;
     EXPECT_LE(std::fabs(rows.at("IA").Value - 30), 3 * rows.at("IA").Sigma + 0.02)
         << rows.at("IA").Line;
-    EXPECT_EQ(rows.at("CA").Line, "CA,0,,not determined: confused with IA");
+    EXPECT_LE(std::fabs(rows.at("CA").Value), 3 * rows.at("CA").Sigma + 0.02) << rows.at("CA").Line;
+    EXPECT_NE(rows.at("CA").Line.find(",correlated -"), std::string::npos) << rows.at("CA").Line;
+    EXPECT_EQ(rows.at("CA").Line.substr(rows.at("CA").Line.size() - 8), " with IA");
 }
 
 // No record with a Sun point: an error, not a fit of nothing.
 TEST_F(VarnTrackTest, ModelWithoutAnyUsableRecordIsAnError)
 {
     const std::string path = Write("track.CRD", FileText(kRecords));
-    const TRun run = Run({"--model", "IA", "--ini", FIni, path});
+    const TRun run = Run({"--model", "IA", "--refraction", "none", "--ini", FIni, path});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, path + ": " + kNoStartTime1 + "\n" + path + ": " + kNoSun2 +
                            "\nvarn-track: no record to fit the model to: records 3, left out 3 "
-                           "(no Sun point, or the Sun at 85 degrees or higher)\n");
+                           "(no Sun point, the Sun outside 10 to 85 degrees, or a file that did "
+                           "not load)\n");
 }
 
 // A PNG's width and height from its header; 0 for a file that is not a PNG.
@@ -169,8 +187,8 @@ TEST_F(VarnTrackTest, PlotToADirectoryMadeForIt)
     const std::string first = Write("20050612-1030.CRD", FileText(kRecords));
     const std::string second = Write("20050613-1030.CRD", FileText(kRecords));
     const fs::path directory = FDir / "pictures" / "run";
-    const TRun run =
-        Run({"--model", "IA,IE", "--plot", directory.string(), "--ini", FIni, first, second});
+    const TRun run = Run({"--model", "IA,IE", "--min-el", "0", "--refraction", "none", "--plot",
+                          directory.string(), "--ini", FIni, first, second});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(TermRows(run.Out).size(), 2u) << run.Out;

@@ -174,7 +174,11 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
         args.insert(args.end(), {"--dut1", Shortest(kDut1), "--residuals", "--ini", ini, path});
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0);
-        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Err, c.Precise ? ""
+                                     : "varn-track: the compact theory's Sun is 0.005 to 0.012 "
+                                       "degrees from the true Sun; the model absorbs that error\n");
+        EXPECT_EQ(run.SunLine.substr(0, 19),
+                  c.Precise ? "# ephemeris precise" : "# ephemeris theory,");
         const std::vector<std::string> lines = Split(run.Out, '\n');
         ASSERT_EQ(lines.size(), records.size() + 2) << run.Out;
         EXPECT_EQ(lines[1], "t,antenna_az,antenna_el,sun_az,sun_el,d_el,d_xel");
@@ -192,9 +196,14 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
 INSTANTIATE_TEST_SUITE_P(
     Choices, SunChoiceTest,
     ::testing::Values(
-        TSunChoice{"theory", false, Refraction::TModel::None, {}, -1},
-        TSunChoice{
-            "theory_optical", false, Refraction::TModel::Optical, {"--refraction", "optical"}, -1},
+        // Residuals are arcsecond work: the precise Sun unless the theory is asked for.
+        TSunChoice{"by_default", true, Refraction::TModel::None, {}, -1},
+        TSunChoice{"theory", false, Refraction::TModel::None, {"--ephemeris", "theory"}, -1},
+        TSunChoice{"theory_optical",
+                   false,
+                   Refraction::TModel::Optical,
+                   {"--ephemeris", "theory", "--refraction", "optical"},
+                   -1},
         TSunChoice{"precise", true, Refraction::TModel::None, {"--ephemeris", "precise"}, -1},
         TSunChoice{"precise_radio_default_air",
                    true,

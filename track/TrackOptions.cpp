@@ -16,8 +16,12 @@ namespace VarnTrack {
 
 namespace {
 
-constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of UT1
-constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
+constexpr double kMaxDut1 = 0.9;  // seconds: UTC is kept within it of UT1
+// The air at a station on Earth: a value beyond these is a mistake (kelvin for Celsius, Pa
+// for hPa), not weather.
+constexpr double kMinTemperature = -90, kMaxTemperature = 60;  // degrees Celsius
+constexpr double kMaxPressure = 1200;                          // hPa
+constexpr double kMaxOpticalWavelength = 100;                  // micrometres
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 std::string Quoted(std::string_view text)
@@ -107,6 +111,7 @@ bool ApplySummary(TTrackOptions& options, const std::string&, std::string&)
 
 bool ApplyEphemeris(TTrackOptions& options, const std::string& value, std::string& reason)
 {
+    options.EphemerisGiven = true;
     static constexpr TWord<TEphemeris> kWords[] = {{"theory", TEphemeris::Theory},
                                                    {"precise", TEphemeris::Precise}};
     return ParseWord(value, kWords, options.Sun.Ephemeris, reason);
@@ -123,13 +128,14 @@ bool ApplyRefraction(TTrackOptions& options, const std::string& value, std::stri
     using Refraction::TModel;
     static constexpr TWord<TModel> kWords[] = {
         {"none", TModel::None}, {"radio", TModel::Radio}, {"optical", TModel::Optical}};
+    options.RefractionGiven = true;
     return ParseWord(value, kWords, options.Sun.RefractionModel, reason);
 }
 
 bool ApplyPressure(TTrackOptions& options, const std::string& value, std::string& reason)
 {
     double pressure;
-    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 hPa or more", pressure, reason))
+    if (!ParseNumberIn(value, 0, kMaxPressure, false, "lie within 0 to 1200 hPa", pressure, reason))
         return false;
     options.Sun.Pressure = pressure;
     return true;
@@ -137,8 +143,8 @@ bool ApplyPressure(TTrackOptions& options, const std::string& value, std::string
 
 bool ApplyTemperature(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    return ParseNumberIn(value, kAbsoluteZero, kUnbounded, false,
-                         "be -273.15 degrees Celsius or more", options.Sun.Temperature, reason);
+    return ParseNumberIn(value, kMinTemperature, kMaxTemperature, false,
+                         "lie within -90 to 60 degrees Celsius", options.Sun.Temperature, reason);
 }
 
 bool ApplyHumidity(TTrackOptions& options, const std::string& value, std::string& reason)
@@ -162,7 +168,9 @@ bool ApplyResiduals(TTrackOptions& options, const std::string&, std::string&)
 bool ApplyModel(TTrackOptions& options, const std::string& value, std::string& reason)
 {
     std::string error;
-    if (!ParseTerms(value, options.Terms, error)) {
+    options.ChooseTerms = value == "auto";
+    options.AllTerms = value == "all" || options.ChooseTerms;
+    if (!ParseTerms(options.ChooseTerms ? "all" : value, options.Terms, error)) {
         reason = "takes a list of terms (" + Quoted(value) + "): " + error;
         return false;
     }
@@ -170,12 +178,133 @@ bool ApplyModel(TTrackOptions& options, const std::string& value, std::string& r
     return true;
 }
 
+// The pointing model's rules. Each is checked here and its need of --model in
+// CheckModelRules.
+
 bool ApplyClip(TTrackOptions& options, const std::string& value, std::string& reason)
 {
     double clip;
-    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or more", clip, reason))
+    if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or at least 2", clip, reason))
         return false;
+    if (clip > 0 && clip < kMinimumClip) {
+        reason = "must be 0 or at least 2 (a smaller K rejects good records), not " + Quoted(value);
+        return false;
+    }
     options.Clip = clip;
+    return true;
+}
+
+// "TF=25,NPAE=10": terms held at values, arcseconds.
+bool ApplyFix(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = std::min(value.find(',', begin), value.size());
+        const std::string item = value.substr(begin, end - begin);
+        const std::size_t equals = item.find('=');
+        std::vector<TTerm> terms;
+        std::string error;
+        double arcsec = 0;
+        if (equals == std::string::npos) {
+            reason = "takes TERM=VALUE[,TERM=VALUE...], not " + Quoted(item);
+            return false;
+        }
+        if (!ParseTerms(item.substr(0, equals), terms, error) || terms.size() != 1) {
+            reason = "takes terms (" + Quoted(value) +
+                     "): " + (error.empty() ? "one term per value" : error);
+            return false;
+        }
+        for (const auto& [fixed, earlier] : options.Fixed) {
+            if (fixed == terms[0]) {
+                reason = "takes each term once (" + Quoted(value) + "): term " +
+                         std::string(TermName(fixed)) + " repeated";
+                return false;
+            }
+        }
+        std::string numberReason;
+        if (!ParseNumber(item.substr(equals + 1), arcsec, numberReason)) {
+            reason = "takes a value in arcseconds for " + std::string(TermName(terms[0])) +
+                     ", not " + Quoted(item.substr(equals + 1));
+            return false;
+        }
+        options.Fixed.emplace_back(terms[0], arcsec);
+        if (end == value.size())
+            return true;
+        begin = end + 1;
+    }
+}
+
+bool ApplyWeights(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    static constexpr TWord<TRunWeights> kWords[] = {{"equal", TRunWeights::Equal},
+                                                    {"run", TRunWeights::Run}};
+    TRunWeights weights;
+    if (!ParseWord(value, kWords, weights, reason))
+        return false;
+    options.Weights = weights;
+    return true;
+}
+
+bool ApplyRejected(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    if (value.empty()) {
+        reason = "needs a FILE";
+        return false;
+    }
+    options.RejectedPath = value;
+    return true;
+}
+
+bool ApplyMinElevation(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    double degrees;
+    if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
+        return false;
+    options.MinElevation = degrees;
+    return true;
+}
+
+bool ApplyMaxElevation(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    double degrees;
+    if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
+        return false;
+    options.MaxElevation = degrees;
+    return true;
+}
+
+// The rules of the model need it, and go together.
+bool CheckModelRules(const TTrackOptions& options, std::string& error)
+{
+    const std::pair<bool, const char*> rules[] = {
+        {options.Clip.has_value(), "--clip"},
+        {!options.Fixed.empty(), "--fix"},
+        {options.Weights.has_value(), "--weights"},
+        {!options.RejectedPath.empty(), "--rejected"},
+        {options.MinElevation.has_value(), "--min-el"},
+        {options.MaxElevation.has_value(), "--max-el"},
+    };
+    for (const auto& [given, name] : rules) {
+        if (given && !options.Model) {
+            error = std::string("option '") + name + "' needs '--model'";
+            return false;
+        }
+    }
+    if (!options.AllTerms) {
+        for (const auto& [term, value] : options.Fixed) {
+            if (std::find(options.Terms.begin(), options.Terms.end(), term) !=
+                options.Terms.end()) {
+                error = "term " + std::string(TermName(term)) +
+                        " is both fixed ('--fix') and fitted ('--model')";
+                return false;
+            }
+        }
+    }
+    if (options.MinElevation.value_or(kDefaultMinElevation) >=
+        options.MaxElevation.value_or(kDefaultMaxElevation)) {
+        error = "option '--min-el' must be below '--max-el'";
+        return false;
+    }
     return true;
 }
 
@@ -226,7 +355,13 @@ constexpr TOptionSpec kOptions[] = {
     {"--wavelength", "", "MICRONS", ApplyWavelength},
     {"--residuals", "", "", ApplyResiduals},
     {"--model", "", "TERMS", ApplyModel},
+    // The pointing model's rules.
+    {"--fix", "", "TERMS", ApplyFix},
+    {"--weights", "", "WORD", ApplyWeights},
     {"--clip", "", "K", ApplyClip},
+    {"--rejected", "", "FILE", ApplyRejected},
+    {"--min-el", "", "DEG", ApplyMinElevation},
+    {"--max-el", "", "DEG", ApplyMaxElevation},
     {"--plot", "", "PATH", ApplyPlot},
     {"--jobs", "-j", "N", ApplyJobs},
     {"--help", "-h", "", ApplyHelp},
@@ -249,8 +384,12 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
         error = "options '--model' and '--summary' cannot be used together";
         return false;
     }
-    if (options.Clip && !options.Model) {
-        error = "option '--clip' needs '--model'";
+    if (!CheckModelRules(options, error))
+        return false;
+    if (options.Sun.RefractionModel == Refraction::TModel::Optical &&
+        options.Sun.Wavelength > kMaxOpticalWavelength) {
+        error = "option '--wavelength' must be at most 100 micrometres with '--refraction "
+                "optical' (longer waves take '--refraction radio')";
         return false;
     }
     if (options.PlotPath.empty())
@@ -286,8 +425,9 @@ const std::string& UsageText()
             "                  [--refraction none|radio|optical] [--pressure HPA]\n"
             "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
             "                  [--wavelength MICRONS] [--residuals]\n"
-            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
-            "                  FILE...\n"
+            "                  [--summary | --model TERMS|all|auto [--fix TERM=VALUE,...]\n"
+            "                  [--weights equal|run] [--clip K] [--rejected FILE]\n"
+            "                  [--min-el DEG] [--max-el DEG]] [--plot PATH] [-j N] FILE...\n"
             "       varn-track -h | --help | --version\n"
             "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
             "as the window program plots them, or one row of pointing statistics per file, or\n"
@@ -295,11 +435,12 @@ const std::string& UsageText()
             "\n"
             "  --ini FILE          read the station settings from FILE instead of VARNL.INI\n"
             "                      beside varn-track; they are read afresh for each file\n"
-            "  --ephemeris WORD    the Sun to compare with: theory (default) is the window\n"
-            "                      program's compact theory (0.005 to 0.012 degrees from the\n"
-            "                      true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
-            "                      2006/2000A, within 1\" of it), for which the file's clock\n"
-            "                      less the settings' Zone is UTC\n"
+            "  --ephemeris WORD    the Sun to compare with: theory is the window program's\n"
+            "                      compact theory (0.005 to 0.012 degrees from the true Sun);\n"
+            "                      precise is ERFA's apparent topocentric Sun (IAU 2006/2000A,\n"
+            "                      within 1\" of it), for which the file's clock less the\n"
+            "                      settings' Zone is UTC. Default: precise with --model,\n"
+            "                      --residuals or --plot, else theory (as the window plots)\n"
             "  --dut1 SECONDS      UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n"
             "                      (default 0)\n"
             "  --refraction WORD   none (default): geometric elevations; radio: ERFA's radio\n"
@@ -307,15 +448,15 @@ const std::string& UsageText()
             "                      on humidity); optical: ERFA's optical formula at\n"
             "                      --wavelength. With either ephemeris; it raises the Sun's\n"
             "                      elevation and leaves its azimuth\n"
-            "  --pressure HPA      air pressure at the station, hPa, 0 or more (default: the\n"
+            "  --pressure HPA      air pressure at the station, hPa, 0 to 1200 (default: the\n"
             "                      standard atmosphere at StHeight, 1013.25 at sea level)\n"
             "  --temperature CELSIUS\n"
-            "                      air temperature at the station, degrees Celsius\n"
+            "                      air temperature at the station, degrees Celsius, -90 to 60\n"
             "                      (default 10)\n"
             "  --humidity PERCENT  relative humidity, percent, 0 to 100 (default 50)\n"
             "  --wavelength MICRONS\n"
-            "                      wavelength of the optical refraction, micrometres\n"
-            "                      (default 0.55)\n"
+            "                      wavelength of the optical refraction, micrometres, above\n"
+            "                      0 and at most 100 (longer waves are radio; default 0.55)\n"
             "  --residuals         two more columns, d_el,d_xel: antenna - Sun in elevation\n"
             "                      and in azimuth (wrapped into -180..180) times cos of the\n"
             "                      Sun's elevation, arcseconds; empty without a Sun point\n"
@@ -324,14 +465,33 @@ const std::string& UsageText()
             "                      cos of the Sun's elevation) and the largest angular\n"
             "                      separation, degrees\n"
             "  --model TERMS       in place of the rows, fit the pointing model's TERMS to\n"
-            "                      every record of every FILE by least squares: a comma-\n"
-            "                      separated list of IA, IE, CA, NPAE, AN, AW, TF, or all.\n"
-            "                      Prints term,value_arcsec,sigma_arcsec,note per term and a\n"
-            "                      line of counts and rms, arcseconds. Records without a Sun\n"
-            "                      point or with the Sun at 85 degrees or higher are left out\n"
-            "  --clip K            with --model: a record whose residual exceeds K times the\n"
-            "                      fit's rms is dropped and the fit repeated, at most 10\n"
-            "                      rounds; 0 keeps every record (default 4)\n"
+            "                      the records of every FILE together by least squares\n"
+            "                      through the mount's exact geometry: a comma-separated\n"
+            "                      list of IA, IE, CA, NPAE, AN, AW, TF (any order), all, or\n"
+            "                      auto: the subset with the lowest Bayesian information\n"
+            "                      criterion. Prints term,value_arcsec,sigma_arcsec,note per\n"
+            "                      term (notes: correlated R with TERM, not determined,\n"
+            "                      fixed, not significant) and lines of counts and rms,\n"
+            "                      arcseconds. Sigmas count the effective number of records\n"
+            "                      (the residuals' correlation from record to record). A\n"
+            "                      FILE that did not load completely is left out\n"
+            "  --fix TERM=VALUE[,TERM=VALUE...]\n"
+            "                      with --model: hold these terms at these values,\n"
+            "                      arcseconds, and fit the rest\n"
+            "  --weights WORD      with --model: run (default) weights each FILE's records by\n"
+            "                      the inverse square of its own rms after the fit; equal\n"
+            "                      weights every record alike\n"
+            "  --clip K            with --model: reject a record whose elevation or cross-\n"
+            "                      elevation residual lies more than K x 1.4826 x MAD from\n"
+            "                      that axis's median, rounds repeated until nothing\n"
+            "                      changes; K is 0 (keep every record) or at least 2\n"
+            "                      (default 4)\n"
+            "  --rejected FILE     with --model: write the rejected records to FILE as CSV\n"
+            "                      file,t,d_el,d_xel,axis (arcseconds after the fit)\n"
+            "  --min-el DEG        with --model: leave out records of a Sun below DEG\n"
+            "                      (default 10: refraction is uncertain lower)\n"
+            "  --max-el DEG        with --model: leave out records of a Sun above DEG\n"
+            "                      (default 85: the azimuth is ill-defined higher)\n"
             "  --plot PATH         pictures: a PATH ending in .png, .svg or .pdf is the one\n"
             "                      picture of the one FILE; any other PATH is a directory,\n"
             "                      created if missing, of one PNG per FILE named after it,\n"
@@ -407,7 +567,19 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
         error = "no FILE given";
         return false;
     }
-    return CheckCombination(options, error);
+    if (!CheckCombination(options, error))
+        return false;
+    // Arcsecond work compares with the true Sun unless told otherwise.
+    if (!options.EphemerisGiven &&
+        (options.Model || options.Residuals || !options.PlotPath.empty()))
+        options.Sun.Ephemeris = TEphemeris::Precise;
+    if (options.AllTerms) {
+        std::erase_if(options.Terms, [&](TTerm term) {
+            return std::any_of(options.Fixed.begin(), options.Fixed.end(),
+                               [&](const auto& fixed) { return fixed.first == term; });
+        });
+    }
+    return true;
 }
 
 }  // namespace VarnTrack

@@ -81,11 +81,13 @@ bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit
     TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
                     runs.front().Start + (one ? "" : " (the first)"),
                     runs.front().Station,
+                    {},
                     {}};
     for (const TRunPicture& run : runs) {
         if (run.Station != all.Station)
             all.Station = "several";
         all.Points.insert(all.Points.end(), run.Points.begin(), run.Points.end());
+        all.States.insert(all.States.end(), run.States.begin(), run.States.end());
     }
     return Write(all, &model, kModelPictureName, errors);
 }

@@ -20,6 +20,7 @@ struct TRunPicture {
     std::string Start;     // the start time, as the output writes it
     std::string Station;   // the station, as the control panel's summary writes it
     std::vector<CoordFile::TTrackPoint> Points;
+    std::vector<TRecordState> States;  // with a model: each point's part in its fit
 };
 
 // Writes the picture of `run` to `path` (PNG, SVG or PDF by its extension), with the residuals

@@ -282,21 +282,16 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
 {
     TTrackPicture picture;
     picture.Info = info;
-    std::vector<TOffsetRecord> records;
+    std::vector<TModelRecord> records;
     records.reserve(points.size());
     for (const CoordFile::TTrackPoint& point : points)
-        records.push_back(
-            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl));
-    // The residuals before the model are those after a model of no terms.
-    ModelResiduals(records, TModelFit{}, picture.DEl, picture.DXel);
+        records.push_back(ModelRecord(point, 0));
+    // The residuals before the model are those of a mount without faults.
+    ModelResiduals(records, TMountFaults{}, picture.DEl, picture.DXel);
     if (model) {
         picture.HasModel = true;
-        for (const TTermResult& term : model->Terms) {
-            if (!picture.ModelTerms.empty())
-                picture.ModelTerms += ",";
-            picture.ModelTerms += TermName(term.Term);
-        }
-        ModelResiduals(records, *model, picture.ModelDEl, picture.ModelDXel);
+        picture.ModelTerms = FittedTermsText(*model);
+        ModelResiduals(records, model->Faults, picture.ModelDEl, picture.ModelDXel);
     }
     picture.Points = std::move(points);
     return picture;
