@@ -3,6 +3,7 @@
 // fitted, and its usage errors.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,12 +96,38 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
     EXPECT_NEAR(fit.RmsAfter, 1.0, 0.1);
 }
 
+// Noise correlated from record to record: the elevation offsets of a mount without faults have
+// the lag-one correlation asked for and the sigma given.
+TEST_F(MakeSampleTest, CorrelatedNoiseHasItsCorrelation)
+{
+    ASSERT_EQ(Run("--noise 10 --noise-correlation 0.9 --start 20240621-0900 --seconds 20000 "
+                  "--lat 40 --long 0 --height 0 --zone 0"),
+              0);
+    const fs::path path = FDir / "20240621-0900.CRD";
+    SunPos::StationLat = 40;
+    SunPos::StationLong = 0;
+    SunPos::StationHeight = 0;
+    std::vector<double> el;
+    CoordFile::ReadTrack(
+        path.string(), CoordFile::StartTimeFromName(path.string()), 0,
+        [&](const CoordFile::TTrackPoint& p) { el.push_back((p.AntennaEl - p.SunEl) * 3600); });
+    ASSERT_EQ(el.size(), 20000u);
+    double squares = 0, lagged = 0;
+    for (std::size_t i = 0; i < el.size(); ++i) {
+        squares += el[i] * el[i];
+        if (i > 0)
+            lagged += el[i] * el[i - 1];
+    }
+    EXPECT_NEAR(lagged / squares, 0.9, 0.02);
+    EXPECT_NEAR(std::sqrt(squares / double(el.size())), 10, 1.5);
+}
+
 TEST_F(MakeSampleTest, BadOptionsAreUsageErrors)
 {
     for (const char* args :
          {"--terms XX=1", "--terms IA", "--terms IA=", "--terms IA=1,", "--noise -1", "--noise x",
-          "--start 2024", "--start 20241341-0000", "--seconds 0", "--lat 91", "--zone 3.5",
-          "--frobnicate 1", "--noise", "a.CRD b.CRD"}) {
+          "--noise-correlation 1", "--noise-correlation x", "--start 2024", "--start 20241341-0000",
+          "--seconds 0", "--lat 91", "--zone 3.5", "--frobnicate 1", "--noise", "a.CRD b.CRD"}) {
         EXPECT_EQ(Run(args), 2) << args;
     }
 }

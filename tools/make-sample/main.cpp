@@ -8,9 +8,12 @@
 // With --terms or --noise the antenna instead follows the Sun exactly through a mount with
 // the given pointing faults (the mount's exact geometry, no lag, no wander), with Gaussian
 // noise of ARCSEC on the sky in elevation and in cross-elevation: runs of known truth for the
-// pointing model.
+// pointing model. With --noise-correlation R the noise of each axis is an AR(1) sequence whose
+// correlation from one record to the next is R (a servo's oscillation, wind), of the same
+// sigma.
 //
-//   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--start YYYYMMDD-HHMM]
+//   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--noise-correlation R]
+//               [--start YYYYMMDD-HHMM]
 //               [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
 //               [--ephemeris theory|precise] [FILE]
 //
@@ -64,6 +67,7 @@ struct TOptions {
     bool Mount = false;              // follow the Sun through a mount with Faults and NoiseArcsec
     VarnTrack::TMountFaults Faults;  // radians
     double NoiseArcsec = 0;
+    double NoiseCorrelation = 0;  // lag-one, -1 < R < 1
     std::string Path;
 };
 
@@ -146,6 +150,10 @@ bool ParseOptions(int argc, char** argv, TOptions& options)
         } else if (arg == "--noise") {
             valid = ParseNumber(value, options.NoiseArcsec) && options.NoiseArcsec >= 0;
             options.Mount = true;
+        } else if (arg == "--noise-correlation") {
+            valid = ParseNumber(value, options.NoiseCorrelation) &&
+                    std::fabs(options.NoiseCorrelation) < 1;
+            options.Mount = true;
         } else if (arg == "--start") {
             options.Start = value;
             TDateTime local;
@@ -181,7 +189,8 @@ int main(int argc, char** argv)
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] "
-                             "[--start YYYYMMDD-HHMM] [--seconds N] [--lat DEG] [--long DEG] "
+                             "[--noise-correlation R] [--start YYYYMMDD-HHMM] [--seconds N] [--lat "
+                             "DEG] [--long DEG] "
                              "[--height M] [--zone HOURS] [--ephemeris theory|precise] "
                              "[FILE]\n");
         return 2;
@@ -215,6 +224,9 @@ int main(int argc, char** argv)
     };
 
     std::mt19937 engine(20050612);
+    // The mount's noise, arcseconds: each axis's AR(1) sequence, started in its steady state.
+    const double innovation = std::sqrt(1.0 - options.NoiseCorrelation * options.NoiseCorrelation);
+    double noiseEl = 0, noiseXel = 0;
     for (int t = 0; t < options.RunSeconds; ++t) {
         double sunAz, sunEl, aimAz, aimEl;
         if (!sunAt(startUniversal + t / 86400.0, sunAz, sunEl) ||
@@ -227,8 +239,10 @@ int main(int argc, char** argv)
             // The encoders of the faulty mount on the Sun, with the noise on the sky.
             const VarnTrack::TAzEl encoders =
                 VarnTrack::EncoderReadings({sunAz, sunEl}, options.Faults);
-            const double noiseEl = options.NoiseArcsec * Gaussian(engine);
-            const double noiseXel = options.NoiseArcsec * Gaussian(engine);
+            const double r = t > 0 ? options.NoiseCorrelation : 0.0;
+            const double scale = t > 0 ? innovation : 1.0;
+            noiseEl = r * noiseEl + scale * options.NoiseArcsec * Gaussian(engine);
+            noiseXel = r * noiseXel + scale * options.NoiseArcsec * Gaussian(engine);
             const double antennaEl = encoders.El + noiseEl * kArcsecToRad;
             const double antennaAz = encoders.Az + noiseXel * kArcsecToRad / std::cos(sunEl);
             // The beam is off the Sun by the noise alone.
