@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <system_error>
 #include <thread>
@@ -25,32 +28,94 @@ constexpr double kSmallestRms = 1e-9;  // arcseconds: a run without noise weighs
 // arcseconds: the smallest robust scale of the rejection, far below any measurement, so that
 // the rounding of a fit without noise rejects nothing
 constexpr double kSmallestScale = 1e-4;
+constexpr int kMaxChoices = 4;  // of the information criterion, each from the last's fit
 
-// The records are worked on in blocks of a fixed size: each block's sums are formed on their
-// own, on any thread, and added in the blocks' order, so that the fit comes out the same to the
-// last bit whatever the number of threads.
-constexpr std::size_t kFitBlockRecords = 8192;
+// The records are worked on in blocks of a fixed size: each block's sums are formed on their own,
+// on any thread, and added in the blocks' order, so that the fit comes out the same to the last
+// bit whatever the number of threads.
+constexpr std::size_t kFitBlockRecords = 2048;
 
-// Runs `work(b)` for every block b < `blocks` on up to `threads` threads, the calling one
-// among them; returns once all have run. Fewer threads when the system has no more to give.
-template <class TWorkOnBlock>
-void ForEachBlock(std::size_t blocks, unsigned threads, const TWorkOnBlock& work)
-{
-    std::atomic<std::size_t> next{0};
-    const auto takeBlocks = [&] {
-        for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
-            work(b);
-    };
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
-        try {
-            workers.emplace_back(takeBlocks);
-        } catch (const std::system_error&) {
-            break;
+// The fit's threads, started once for a fit: each pass's blocks are shared out among them and
+// the calling thread. Fewer threads when the system has no more to give.
+class TBlockPool {
+public:
+    TBlockPool(unsigned threads, std::size_t blocks)
+    {
+        for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
+            try {
+                FWorkers.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
     }
-    takeBlocks();
-}  // the workers join here
+    TBlockPool(const TBlockPool&) = delete;
+    TBlockPool& operator=(const TBlockPool&) = delete;
+
+    ~TBlockPool()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+    }  // the workers join here
+
+    // Runs `work(b)` for every block b < `blocks`; returns once all have run.
+    void Run(std::size_t blocks, const std::function<void(std::size_t)>& work)
+    {
+        if (FWorkers.empty()) {
+            for (std::size_t b = 0; b < blocks; ++b)
+                work(b);
+            return;
+        }
+        {
+            std::lock_guard lock(FMutex);
+            FWork = &work;
+            FBlocks = blocks;
+            FNext = 0;
+            FBusy = FWorkers.size();
+            ++FRound;
+        }
+        FWake.notify_all();
+        TakeBlocks();
+        std::unique_lock lock(FMutex);
+        FDone.wait(lock, [&] { return FBusy == 0; });
+    }
+
+private:
+    void TakeBlocks()
+    {
+        for (std::size_t b; (b = FNext.fetch_add(1)) < FBlocks;)
+            (*FWork)(b);
+    }
+
+    void Serve()
+    {
+        std::size_t served = 0;
+        while (true) {
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [&] { return FStopping || FRound != served; });
+                if (FStopping)
+                    return;
+                served = FRound;
+            }
+            TakeBlocks();
+            std::lock_guard lock(FMutex);
+            if (--FBusy == 0)
+                FDone.notify_one();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake, FDone;
+    const std::function<void(std::size_t)>* FWork = nullptr;
+    std::size_t FBlocks = 0, FBusy = 0, FRound = 0;
+    std::atomic<std::size_t> FNext{0};
+    bool FStopping = false;
+    std::vector<std::jthread> FWorkers;  // last: they stop before the rest goes
+};
 
 // One run's sums over its records used, at one solution: the normal equations (unweighted),
 // the count, and the lag-one products of consecutive residuals (both axes).
@@ -100,6 +165,7 @@ struct TFitState {
     std::vector<double> Weights;                       // per run, mean 1 over the records used
     TTermVector X{};                                   // arcseconds, fixed terms included
     bool HasFit = false;                               // X is a fit, not the start
+    std::vector<float> ScratchEl, ScratchXel;          // the rejection's
 };
 
 // What is fixed for one fit: the records, the rules and the blocks.
@@ -112,6 +178,7 @@ public:
         for (const TModelRecord& record : records)
             FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
         FBlocks.resize((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
+        FPool.emplace(request.Threads, FBlocks.size());
         for (std::size_t b = 0; b < FBlocks.size(); ++b) {
             TFitBlock& block = FBlocks[b];
             block.Begin = b * kFitBlockRecords;
@@ -132,18 +199,22 @@ public:
 
     bool Usable(const TModelRecord& record) const;
     // Marks every record used or left out; the sum of squares of the offsets of those used.
-    std::size_t Classify(TFitState& state, double& sumSquaresBefore) const;
+    std::size_t Classify(TFitState& state, double& sumSquaresBefore);
     // The residuals of every record not left out at state.X, and each run's sums over the
     // records used, in the runs' order.
     std::vector<TRunSums> Pass(TFitState& state, double& sumSquaresAll);
+    // The rejection's round at the last pass's residuals.
+    bool Reject(TFitState& state);
 
 private:
-    void EvaluateBlock(TFitBlock& block, const TMountFaults& faults, TFitState& state) const;
+    void EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+                       TFitState& state) const;
 
     const std::vector<TModelRecord>& FRecords;
     const TFitRequest& FRequest;
     std::size_t FRuns = 0;
     std::vector<TFitBlock> FBlocks;
+    mutable std::optional<TBlockPool> FPool;
 };
 
 bool TFitter::Usable(const TModelRecord& record) const
@@ -157,11 +228,11 @@ bool TFitter::Usable(const TModelRecord& record) const
            el <= FRequest.MaxElevation * AngleUnits::kRadiansPerDegree;
 }
 
-std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore) const
+std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
 {
     std::vector<double> blockSums(FBlocks.size(), 0.0);
     std::vector<std::size_t> blockUsed(FBlocks.size(), 0);
-    ForEachBlock(FBlocks.size(), FRequest.Threads, [&](std::size_t b) {
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
         for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
             const TModelRecord& record = FRecords[r];
             if (!Usable(record)) {
@@ -183,9 +254,11 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore) const
     return used;
 }
 
-// EvaluateBlock: the exact residuals of the block's records at `faults`: the observed offset
-// less the offset the mount with those faults shows, on the sky.
-void TFitter::EvaluateBlock(TFitBlock& block, const TMountFaults& faults, TFitState& state) const
+// EvaluateBlock: the exact residuals of the block's records on `mount`: the observed offset
+// less the offset the mount with its faults shows, on the sky (none without a mount: a mount
+// without faults shows none).
+void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+                            TFitState& state) const
 {
     for (TRunSums& run : block.Runs)
         run = TRunSums{};
@@ -196,16 +269,21 @@ void TFitter::EvaluateBlock(TFitBlock& block, const TMountFaults& faults, TFitSt
         if (recordState == TRecordState::LeftOut)
             continue;
         const TModelRecord& record = FRecords[r];
-        double el, xel;
-        ModelResidual(record, faults, el, xel);
+        const double sinA = std::sin(record.SunAz), cosA = std::cos(record.SunAz);
+        const double sinE = std::sin(record.SunEl), cosE = std::cos(record.SunEl);
+        double el = record.DEl, xel = record.DAz * cosE;
+        if (mount) {
+            const TAzEl model = mount->EncoderReadings(sinA, cosA, sinE, cosE);
+            el -= (model.El - record.SunEl) / kRadiansPerArcsec;
+            xel -= AzimuthDifferenceRadians(model.Az, record.SunAz) / kRadiansPerArcsec * cosE;
+        }
         state.ResidualEl[r] = float(el);
         state.ResidualXel[r] = float(xel);
         sumSquaresAll += el * el + xel * xel;
         if (recordState != TRecordState::Used)
             continue;
         TRunSums& run = block.Runs[record.File - block.FirstRun];
-        TermColumns(std::sin(record.SunAz), std::cos(record.SunAz), std::sin(record.SunEl),
-                    std::cos(record.SunEl), columnsEl, columnsXel);
+        TermColumns(sinA, cosA, sinE, cosE, columnsEl, columnsXel);
         run.Normal.Add(columnsEl, columnsXel, el, xel);
         ++run.Used;
         if (run.HasRecords)
@@ -220,10 +298,15 @@ void TFitter::EvaluateBlock(TFitBlock& block, const TMountFaults& faults, TFitSt
 std::vector<TRunSums> TFitter::Pass(TFitState& state, double& sumSquaresAll)
 {
     TMountFaults faults;
-    for (std::size_t j = 0; j < kTermCount; ++j)
+    bool faulty = false;
+    for (std::size_t j = 0; j < kTermCount; ++j) {
         faults.Terms[j] = state.X[j] * kRadiansPerArcsec;
-    ForEachBlock(FBlocks.size(), FRequest.Threads,
-                 [&](std::size_t b) { EvaluateBlock(FBlocks[b], faults, state); });
+        faulty = faulty || faults.Terms[j] != 0;
+    }
+    std::optional<TMount> mount;
+    if (faulty)
+        mount.emplace(faults);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, state); });
     std::vector<TRunSums> runs(FRuns);
     sumSquaresAll = 0;
     for (const TFitBlock& block : FBlocks) {
@@ -285,7 +368,7 @@ struct TIterated {
     std::vector<TRunSums> Runs;  // at the final solution
     TNormalEquations Normal;     // weighted, at the final solution
     double SumSquaresAll = 0;    // unweighted, records used or rejected
-    int Iterations = 0;
+    int Iterations = 0;          // steps taken
     bool Converged = false;
     double LastStep = 0;
 };
@@ -296,34 +379,31 @@ TIterated Iterate(TFitter& fitter, TTermMask free, TFitState& state)
 {
     TIterated result;
     const bool runWeights = fitter.Request().Weights == TRunWeights::Run;
-    for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        double sumSquaresAll = 0;
-        const std::vector<TRunSums> runs = fitter.Pass(state, sumSquaresAll);
+    while (true) {
+        result.Runs = fitter.Pass(state, result.SumSquaresAll);
         if (runWeights && state.HasFit)
-            RunWeights(runs, state.Weights);
-        const TNormalEquations normal = WeightedNormal(runs, state.Weights);
-        result.Factors = Factorise(normal, free);
-        const TTermVector step = SolveFactorised(result.Factors, normal.B);
+            RunWeights(result.Runs, state.Weights);
+        result.Normal = WeightedNormal(result.Runs, state.Weights);
+        result.Factors = Factorise(result.Normal, free);
+        const TTermVector step = SolveFactorised(result.Factors, result.Normal.B);
         double largest = 0;
-        for (std::size_t j = 0; j < kTermCount; ++j) {
-            if (!HasTerm(free, j))
-                continue;
-            if (HasTerm(result.Factors.Determined, j))
-                state.X[j] += step[j];
-            else
-                state.X[j] = 0;
-            largest = std::max(largest, std::fabs(step[j]));
-        }
-        state.HasFit = true;
-        result.Iterations = iteration;
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            if (HasTerm(free, j))
+                largest = std::max(largest, std::fabs(step[j]));
         result.LastStep = largest;
-        if (largest < kConvergedStep) {
+        // A step below the limit is not taken: the residuals and sums are those of X.
+        if (state.HasFit && largest < kConvergedStep) {
             result.Converged = true;
             break;
         }
+        if (result.Iterations == kMaxIterations)
+            break;
+        ++result.Iterations;
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            if (HasTerm(free, j))
+                state.X[j] = HasTerm(result.Factors.Determined, j) ? state.X[j] + step[j] : 0.0;
+        state.HasFit = true;
     }
-    result.Runs = fitter.Pass(state, result.SumSquaresAll);
-    result.Normal = WeightedNormal(result.Runs, state.Weights);
     return result;
 }
 
@@ -348,43 +428,70 @@ void RobustCentreAndScale(std::vector<float>& values, double& centre, double& sc
 }
 
 // Reject: every record not left out judged against the residuals of the records in use, each
-// axis apart; true when a record changed its state.
-bool Reject(const std::vector<TModelRecord>& records, double clip, TFitState& state)
+// axis apart, standardised by its run's weight; true when a record changed its state.
+bool TFitter::Reject(TFitState& state)
 {
-    const std::size_t count = records.size();
-    const auto standardised = [&](std::size_t r, const std::unique_ptr<float[]>& residuals) {
-        return float(residuals[r] * std::sqrt(state.Weights[records[r].File]));
-    };
-    std::vector<float> el, xel;
-    for (std::size_t r = 0; r < count; ++r) {
-        if (state.States[r] != TRecordState::Used)
-            continue;
-        el.push_back(standardised(r, state.ResidualEl));
-        xel.push_back(standardised(r, state.ResidualXel));
+    std::vector<double> spread(FRuns);  // each run's standardising factor, sqrt(weight)
+    for (std::size_t f = 0; f < FRuns; ++f)
+        spread[f] = std::sqrt(state.Weights[f]);
+    // The standardised residuals of the records in use, each block's at the block's start.
+    std::vector<float>& el = state.ScratchEl;
+    std::vector<float>& xel = state.ScratchXel;
+    el.resize(FRecords.size());
+    xel.resize(FRecords.size());
+    std::vector<std::size_t> inUse(FBlocks.size(), 0);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        std::size_t at = FBlocks[b].Begin;
+        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
+            if (state.States[r] != TRecordState::Used)
+                continue;
+            const double factor = spread[FRecords[r].File];
+            el[at] = float(state.ResidualEl[r] * factor);
+            xel[at] = float(state.ResidualXel[r] * factor);
+            ++at;
+        }
+        inUse[b] = at - FBlocks[b].Begin;
+    });
+    std::size_t used = 0;
+    for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+        std::copy_n(el.begin() + long(FBlocks[b].Begin), inUse[b], el.begin() + long(used));
+        std::copy_n(xel.begin() + long(FBlocks[b].Begin), inUse[b], xel.begin() + long(used));
+        used += inUse[b];
     }
-    if (el.empty())
+    if (used == 0)
         return false;
+    el.resize(used);
+    xel.resize(used);
     double centreEl, scaleEl, centreXel, scaleXel;
-    RobustCentreAndScale(el, centreEl, scaleEl);
-    RobustCentreAndScale(xel, centreXel, scaleXel);
-    const double limitEl = clip * std::max(scaleEl, kSmallestScale);
-    const double limitXel = clip * std::max(scaleXel, kSmallestScale);
-    bool changed = false;
-    for (std::size_t r = 0; r < count; ++r) {
-        const TRecordState before = state.States[r];
-        if (before == TRecordState::LeftOut)
-            continue;
-        const bool offEl = std::fabs(standardised(r, state.ResidualEl) - centreEl) > limitEl;
-        const bool offXel = std::fabs(standardised(r, state.ResidualXel) - centreXel) > limitXel;
-        const TRecordState after = offEl && offXel ? TRecordState::RejectedBoth
-                                   : offEl         ? TRecordState::RejectedEl
-                                   : offXel        ? TRecordState::RejectedXel
-                                                   : TRecordState::Used;
-        if ((after == TRecordState::Used) != (before == TRecordState::Used))
-            changed = true;
-        state.States[r] = after;
-    }
-    return changed;
+    FPool->Run(2, [&](std::size_t axis) {
+        if (axis == 0)
+            RobustCentreAndScale(el, centreEl, scaleEl);
+        else
+            RobustCentreAndScale(xel, centreXel, scaleXel);
+    });
+    const double limitEl = FRequest.Clip * std::max(scaleEl, kSmallestScale);
+    const double limitXel = FRequest.Clip * std::max(scaleXel, kSmallestScale);
+
+    std::vector<char> changed(FBlocks.size(), 0);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
+            const TRecordState before = state.States[r];
+            if (before == TRecordState::LeftOut)
+                continue;
+            const double factor = spread[FRecords[r].File];
+            const bool offEl = std::fabs(float(state.ResidualEl[r] * factor) - centreEl) > limitEl;
+            const bool offXel =
+                std::fabs(float(state.ResidualXel[r] * factor) - centreXel) > limitXel;
+            const TRecordState after = offEl && offXel ? TRecordState::RejectedBoth
+                                       : offEl         ? TRecordState::RejectedEl
+                                       : offXel        ? TRecordState::RejectedXel
+                                                       : TRecordState::Used;
+            if ((after == TRecordState::Used) != (before == TRecordState::Used))
+                changed[b] = 1;
+            state.States[r] = after;
+        }
+    });
+    return std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; });
 }
 
 // FitTerms: the rounds of rejection around the iterations of the terms `free`; the first round
@@ -395,11 +502,11 @@ TIterated FitTerms(TFitter& fitter, TTermMask free, TFitState& state, bool fromS
     if (clip > 0 && fromStart) {
         double sumSquaresAll = 0;
         fitter.Pass(state, sumSquaresAll);
-        Reject(fitter.Records(), clip, state);
+        fitter.Reject(state);
     }
     TIterated iterated = Iterate(fitter, free, state);
     for (int round = 1; clip > 0 && round <= kMaxClipRounds; ++round) {
-        if (!Reject(fitter.Records(), clip, state))
+        if (!fitter.Reject(state))
             break;
         iterated = Iterate(fitter, free, state);
     }
@@ -548,12 +655,23 @@ TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& 
         std::size_t used = 0;
         for (const TRunSums& run : iterated.Runs)
             used += run.Used;
-        chosen = ChooseTerms(iterated, state.X, free, used, EffectiveRecords(iterated.Runs));
-        for (std::size_t j = 0; j < kTermCount; ++j)
-            if (HasTerm(free, j) && !HasTerm(chosen, j))
-                state.X[j] = 0;
-        if (chosen != free)
+        // The criterion is linearised at the fit of the terms chosen so far: chosen again from
+        // the exact fit of the new choice until the choice stays.
+        TTermMask fitted = free;
+        for (int choice = 0; choice < kMaxChoices; ++choice) {
+            chosen = ChooseTerms(iterated, state.X, free, used, EffectiveRecords(iterated.Runs));
+            if (chosen == fitted)
+                break;
+            for (std::size_t j = 0; j < kTermCount; ++j)
+                if (HasTerm(free, j) && !HasTerm(chosen, j))
+                    state.X[j] = 0;
             iterated = FitTerms(fitter, chosen, state, false);
+            fitted = chosen;
+            used = 0;
+            for (const TRunSums& run : iterated.Runs)
+                used += run.Used;
+        }
+        chosen = fitted;
     }
 
     for (const TRunSums& run : iterated.Runs)
