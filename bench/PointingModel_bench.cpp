@@ -111,7 +111,8 @@ void BM_Plot(benchmark::State& state, const char* extension)
     std::string error;
     for (auto _ : state) {
         const VarnTrack::TTrackPicture picture = VarnTrack::MakeTrackPicture(
-            {"20240301-1000.CRD", "01.03.2024 10:00:00", "40 N 0 E"}, run, &fit);
+            {"20240301-1000.CRD", "01.03.2024 10:00:00", "40 N 0 E", "ephemeris theory"}, run, &fit,
+            fit.States);
         if (!VarnTrack::WriteTrackPicture(picture, path, error))
             state.SkipWithError(error.c_str());
     }

@@ -40,7 +40,8 @@ std::vector<CoordFile::TTrackPoint> SouthRun(double offsetEl, double offsetXel =
 }
 
 const VarnTrack::TTrackPictureInfo kInfo{"20240621-1200.CRD", "21.06.2024 12:00:00",
-                                         "40.0000 N 0.0000 E 0 m"};
+                                         "40.0000 N 0.0000 E 0 m",
+                                         "ephemeris theory, refraction none"};
 
 fs::path TempPath(const std::string& name)
 {
@@ -121,6 +122,49 @@ void ExpectCurveAt(const QImage& image, const VarnTrack::TPanelFrame& frame, QRg
         for (int row : rows)
             EXPECT_NEAR(row, expected, 2.0) << seconds << " s, " << arcsec << " arcsec";
     }
+}
+
+// Records the fit rejected: after the model they are grey crosses held at the panel's edge,
+// the panel's scale is that of the records used, and its title's rms is the printed one.
+TEST(TrackPlot, RejectedRecordsAreGreyAndSetNoScale)
+{
+    std::vector<CoordFile::TTrackPoint> points = SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
+    for (std::size_t i = 150; i < points.size(); i += 200)
+        points[i].AntennaEl += 3000 * kDegPerArcsec;
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::TTerm::IE};
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
+    ASSERT_EQ(fit.Rejected, 6u);  // 150, 350, ..., 1150
+
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_LT(layout.Model.YMax, 100);  // not 3000
+    EXPECT_GT(layout.Residuals.YMax, 3000);
+    EXPECT_EQ(picture.ModelRms, fit.RmsAfter);
+    const QImage image = WrittenPng(picture);
+    for (std::size_t i = 150; i < points.size(); i += 200) {
+        const QPointF edge = layout.Model.Map(points[i].Seconds, layout.Model.YMax);
+        EXPECT_TRUE(Has(Around(image, edge + QPointF(0, 2), 3), VarnTrack::kRejectedColour)) << i;
+    }
+    ExpectCurveAt(image, layout.Model, VarnTrack::kElResidualColour, 0);
+}
+
+// A run of more than two hours has its time axes in hours.
+TEST(TrackPlot, LongRunsAreDrawnInHours)
+{
+    std::vector<CoordFile::TTrackPoint> points = SouthRun(0.01);
+    for (CoordFile::TTrackPoint& p : points)
+        p.Seconds *= 9;  // 3 hours
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, nullptr);
+    EXPECT_EQ(picture.SecondsPerTimeUnit, 3600);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_NEAR(layout.Residuals.XMax, points.back().Seconds / 3600, 1e-12);
+    EXPECT_EQ(VarnTrack::MakeTrackPicture(kInfo, SouthRun(0.01), nullptr).SecondsPerTimeUnit, 1);
 }
 
 // Constant offsets: 60 arcseconds in elevation, -30 across it; after a model of IE only the

@@ -310,6 +310,7 @@ public:
             DisplayText(start.Path),
             StartText(start.NameStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
+            SunAndAirText(FOptions.Sun),
             std::move(points),
             {}};
         if (FOptions.Model) {

@@ -81,6 +81,7 @@ bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit
     TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
                     runs.front().Start + (one ? "" : " (the first)"),
                     runs.front().Station,
+                    runs.front().Sun,
                     {},
                     {}};
     for (const TRunPicture& run : runs) {

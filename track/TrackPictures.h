@@ -19,6 +19,7 @@ struct TRunPicture {
     std::string FileName;  // as the user named it
     std::string Start;     // the start time, as the output writes it
     std::string Station;   // the station, as the control panel's summary writes it
+    std::string Sun;       // the Sun and the air, as SunAndAirText names them
     std::vector<CoordFile::TTrackPoint> Points;
     std::vector<TRecordState> States;  // with a model: each point's part in its fit
 };

@@ -30,6 +30,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double kMarginLeft = 80, kMarginRight = 24, kTitleHeight = 40;
 constexpr double kPanelTitleHeight = 24, kAxisLabelHeight = 44, kPanelGap = 8;
+constexpr double kHourAxisSeconds = 2 * 3600;  // a longer run's time axis is in hours
 
 std::string Fixed4(double value)
 {
@@ -178,7 +179,7 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
 // time goes back (a picture of several runs).
 void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
-                const std::vector<double>& values, QColor colour)
+                const std::vector<double>& values, double secondsPerUnit, QColor colour)
 {
     // A one-pixel line: a wider one is stroked as an outline, which costs seconds for a noisy
     // run of thousands of points.
@@ -199,26 +200,55 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
         if (i > 0 && points[i].Seconds < points[i - 1].Seconds)
             flush();
         if (std::isfinite(values[i]))
-            line.append(frame.Map(points[i].Seconds, values[i]));
+            line.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
         else
             flush();
     }
     flush();
 }
 
+// Grey crosses at the rejected records' residuals, held inside the panel: they do not set its
+// scale.
+void DrawRejected(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
+{
+    QPen pen(QColor::fromRgb(kRejectedColour), 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    for (const std::vector<double>* values : {&picture.RejectedDEl, &picture.RejectedDXel}) {
+        for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i) {
+            if (!std::isfinite((*values)[i]))
+                continue;
+            const double y = std::clamp((*values)[i], frame.YMin, frame.YMax);
+            const QPointF c = frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y);
+            painter.drawLine(c + QPointF(-3, -3), c + QPointF(3, 3));
+            painter.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
+        }
+    }
+}
+
 void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture,
                    const std::vector<double>& dEl, const std::vector<double>& dXel,
-                   const std::string& title)
+                   const std::string& title, bool model)
 {
     painter.fillRect(frame.Plot, Qt::white);
-    DrawAxes(painter, frame, "Time since the start, s", "Residual, arcsec");
-    DrawPanelTitle(painter, frame, title + ": " + RmsText(dEl, dXel));
+    DrawAxes(painter, frame,
+             picture.SecondsPerTimeUnit == 1 ? "Time since the start, s"
+                                             : "Time since the start, h",
+             "Residual, arcsec");
+    DrawPanelTitle(painter, frame,
+                   model ? title + ": rms after " + Fixed4(picture.ModelRms) +
+                               " arcsec (rejected records grey)"
+                         : title + ": " + RmsText(dEl, dXel));
     painter.save();
     painter.setClipRect(frame.Plot);
     painter.setPen(QPen(Qt::gray, 0.8));
     painter.drawLine(frame.Map(frame.XMin, 0), frame.Map(frame.XMax, 0));
-    DrawSeries(painter, frame, picture.Points, dEl, QColor::fromRgb(kElResidualColour));
-    DrawSeries(painter, frame, picture.Points, dXel, QColor::fromRgb(kXelResidualColour));
+    if (model)
+        DrawRejected(painter, frame, picture);
+    DrawSeries(painter, frame, picture.Points, dEl, picture.SecondsPerTimeUnit,
+               QColor::fromRgb(kElResidualColour));
+    DrawSeries(painter, frame, picture.Points, dXel, picture.SecondsPerTimeUnit,
+               QColor::fromRgb(kXelResidualColour));
     painter.restore();
 
     // The legend, in the panel's upper right corner.
@@ -278,20 +308,38 @@ QPointF TPanelFrame::Map(double x, double y) const
 }
 
 TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
-                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model)
+                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model,
+                               const std::vector<TRecordState>& states)
 {
     TTrackPicture picture;
     picture.Info = info;
     std::vector<TModelRecord> records;
     records.reserve(points.size());
-    for (const CoordFile::TTrackPoint& point : points)
+    double seconds = 0;
+    for (const CoordFile::TTrackPoint& point : points) {
         records.push_back(ModelRecord(point, 0));
+        if (std::isfinite(point.Seconds))
+            seconds = std::max(seconds, point.Seconds);
+    }
+    picture.SecondsPerTimeUnit = seconds > kHourAxisSeconds ? 3600 : 1;
     // The residuals before the model are those of a mount without faults.
     ModelResiduals(records, TMountFaults{}, picture.DEl, picture.DXel);
     if (model) {
         picture.HasModel = true;
         picture.ModelTerms = FittedTermsText(*model);
+        picture.ModelRms = model->RmsAfter;
         ModelResiduals(records, model->Faults, picture.ModelDEl, picture.ModelDXel);
+        picture.RejectedDEl.assign(records.size(), kNaN);
+        picture.RejectedDXel.assign(records.size(), kNaN);
+        for (std::size_t i = 0; i < states.size() && i < records.size(); ++i) {
+            if (states[i] == TRecordState::Used)
+                continue;
+            if (states[i] != TRecordState::LeftOut) {
+                picture.RejectedDEl[i] = picture.ModelDEl[i];
+                picture.RejectedDXel[i] = picture.ModelDXel[i];
+            }
+            picture.ModelDEl[i] = picture.ModelDXel[i] = kNaN;
+        }
     }
     picture.Points = std::move(points);
     return picture;
@@ -331,7 +379,7 @@ TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size
     }
     for (TPanelFrame* frame : {&layout.Residuals, &layout.Model}) {
         frame->XMin = 0;
-        frame->XMax = seconds > 0 ? seconds : 1;
+        frame->XMax = seconds > 0 ? seconds / picture.SecondsPerTimeUnit : 1;
     }
     ResidualRange(picture.DEl, picture.DXel, layout.Residuals.YMin, layout.Residuals.YMax);
     if (picture.HasModel)
@@ -353,13 +401,15 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
     const TTrackPictureInfo& info = picture.Info;
     DrawText(painter, QRectF(kMarginLeft, 8, size.width() - kMarginLeft - kMarginRight, 24),
              Qt::AlignLeft | Qt::AlignVCenter,
-             info.FileName + "   start " + info.Start + "   station " + info.Station);
+             info.FileName + "   start " + info.Start + "   station " + info.Station +
+                 (info.Sun.empty() ? "" : "   " + info.Sun));
 
     DrawChart(painter, layout.Chart, picture);
-    DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun");
+    DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun",
+                  false);
     if (picture.HasModel)
         DrawResiduals(painter, layout.Model, picture, picture.ModelDEl, picture.ModelDXel,
-                      "After the model " + picture.ModelTerms);
+                      "After the model " + picture.ModelTerms, true);
 }
 
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
@@ -418,8 +468,9 @@ void PreparePictures()
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
                      std::string& error)
 {
-    return WriteTrackPicture(
-        MakeTrackPicture({run.FileName, run.Start, run.Station}, run.Points, model), path, error);
+    return WriteTrackPicture(MakeTrackPicture({run.FileName, run.Start, run.Station, run.Sun},
+                                              run.Points, model, run.States),
+                             path, error);
 }
 
 }  // namespace VarnTrack
