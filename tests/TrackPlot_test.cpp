@@ -153,6 +153,39 @@ TEST(TrackPlot, RejectedRecordsAreGreyAndSetNoScale)
     ExpectCurveAt(image, layout.Model, VarnTrack::kElResidualColour, 0);
 }
 
+// With a model: its residuals against the Sun's azimuth and elevation beside a sky map whose
+// arrows start at the Sun's places.
+TEST(TrackPlot, ModelResidualsAgainstTheSky)
+{
+    const std::vector<CoordFile::TTrackPoint> points =
+        SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::TTerm::IE};
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_LT(layout.Model.Plot.bottom(), layout.ByAzimuth.Plot.top());
+    EXPECT_LT(layout.ByAzimuth.Plot.right(), layout.ByElevation.Plot.left());
+    EXPECT_LT(layout.ByElevation.Plot.right(), layout.SkyMap.Plot.left());
+    EXPECT_LE(layout.SkyMap.Plot.right(), 1200);
+    EXPECT_LE(layout.SkyMap.Plot.bottom(), 900);
+    EXPECT_NEAR(layout.SkyMap.Plot.width(), layout.SkyMap.Plot.height(), 1e-9);
+    EXPECT_LE(layout.ByAzimuth.XMin, 150);
+    EXPECT_GE(layout.ByAzimuth.XMax, 170);
+    const QImage image = WrittenPng(picture);
+    // The d_xel dots at -30 against azimuth, and an arrow at a Sun's place on the map.
+    const CoordFile::TTrackPoint& p = points[600];
+    EXPECT_TRUE(
+        Has(Around(image, layout.ByAzimuth.Map(p.SunAz, -30), 2), VarnTrack::kXelResidualColour));
+    const double r = (90 - p.SunEl) / 90, a = p.SunAz * std::numbers::pi / 180;
+    EXPECT_TRUE(Has(Around(image, layout.SkyMap.Map(r * std::sin(a), r * std::cos(a)), 3),
+                    VarnTrack::kSkyArrowColour));
+}
+
 // A run of more than two hours has its time axes in hours.
 TEST(TrackPlot, LongRunsAreDrawnInHours)
 {

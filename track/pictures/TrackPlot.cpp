@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 
 #include <QBuffer>
 #include <QFont>
@@ -251,21 +252,105 @@ void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPict
                QColor::fromRgb(kXelResidualColour));
     painter.restore();
 
-    // The legend, in the panel's upper right corner.
-    const QRectF box(frame.Plot.right() - 110, frame.Plot.top() + 6, 104, 44);
-    painter.setPen(QPen(Qt::black, 0.8));
-    painter.setBrush(QColor(255, 255, 255, 230));
-    painter.drawRect(box);
+    // The legend, in the title's row at the right: outside the data, so that it covers none.
     const std::pair<const char*, QRgb> entries[] = {{"d_el", kElResidualColour},
                                                     {"d_xel", kXelResidualColour}};
     for (int i = 0; i < 2; ++i) {
-        const double y = box.top() + 12 + 20 * i;
+        const double left = frame.Plot.right() - 180 + 90 * i;
+        const double y = frame.Plot.top() - kPanelTitleHeight / 2;
         painter.setPen(QPen(QColor::fromRgb(entries[i].second), 2));
-        painter.drawLine(QPointF(box.left() + 8, y), QPointF(box.left() + 38, y));
+        painter.drawLine(QPointF(left, y), QPointF(left + 30, y));
         painter.setPen(Qt::black);
-        DrawText(painter, QRectF(box.left() + 46, y - 9, 56, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        DrawText(painter, QRectF(left + 36, y - 9, 52, 18), Qt::AlignLeft | Qt::AlignVCenter,
                  entries[i].first);
     }
+}
+
+// The residuals after the model of the records used against the Sun's azimuth (`byAzimuth`)
+// or elevation, as dots, d_el and d_xel each in its colour.
+void DrawAgainstSky(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture,
+                    bool byAzimuth)
+{
+    painter.fillRect(frame.Plot, Qt::white);
+    DrawAxes(painter, frame, byAzimuth ? "Sun azimuth, deg" : "Sun elevation, deg",
+             "Residual, arcsec");
+    DrawPanelTitle(painter, frame,
+                   byAzimuth ? "After the model against azimuth" : "Against elevation");
+    painter.save();
+    painter.setClipRect(frame.Plot);
+    for (const auto& [values, colour] : {std::pair{&picture.ModelDEl, kElResidualColour},
+                                         {&picture.ModelDXel, kXelResidualColour}}) {
+        QPen pen(QColor::fromRgb(colour), 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        QPolygonF dots;
+        for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i)
+            if (std::isfinite((*values)[i]))
+                dots.append(frame.Map(byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl,
+                                      (*values)[i]));
+        painter.drawPoints(dots);
+    }
+    painter.restore();
+}
+
+// The position on the sky map of a direction: the zenith at the centre, the horizon at radius
+// 1, north up and east to the right.
+QPointF SkyPoint(const TPanelFrame& frame, double azDegrees, double elDegrees)
+{
+    const double r = (90 - elDegrees) / 90, a = azDegrees * std::numbers::pi / 180;
+    return frame.Map(r * std::sin(a), r * std::cos(a));
+}
+
+// The sky map: at most kSkyArrows of the records used, each an arrow from its Sun's place
+// along its residual (d_xel along the azimuth, d_el toward the zenith), scaled so that the
+// largest is a tenth of the map, with the scale in a legend under the map.
+constexpr std::size_t kSkyArrows = 300;
+
+void DrawSkyMap(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
+{
+    painter.fillRect(frame.Plot, Qt::white);
+    DrawPanelTitle(painter, frame, "Sky map of residuals");
+    painter.setPen(QPen(QColor(160, 160, 200), 0.5, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF centre = frame.Map(0, 0);
+    const double unit = frame.Map(1, 0).x() - centre.x();
+    for (double el : {0.0, 30.0, 60.0})
+        painter.drawEllipse(centre, unit * (90 - el) / 90, unit * (90 - el) / 90);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(frame.Plot);
+    DrawText(painter, QRectF(centre.x() - 20, frame.Plot.top() + 2, 40, 14), Qt::AlignCenter, "N");
+    DrawText(painter, QRectF(frame.Plot.right() - 16, centre.y() - 7, 14, 14), Qt::AlignCenter,
+             "E");
+
+    std::vector<std::size_t> used;
+    double largest = 0;
+    for (std::size_t i = 0; i < picture.ModelDEl.size() && i < picture.Points.size(); ++i) {
+        if (std::isfinite(picture.ModelDEl[i]) && std::isfinite(picture.ModelDXel[i])) {
+            used.push_back(i);
+            largest = std::max(largest, std::hypot(picture.ModelDEl[i], picture.ModelDXel[i]));
+        }
+    }
+    if (used.empty() || !(largest > 0))
+        return;
+    const std::size_t every = (used.size() + kSkyArrows - 1) / kSkyArrows;
+    const double pixelsPerArcsec = 0.1 * unit / largest;
+    painter.setPen(QPen(QColor::fromRgb(kSkyArrowColour), 1));
+    for (std::size_t k = 0; k < used.size(); k += every) {
+        const std::size_t i = used[k];
+        const CoordFile::TTrackPoint& p = picture.Points[i];
+        const QPointF from = SkyPoint(frame, p.SunAz, p.SunEl);
+        // Along the azimuth (clockwise from north) and toward the centre.
+        const double a = p.SunAz * std::numbers::pi / 180;
+        const QPointF east(std::cos(a), std::sin(a)), up(-std::sin(a), std::cos(a));
+        const QPointF to =
+            from + pixelsPerArcsec * (picture.ModelDXel[i] * east + picture.ModelDEl[i] * up);
+        painter.drawLine(from, to);
+    }
+    painter.setPen(Qt::black);
+    DrawText(painter,
+             QRectF(frame.Plot.left() - 40, frame.Plot.bottom() + 2, frame.Plot.width() + 40, 18),
+             Qt::AlignRight | Qt::AlignVCenter,
+             "a tenth of the map: " + Fixed4(largest) + " arcsec");
 }
 
 // Keeps Qt's warnings of the offscreen platform (a missing runtime directory, font
@@ -348,18 +433,31 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
 TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size)
 {
     TTrackPictureLayout layout;
-    const int panels = picture.HasModel ? 3 : 2;
-    // The chart takes half the height beside one residual panel, 40 % beside two.
+    const int panels = picture.HasModel ? 4 : 2;
+    // The chart takes 55 % of the height beside one residual panel; with a model the chart,
+    // the two time panels and the row of the panels against the sky share it.
     const double available = size.height() - kTitleHeight;
-    const double chartShare = picture.HasModel ? 0.4 : 0.55;
+    const double shares[] = {picture.HasModel ? 0.28 : 0.55, picture.HasModel ? 0.2 : 0.45, 0.2,
+                             0.32};
     const double width = size.width() - kMarginLeft - kMarginRight;
     double top = kTitleHeight;
     for (int i = 0; i < panels; ++i) {
-        const double share = i == 0 ? chartShare : (1 - chartShare) / (panels - 1);
-        const double height = available * share;
-        TPanelFrame& frame = i == 0 ? layout.Chart : i == 1 ? layout.Residuals : layout.Model;
-        frame.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, width,
-                            height - kPanelTitleHeight - kAxisLabelHeight - kPanelGap);
+        const double height = available * shares[i];
+        const double plotHeight = height - kPanelTitleHeight - kAxisLabelHeight - kPanelGap;
+        if (i < 3) {
+            TPanelFrame& frame = i == 0 ? layout.Chart : i == 1 ? layout.Residuals : layout.Model;
+            frame.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, width, plotHeight);
+        } else {
+            // Three panels side by side, the sky map square.
+            const double gap = kMarginLeft;
+            const double mapSide = plotHeight;
+            const double each = (width - mapSide - 2 * gap) / 2;
+            layout.ByAzimuth.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, each, plotHeight);
+            layout.ByElevation.Plot =
+                QRectF(kMarginLeft + each + gap, top + kPanelTitleHeight, each, plotHeight);
+            layout.SkyMap.Plot =
+                QRectF(kMarginLeft + width - mapSide, top + kPanelTitleHeight, mapSide, plotHeight);
+        }
         top += height;
     }
 
@@ -382,8 +480,29 @@ TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size
         frame->XMax = seconds > 0 ? seconds / picture.SecondsPerTimeUnit : 1;
     }
     ResidualRange(picture.DEl, picture.DXel, layout.Residuals.YMin, layout.Residuals.YMax);
-    if (picture.HasModel)
+    if (picture.HasModel) {
         ResidualRange(picture.ModelDEl, picture.ModelDXel, layout.Model.YMin, layout.Model.YMax);
+        // Against the sky: the Sun's span over the records used, in steps of 5 degrees.
+        double azMin = 360, azMax = -360, elMin = 90, elMax = -90;
+        for (std::size_t i = 0; i < picture.Points.size() && i < picture.ModelDEl.size(); ++i) {
+            if (!std::isfinite(picture.ModelDEl[i]))
+                continue;
+            azMin = std::min(azMin, picture.Points[i].SunAz);
+            azMax = std::max(azMax, picture.Points[i].SunAz);
+            elMin = std::min(elMin, picture.Points[i].SunEl);
+            elMax = std::max(elMax, picture.Points[i].SunEl);
+        }
+        if (azMin > azMax)
+            azMin = 0, azMax = 360, elMin = 0, elMax = 90;
+        layout.ByAzimuth.XMin = std::floor(azMin / 5) * 5;
+        layout.ByAzimuth.XMax = std::max(std::ceil(azMax / 5) * 5, layout.ByAzimuth.XMin + 5);
+        layout.ByElevation.XMin = std::floor(elMin / 5) * 5;
+        layout.ByElevation.XMax = std::max(std::ceil(elMax / 5) * 5, layout.ByElevation.XMin + 5);
+        for (TPanelFrame* frame : {&layout.ByAzimuth, &layout.ByElevation})
+            frame->YMin = layout.Model.YMin, frame->YMax = layout.Model.YMax;
+        layout.SkyMap.XMin = layout.SkyMap.YMin = -1.05;
+        layout.SkyMap.XMax = layout.SkyMap.YMax = 1.05;
+    }
     return layout;
 }
 
@@ -407,9 +526,13 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
     DrawChart(painter, layout.Chart, picture);
     DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun",
                   false);
-    if (picture.HasModel)
+    if (picture.HasModel) {
         DrawResiduals(painter, layout.Model, picture, picture.ModelDEl, picture.ModelDXel,
                       "After the model " + picture.ModelTerms, true);
+        DrawAgainstSky(painter, layout.ByAzimuth, picture, true);
+        DrawAgainstSky(painter, layout.ByElevation, picture, false);
+        DrawSkyMap(painter, layout.SkyMap, picture);
+    }
 }
 
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)

@@ -59,12 +59,17 @@ struct TPanelFrame {
 
 struct TTrackPictureLayout {
     TPanelFrame Chart, Residuals, Model;  // Model only with a model
+    // With a model: its residuals against the Sun's azimuth and elevation, degrees, and the
+    // sky map of residual vectors (X, Y the map's own units: the horizon at radius 1, north
+    // up, east to the right).
+    TPanelFrame ByAzimuth, ByElevation, SkyMap;
 };
 
 // The residual panels' colours: d_el and d_xel.
 inline constexpr QRgb kElResidualColour = 0xff0000ff;   // blue
 inline constexpr QRgb kXelResidualColour = 0xff009600;  // green
 inline constexpr QRgb kRejectedColour = 0xffa0a0a0;     // grey crosses, after the model
+inline constexpr QRgb kSkyArrowColour = 0xffc80000;     // the sky map's residual vectors
 
 // LayoutTrackPicture: where the panels lie in a picture of `size` and what their axes show.
 TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size);
