@@ -99,7 +99,7 @@ TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double c
     const TVector y{FCosAn * v.X + FSinAn * v.Z, v.Y, -FSinAn * v.X + FCosAn * v.Z};
     const TVector s{y.X, FCosAw * y.Y - FSinAw * y.Z, FSinAw * y.Y + FCosAw * y.Z};
 
-    const double horizontal = std::hypot(s.X, s.Y);
+    const double horizontal = std::sqrt(s.X * s.X + s.Y * s.Y);  // of a unit vector
     const double vY = (FSinCa + FSinNpae * s.Z) / FCosNpae;
     const double vX = std::sqrt(std::max(horizontal * horizontal - vY * vY, 0.0));
     const double mountAz = std::atan2(-s.Y, s.X);

@@ -151,10 +151,17 @@ struct TFitBlock {
     double SumSquaresAll = 0;    // of the residuals of the records used or rejected
 };
 
-// The azimuth difference a - b, radians, wrapped into -pi..pi.
+// The azimuth difference a - b, radians, wrapped into -pi..pi; a and b within a turn or two of
+// each other.
 double AzimuthDifferenceRadians(double a, double b)
 {
-    return std::remainder(a - b, 2.0 * std::numbers::pi);
+    constexpr double pi = std::numbers::pi;
+    double d = a - b;
+    while (d > pi)
+        d -= 2 * pi;
+    while (d < -pi)
+        d += 2 * pi;
+    return d;
 }
 
 // The fit's working state: each record's state and residuals after the last pass, the runs'
