@@ -186,6 +186,28 @@ TEST(TrackPlot, ModelResidualsAgainstTheSky)
                     VarnTrack::kSkyArrowColour));
 }
 
+// A picture of several runs draws each run's residuals in its own colour; beyond twelve runs
+// the colours ramp from blue to red.
+TEST(TrackPlot, RunsAreToldApart)
+{
+    std::vector<CoordFile::TTrackPoint> first = SouthRun(60 * kDegPerArcsec);
+    const std::vector<CoordFile::TTrackPoint> second = SouthRun(-60 * kDegPerArcsec);
+    TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, first, nullptr);
+    picture.Points.insert(picture.Points.end(), second.begin(), second.end());
+    const TTrackPicture both = VarnTrack::MakeTrackPicture(kInfo, picture.Points, nullptr);
+    picture = both;
+    picture.RunNames = {"a.CRD", "b.CRD"};
+    picture.RunStarts = {0, first.size()};
+    const QImage image = WrittenPng(picture);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_FALSE(RowsOf(image, layout.Residuals, 600, VarnTrack::RunColour(0, 2)).empty());
+    EXPECT_FALSE(RowsOf(image, layout.Residuals, 600, VarnTrack::RunColour(1, 2)).empty());
+    EXPECT_NE(VarnTrack::RunColour(0, 2), VarnTrack::RunColour(1, 2));
+    EXPECT_EQ(VarnTrack::RunColour(0, 20), qRgb(0, 0, 255));
+    EXPECT_EQ(VarnTrack::RunColour(19, 20), qRgb(255, 0, 0));
+}
+
 // A run of more than two hours has its time axes in hours.
 TEST(TrackPlot, LongRunsAreDrawnInHours)
 {

@@ -312,6 +312,8 @@ public:
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
             SunAndAirText(FOptions.Sun),
             std::move(points),
+            {},
+            {},
             {}};
         if (FOptions.Model) {
             FRuns[index] = std::move(run);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackPictures.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -83,8 +85,20 @@ bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit
                     runs.front().Station,
                     runs.front().Sun,
                     {},
+                    {},
+                    {},
                     {}};
-    for (const TRunPicture& run : runs) {
+    // In start order: the runs' colours ramp by start time.
+    std::vector<const TRunPicture*> ordered;
+    for (const TRunPicture& run : runs)
+        ordered.push_back(&run);
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TRunPicture* a, const TRunPicture* b) { return a->Start < b->Start; });
+    for (const TRunPicture* each : ordered) {
+        const TRunPicture& run = *each;
+        all.RunNames.push_back(run.FileName);
+        all.RunStarts.push_back(all.Points.size());
         if (run.Station != all.Station)
             all.Station = "several";
         all.Points.insert(all.Points.end(), run.Points.begin(), run.Points.end());

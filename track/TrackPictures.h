@@ -22,6 +22,9 @@ struct TRunPicture {
     std::string Sun;       // the Sun and the air, as SunAndAirText names them
     std::vector<CoordFile::TTrackPoint> Points;
     std::vector<TRecordState> States;  // with a model: each point's part in its fit
+    // The picture of several runs: each run's name and the index of its first point.
+    std::vector<std::string> RunNames;
+    std::vector<std::size_t> RunStarts;
 };
 
 // Writes the picture of `run` to `path` (PNG, SVG or PDF by its extension), with the residuals

@@ -180,7 +180,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
 // time goes back (a picture of several runs).
 void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
-                const std::vector<double>& values, double secondsPerUnit, QColor colour)
+                const std::vector<double>& values, double secondsPerUnit, QColor colour,
+                std::size_t begin = 0, std::size_t end = std::numeric_limits<std::size_t>::max())
 {
     // A one-pixel line: a wider one is stroked as an outline, which costs seconds for a noisy
     // run of thousands of points.
@@ -196,9 +197,9 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
             painter.drawPolyline(line);
         line.clear();
     };
-    for (std::size_t i = 0; i < points.size() && i < values.size(); ++i) {
+    for (std::size_t i = begin; i < end && i < points.size() && i < values.size(); ++i) {
         // The runs of a picture of several start afresh: no line back to the start.
-        if (i > 0 && points[i].Seconds < points[i - 1].Seconds)
+        if (i > begin && points[i].Seconds < points[i - 1].Seconds)
             flush();
         if (std::isfinite(values[i]))
             line.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
@@ -206,6 +207,45 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
             flush();
     }
     flush();
+}
+
+// The runs' colours under the picture's title, outside every panel: each run's name (up to
+// kMaxRunColours), or the ramp's ends and a note beyond.
+void DrawRunLegend(QPainter& painter, QSizeF size, const TTrackPicture& picture)
+{
+    const std::size_t runs = picture.RunNames.size();
+    if (runs < 2)
+        return;
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(false);
+    painter.setFont(font);
+    const double top = 26, height = 13;
+    const double width =
+        std::min(200.0, (size.width() - kMarginLeft - kMarginRight) / double(runs));
+    if (runs > kMaxRunColours) {
+        painter.setPen(Qt::black);
+        DrawText(painter, QRectF(kMarginLeft, top, size.width() - kMarginLeft, height),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 std::to_string(runs) + " runs coloured by start time, from " +
+                     picture.RunNames.front() + " (blue) to " + picture.RunNames.back() +
+                     " (red); d_xel lighter");
+        painter.restore();
+        return;
+    }
+    for (std::size_t k = 0; k < runs; ++k) {
+        const double left = kMarginLeft + width * double(k);
+        painter.fillRect(QRectF(left, top + 3, 10, 8), QColor::fromRgb(RunColour(k, runs)));
+        painter.setPen(Qt::black);
+        std::string name = picture.RunNames[k];
+        const std::size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+        DrawText(painter, QRectF(left + 13, top, width - 15, height),
+                 Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
+    painter.restore();
 }
 
 // Grey crosses at the rejected records' residuals, held inside the panel: they do not set its
@@ -246,6 +286,20 @@ void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPict
     painter.drawLine(frame.Map(frame.XMin, 0), frame.Map(frame.XMax, 0));
     if (model)
         DrawRejected(painter, frame, picture);
+    const std::size_t runs = picture.RunStarts.size();
+    if (runs > 1) {
+        // Each run in its colour, d_xel lighter.
+        for (std::size_t k = 0; k < runs; ++k) {
+            const std::size_t end = k + 1 < runs ? picture.RunStarts[k + 1] : picture.Points.size();
+            const QColor colour = QColor::fromRgb(RunColour(k, runs));
+            DrawSeries(painter, frame, picture.Points, dEl, picture.SecondsPerTimeUnit, colour,
+                       picture.RunStarts[k], end);
+            DrawSeries(painter, frame, picture.Points, dXel, picture.SecondsPerTimeUnit,
+                       colour.lighter(160), picture.RunStarts[k], end);
+        }
+        painter.restore();
+        return;
+    }
     DrawSeries(painter, frame, picture.Points, dEl, picture.SecondsPerTimeUnit,
                QColor::fromRgb(kElResidualColour));
     DrawSeries(painter, frame, picture.Points, dXel, picture.SecondsPerTimeUnit,
@@ -386,6 +440,17 @@ void EnsureGuiApplication()
 
 }  // namespace
 
+QRgb RunColour(std::size_t index, std::size_t runs)
+{
+    static constexpr QRgb kColours[kMaxRunColours] = {
+        0xff1f77b4, 0xffd62728, 0xff2ca02c, 0xff9467bd, 0xffff7f0e, 0xff8c564b,
+        0xffe377c2, 0xff17becf, 0xffbcbd22, 0xff393b79, 0xff7f7f7f, 0xff000000};
+    if (runs <= kMaxRunColours)
+        return kColours[index % kMaxRunColours];
+    const double f = runs > 1 ? double(index) / double(runs - 1) : 0;
+    return qRgb(int(std::lround(255 * f)), 0, int(std::lround(255 * (1 - f))));
+}
+
 QPointF TPanelFrame::Map(double x, double y) const
 {
     return {Plot.left() + (x - XMin) / (XMax - XMin) * Plot.width(),
@@ -523,6 +588,7 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
              info.FileName + "   start " + info.Start + "   station " + info.Station +
                  (info.Sun.empty() ? "" : "   " + info.Sun));
 
+    DrawRunLegend(painter, size, picture);
     DrawChart(painter, layout.Chart, picture);
     DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun",
                   false);
@@ -591,9 +657,11 @@ void PreparePictures()
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
                      std::string& error)
 {
-    return WriteTrackPicture(MakeTrackPicture({run.FileName, run.Start, run.Station, run.Sun},
-                                              run.Points, model, run.States),
-                             path, error);
+    TTrackPicture picture = MakeTrackPicture({run.FileName, run.Start, run.Station, run.Sun},
+                                             run.Points, model, run.States);
+    picture.RunNames = run.RunNames;
+    picture.RunStarts = run.RunStarts;
+    return WriteTrackPicture(picture, path, error);
 }
 
 }  // namespace VarnTrack

@@ -41,7 +41,18 @@ struct TTrackPicture {
     double ModelRms = 0;     // arcseconds: the fit's rms after, as printed
     std::vector<double> ModelDEl, ModelDXel;
     std::vector<double> RejectedDEl, RejectedDXel;
+    // A picture of several runs: each run's name and the index of its first point, in the
+    // runs' order; the time panels draw each run in its own colour.
+    std::vector<std::string> RunNames;
+    std::vector<std::size_t> RunStarts;
 };
+
+inline constexpr std::size_t kMaxRunColours = 12;  // beyond, a ramp by start time
+
+// RunColour: the colour of run `index` of `runs` in the time panels: one of kMaxRunColours
+// distinct colours, or beyond them a ramp from blue to red in the runs' order. Its d_xel
+// series is drawn lighter.
+QRgb RunColour(std::size_t index, std::size_t runs);
 
 // MakeTrackPicture: the picture of `points`, with the residuals after `model` when it is not
 // null (the fit of the pointing model), `states` each point's part in that fit (every point
