@@ -100,6 +100,19 @@ TEST(TrackPlot, ChartShowsBothTracksInTheWindowsColours)
     EXPECT_LT(qRed(corner), 223);
 }
 
+// The pointing model of IE alone fitted to `points`, with rejection at `clip`.
+VarnTrack::TModelFit FitIe(const std::vector<CoordFile::TTrackPoint>& points,
+                           double clip = VarnTrack::kDefaultClip)
+{
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::TTerm::IE};
+    request.Clip = clip;
+    return VarnTrack::FitModel(records, request);
+}
+
 // The rows of `colour` in the column at time `seconds` of a residual panel.
 std::vector<int> RowsOf(const QImage& image, const VarnTrack::TPanelFrame& frame, double seconds,
                         QRgb colour)
@@ -131,12 +144,7 @@ TEST(TrackPlot, RejectedRecordsAreGreyAndSetNoScale)
     std::vector<CoordFile::TTrackPoint> points = SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
     for (std::size_t i = 150; i < points.size(); i += 200)
         points[i].AntennaEl += 3000 * kDegPerArcsec;
-    std::vector<VarnTrack::TModelRecord> records;
-    for (const CoordFile::TTrackPoint& p : points)
-        records.push_back(VarnTrack::ModelRecord(p, 0));
-    VarnTrack::TFitRequest request;
-    request.Terms = {VarnTrack::TTerm::IE};
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
+    const VarnTrack::TModelFit fit = FitIe(points);
     ASSERT_EQ(fit.Rejected, 6u);  // 150, 350, ..., 1150
 
     const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
@@ -159,12 +167,7 @@ TEST(TrackPlot, ModelResidualsAgainstTheSky)
 {
     const std::vector<CoordFile::TTrackPoint> points =
         SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
-    std::vector<VarnTrack::TModelRecord> records;
-    for (const CoordFile::TTrackPoint& p : points)
-        records.push_back(VarnTrack::ModelRecord(p, 0));
-    VarnTrack::TFitRequest request;
-    request.Terms = {VarnTrack::TTerm::IE};
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
+    const VarnTrack::TModelFit fit = FitIe(points);
     const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
     const VarnTrack::TTrackPictureLayout layout =
         VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
@@ -228,14 +231,7 @@ TEST(TrackPlot, ResidualCurvesLieAtTheirOffsets)
 {
     const std::vector<CoordFile::TTrackPoint> points =
         SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
-    std::vector<VarnTrack::TModelRecord> records;
-    for (const CoordFile::TTrackPoint& p : points)
-        records.push_back(VarnTrack::ModelRecord(p, 0));
-    VarnTrack::TFitRequest request;
-    request.Terms = {VarnTrack::TTerm::IE};
-    request.Clip = 0;
-    request.MinElevation = 0;
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
+    const VarnTrack::TModelFit fit = FitIe(points, 0);
     ASSERT_NEAR(fit.Terms[0].Value, 60, 1e-6);
 
     const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);

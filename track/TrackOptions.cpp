@@ -255,22 +255,24 @@ bool ApplyRejected(TTrackOptions& options, const std::string& value, std::string
     return true;
 }
 
-bool ApplyMinElevation(TTrackOptions& options, const std::string& value, std::string& reason)
+// An elevation limit of the model, degrees.
+bool ParseElevation(const std::string& value, std::optional<double>& limit, std::string& reason)
 {
     double degrees;
     if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
         return false;
-    options.MinElevation = degrees;
+    limit = degrees;
     return true;
+}
+
+bool ApplyMinElevation(TTrackOptions& options, const std::string& value, std::string& reason)
+{
+    return ParseElevation(value, options.MinElevation, reason);
 }
 
 bool ApplyMaxElevation(TTrackOptions& options, const std::string& value, std::string& reason)
 {
-    double degrees;
-    if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
-        return false;
-    options.MaxElevation = degrees;
-    return true;
+    return ParseElevation(value, options.MaxElevation, reason);
 }
 
 // The rules of the model need it, and go together.
