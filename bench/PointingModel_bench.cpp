@@ -76,13 +76,14 @@ void BM_Fit_AllTerms(benchmark::State& state)
     const auto& points = Points();
     const std::vector<VarnTrack::TTerm> terms(VarnTrack::kAllTerms.begin(),
                                               VarnTrack::kAllTerms.end());
-    std::vector<VarnTrack::TOffsetRecord> records;
+    std::vector<VarnTrack::TModelRecord> records;
+    VarnTrack::TFitRequest request;
+    request.Terms = terms;
     for (auto _ : state) {
         records.clear();
         for (const CoordFile::TTrackPoint& p : points)
-            records.push_back(
-                VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, terms, 4.0);
+            records.push_back(VarnTrack::ModelRecord(p, 0));
+        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
         if (fit.Used < points.size() * 99 / 100)
             state.SkipWithError("the fit dropped too many records");
         benchmark::DoNotOptimize(fit.RmsAfter);
@@ -96,19 +97,20 @@ void BM_Plot(benchmark::State& state, const char* extension)
 {
     const auto& all = Points();
     const std::vector<CoordFile::TTrackPoint> run(all.begin(), all.begin() + kRunRecords);
-    std::vector<VarnTrack::TOffsetRecord> records;
+    std::vector<VarnTrack::TModelRecord> records;
     for (const CoordFile::TTrackPoint& p : run)
-        records.push_back(
-            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(
-        records, {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()}, 4.0);
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()};
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("PointingModel_bench_" + std::to_string(::getpid()) + extension))
                                  .string();
     std::string error;
     for (auto _ : state) {
         const VarnTrack::TTrackPicture picture = VarnTrack::MakeTrackPicture(
-            {"20240301-1000.CRD", "01.03.2024 10:00:00", "40 N 0 E", ""}, run, &fit);
+            {"20240301-1000.CRD", "01.03.2024 10:00:00", "40 N 0 E", "ephemeris theory", ""}, run,
+            &fit, fit.States);
         if (!VarnTrack::WriteTrackPicture(picture, path, error))
             state.SkipWithError(error.c_str());
     }

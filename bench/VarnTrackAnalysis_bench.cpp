@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varn-track's pointing analysis end to end, in this process through its command line with
 // standard output on /dev/null:
-//   - the pointing model (--model all) over 10 runs of 7,200 records against --summary of the
-//     same files (the model may take at most twice as long), with every core and on one;
+//   - the pointing model (--model all, at most 2.5 times, and --model auto, at most 3 times)
+//     over 10 runs of 7,200 records against --summary of the same files with the same Sun (the
+//     theory's; the precise Sun's pair besides), with every core and on one;
 //   - --ephemeris precise --summary over 1,000,000 records at 10 Hz (at most 5 us a record),
 //     beside the theory's --summary and the precise Sun's rows with radio refraction and
 //     residuals.
@@ -78,9 +79,26 @@ void BM_TenRuns_Summary(benchmark::State& state)
     Measure(state, "ten summary", {"--summary"}, TenRuns(), kRuns * kRunRecords);
 }
 
+// The model's cost beside the summary's: the same Sun for both.
+const std::vector<std::string> kTheorySun = {"--ephemeris", "theory", "--refraction", "none"};
+
+std::vector<std::string> With(std::vector<std::string> options,
+                              const std::vector<std::string>& more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
 void BM_TenRuns_Model(benchmark::State& state)
 {
-    Measure(state, "ten model", {"--model", "all"}, TenRuns(), kRuns * kRunRecords);
+    Measure(state, "ten model", With(kTheorySun, {"--model", "all"}), TenRuns(),
+            kRuns * kRunRecords);
+}
+
+void BM_TenRuns_ModelAuto(benchmark::State& state)
+{
+    Measure(state, "ten auto", With(kTheorySun, {"--model", "auto"}), TenRuns(),
+            kRuns * kRunRecords);
 }
 
 // The same on one thread: the files one after the other and the fit alone.
@@ -91,7 +109,21 @@ void BM_TenRuns_SummaryOneJob(benchmark::State& state)
 
 void BM_TenRuns_ModelOneJob(benchmark::State& state)
 {
-    Measure(state, "ten model -j 1", {"-j", "1", "--model", "all"}, TenRuns(), kRuns * kRunRecords);
+    Measure(state, "ten model -j 1", With(kTheorySun, {"-j", "1", "--model", "all"}), TenRuns(),
+            kRuns * kRunRecords);
+}
+
+void BM_TenRuns_ModelAutoOneJob(benchmark::State& state)
+{
+    Measure(state, "ten auto -j 1", With(kTheorySun, {"-j", "1", "--model", "auto"}), TenRuns(),
+            kRuns * kRunRecords);
+}
+
+void BM_TenRuns_PreciseSummary(benchmark::State& state)
+{
+    Measure(state, "ten precise summary",
+            {"--ephemeris", "precise", "--refraction", "radio", "--summary"}, TenRuns(),
+            kRuns * kRunRecords);
 }
 
 void BM_TenRuns_PreciseModel(benchmark::State& state)
@@ -121,8 +153,11 @@ void BM_Million_PreciseRadioResidualRows(benchmark::State& state)
 
 BENCHMARK(BM_TenRuns_Summary)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_Model)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_ModelAuto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_SummaryOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_ModelOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_ModelAutoOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenRuns_PreciseSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TenRuns_PreciseModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Million_TheorySummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Million_PreciseSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -142,13 +177,17 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto& t = Timings();
+    std::printf("\n");
     for (const auto& [model, summary, label] :
-         {std::tuple{"ten model", "ten summary", ""},
-          std::tuple{"ten model -j 1", "ten summary -j 1", " at -j 1"}})
+         {std::tuple{"ten model", "ten summary", "--model all (at most 2.5)"},
+          std::tuple{"ten auto", "ten summary", "--model auto (at most 3)"},
+          std::tuple{"ten model -j 1", "ten summary -j 1", "--model all at -j 1"},
+          std::tuple{"ten auto -j 1", "ten summary -j 1", "--model auto at -j 1"},
+          std::tuple{"ten precise model", "ten precise summary",
+                     "--model all, precise Sun and radio refraction"}})
         if (t.count(summary) && t.count(model))
-            std::printf("\n--model all over %d runs of %d records%s: %.1f ms, %.2f x --summary "
-                        "(%.1f ms; at most 2)\n",
-                        kRuns, kRunRecords, label, t.at(model) * 1e3, t.at(model) / t.at(summary),
+            std::printf("%s over %d runs of %d records: %.1f ms, %.2f x --summary (%.1f ms)\n",
+                        label, kRuns, kRunRecords, t.at(model) * 1e3, t.at(model) / t.at(summary),
                         t.at(summary) * 1e3);
     for (const auto& [name, label] :
          {std::pair{"million theory", "--summary (theory)"},

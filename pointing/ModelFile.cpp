@@ -84,16 +84,18 @@ bool ParseOrigin(std::string_view text, TModelOrigin& origin)
 TTermStatus StatusOfNote(std::string_view note, bool& known)
 {
     known = true;
-    if (note.empty())
-        return TTermStatus::Determined;
+    if (note.empty() || note.starts_with("correlated "))
+        return TTermStatus::Fitted;
     if (note == "fixed")
         return TTermStatus::Fixed;
+    if (note == "not determined: no data")
+        return TTermStatus::NoData;
     if (note.starts_with("not determined"))
-        return TTermStatus::NotDetermined;
+        return TTermStatus::Confused;
     if (note.starts_with("not significant"))
         return TTermStatus::NotSignificant;
     known = false;
-    return TTermStatus::Determined;
+    return TTermStatus::Fitted;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ std::array<double, kTermCount> TModelFile::AppliedValues() const
 {
     std::array<double, kTermCount> values{};
     for (const TModelTerm& term : Terms)
-        if (term.Status == TTermStatus::Determined || term.Status == TTermStatus::Fixed)
+        if (term.Status == TTermStatus::Fitted || term.Status == TTermStatus::Fixed)
             values[std::size_t(term.Term)] = term.Value;
     return values;
 }
@@ -224,16 +226,12 @@ TModelFile ModelFileOfFit(const TModelFit& fit, const std::string& sunAndAir,
     for (const TTermResult& result : fit.Terms) {
         TModelTerm term;
         term.Term = result.Term;
-        if (result.Determined) {
-            term.Value = result.Value;
-            term.Sigma = result.Sigma;
-        } else {
-            term.Sigma = std::numeric_limits<double>::quiet_NaN();
-            term.Status = TTermStatus::NotDetermined;
-            term.Note = result.HasConfusedWith ? "not determined: confused with " +
-                                                     std::string(TermName(result.ConfusedWith))
-                                               : "not determined: no data";
-        }
+        term.Status = result.Status;
+        term.Value = result.Value;
+        term.Sigma = result.Status == TTermStatus::Fitted
+                         ? result.Sigma
+                         : std::numeric_limits<double>::quiet_NaN();
+        term.Note = TermNote(result);
         model.Terms.push_back(term);
     }
     return model;

@@ -37,20 +37,12 @@
 
 namespace VarnTrack {
 
-// What a model file says of a term.
-enum class TTermStatus {
-    Determined,      // fitted: its value applies
-    Fixed,           // held at its value: it applies
-    NotDetermined,   // the data could not estimate it: applies as 0
-    NotSignificant,  // left out by the choice of terms: applies as 0
-};
-
 struct TModelTerm {
     TTerm Term = TTerm::IA;
-    double Value = 0;  // arcseconds, as written
-    double Sigma = 0;  // arcseconds; NaN when not written
-    TTermStatus Status = TTermStatus::Determined;
-    std::string Note;  // as written
+    double Value = 0;                          // arcseconds, as written
+    double Sigma = 0;                          // arcseconds; NaN when not written
+    TTermStatus Status = TTermStatus::Fitted;  // as the note says
+    std::string Note;                          // as written
 };
 
 // The station and the records' span that the model was fitted to.

@@ -16,12 +16,6 @@ struct TVector {
     double X, Y, Z;
 };
 
-TVector FromAzEl(TAzEl direction)
-{
-    return {std::cos(direction.El) * std::cos(direction.Az),
-            -std::cos(direction.El) * std::sin(direction.Az), std::sin(direction.El)};
-}
-
 double NormalizedAzimuth(double az)
 {
     const double twoPi = 2.0 * std::numbers::pi;
@@ -62,11 +56,6 @@ TVector MountToTrue(TVector v, const TMountFaults& faults)
     return RotateY(RotateX(v, -faults[TTerm::AW]), faults[TTerm::AN]);
 }
 
-TVector TrueToMount(TVector v, const TMountFaults& faults)
-{
-    return RotateX(RotateY(v, -faults[TTerm::AN]), faults[TTerm::AW]);
-}
-
 }  // namespace
 
 // In the mount's frame the beam is Rz(-a) Rx(-NPAE) Ry(-e) (cos CA, sin CA, 0), with a and e
@@ -75,21 +64,41 @@ TVector TrueToMount(TVector v, const TMountFaults& faults)
 // v = Rz(a) s for the target s, the condition Rx(NPAE) v = Ry(-e) (cos CA, sin CA, 0) gives
 // v_y from its middle row; the azimuth turn then is the one that brings s's horizontal part to
 // that v_y with v_x > 0, and the elevation follows from the outer rows.
-TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)
+TMount::TMount(const TMountFaults& faults)
+    : FIa(faults[TTerm::IA]),
+      FIe(faults[TTerm::IE]),
+      FTf(faults[TTerm::TF]),
+      FCosAn(std::cos(-faults[TTerm::AN])),
+      FSinAn(std::sin(-faults[TTerm::AN])),
+      FCosAw(std::cos(faults[TTerm::AW])),
+      FSinAw(std::sin(faults[TTerm::AW])),
+      FCosNpae(std::cos(faults[TTerm::NPAE])),
+      FSinNpae(std::sin(faults[TTerm::NPAE])),
+      FSinCa(std::sin(faults[TTerm::CA]))
 {
-    const TVector s = TrueToMount(FromAzEl(sky), faults);
-    const double npae = faults[TTerm::NPAE];
-    const double ca = faults[TTerm::CA];
+}
 
-    const double horizontal = std::hypot(s.X, s.Y);
-    const double vY = (std::sin(ca) + std::sin(npae) * s.Z) / std::cos(npae);
+TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const
+{
+    // The direction in the true frame, then in the mount's: the inverse of MountToTrue.
+    const TVector v{cosEl * cosAz, -cosEl * sinAz, sinEl};
+    const TVector y{FCosAn * v.X + FSinAn * v.Z, v.Y, -FSinAn * v.X + FCosAn * v.Z};
+    const TVector s{y.X, FCosAw * y.Y - FSinAw * y.Z, FSinAw * y.Y + FCosAw * y.Z};
+
+    const double horizontal = std::sqrt(s.X * s.X + s.Y * s.Y);  // of a unit vector
+    const double vY = (FSinCa + FSinNpae * s.Z) / FCosNpae;
     const double vX = std::sqrt(std::max(horizontal * horizontal - vY * vY, 0.0));
     const double mountAz = std::atan2(-s.Y, s.X);
     const double a = mountAz + std::asin(std::clamp(vY / horizontal, -1.0, 1.0));
-    const double e = std::atan2(std::sin(npae) * vY + std::cos(npae) * s.Z, vX);
+    const double e = std::atan2(FSinNpae * vY + FCosNpae * s.Z, vX);
 
-    return {NormalizedAzimuth(a + faults[TTerm::IA]),
-            e + faults[TTerm::TF] * std::cos(e) + faults[TTerm::IE]};
+    return {NormalizedAzimuth(a + FIa), e + FTf * std::cos(e) + FIe};
+}
+
+TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)
+{
+    return TMount(faults).EncoderReadings(std::sin(sky.Az), std::cos(sky.Az), std::sin(sky.El),
+                                          std::cos(sky.El));
 }
 
 TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults)

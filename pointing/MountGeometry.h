@@ -40,6 +40,23 @@ struct TAzEl {
 // branch near the true azimuth).
 TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults);
 
+// A mount with given faults, the sines and cosines of its rotations worked out once, for the
+// encoder readings of many directions (the pointing model's fit); the same readings, to the
+// last bit, as EncoderReadings.
+class TMount {
+public:
+    explicit TMount(const TMountFaults& faults);
+
+    // EncoderReadings of the direction whose azimuth and elevation have these sines and
+    // cosines.
+    TAzEl EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const;
+
+private:
+    double FIa, FIe, FTf;
+    double FCosAn, FSinAn, FCosAw, FSinAw;
+    double FCosNpae, FSinNpae, FSinCa;
+};
+
 // BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`
 // points when its encoders read `encoders`.
 //   Given:    encoders  radians; faults  radians

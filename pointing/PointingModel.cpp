@@ -2,280 +2,548 @@
 #include "pointing/PointingModel.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <numbers>
 #include <system_error>
 #include <thread>
 
 #include "ephemeris/AngleUnits.h"
+#include "pointing/ModelAlgebra.h"
+#include "pointing/PointingStats.h"
 #include "pointing/SkyOffset.h"
 
 namespace VarnTrack {
 
 namespace {
 
-// One record's two equations on the sky: the elevation equation and the azimuth equation
-// times cos E, with a column value per term asked for (0 past them). Left unset when made, so
-// that the fit's table of all records costs no pass to clear.
-struct TEquations {
-    std::array<double, kTermCount> El, Xel;
-    double ObservedEl, ObservedXel;
-};
+constexpr double kRadiansPerArcsec = AngleUnits::kRadiansPerArcsecond;
+constexpr double kSmallestRms = 1e-9;  // arcseconds: a run without noise weighs no more
+// arcseconds: the smallest robust scale of the rejection, far below any measurement, so that
+// the rounding of a fit without noise rejects nothing
+constexpr double kSmallestScale = 1e-4;
+constexpr int kMaxChoices = 4;  // of the information criterion, each from the last's fit
 
-bool Usable(const TOffsetRecord& record)
-{
-    return record.HasSun && record.SunEl < kMaxFitElevation && std::isfinite(record.SunAz) &&
-           std::isfinite(record.SunEl) && std::isfinite(record.DA) && std::isfinite(record.DE);
-}
-
-TEquations Equations(const TOffsetRecord& record, const std::vector<TTerm>& terms)
-{
-    const double a = record.SunAz * AngleUnits::kRadiansPerDegree,
-                 e = record.SunEl * AngleUnits::kRadiansPerDegree;
-    const double sinA = std::sin(a), cosA = std::cos(a), sinE = std::sin(e), cosE = std::cos(e);
-    TEquations equations{};
-    for (std::size_t j = 0; j < terms.size(); ++j)
-        TermColumns(terms[j], sinA, cosA, sinE, cosE, equations.El[j], equations.Xel[j]);
-    equations.ObservedEl = record.DE;
-    equations.ObservedXel = record.DA * cosE;
-    return equations;
-}
-
-// One least-squares solution over the records marked used.
-struct TSolution {
-    std::array<bool, kTermCount> Determined{};
-    std::array<int, kTermCount> ConfusedWith{};  // index into the terms, -1 for none
-    std::array<double, kTermCount> Value{}, Sigma{};
-    std::array<double, kTermCount> InverseDiagonal{};  // of N^-1
-    std::size_t DeterminedCount = 0;
-    double SumSquares = 0;
-};
-
-double Predicted(const std::array<double, kTermCount>& columns, const TSolution& solution,
-                 std::size_t count)
-{
-    double sum = 0;
-    for (std::size_t j = 0; j < count; ++j)
-        sum += columns[j] * solution.Value[j];
-    return sum;
-}
-
-// The normal equations N x = b of the records used, their lower triangle summed: a record
-// dropped by the clipping is taken out again, so that a round costs no pass over all records.
-struct TNormalEquations {
-    double N[kTermCount][kTermCount] = {};
-    double B[kTermCount] = {};
-
-    // Adds (sign 1) or removes (sign -1) one record's two equations.
-    void Add(const TEquations& row, std::size_t k, double sign)
-    {
-        for (std::size_t i = 0; i < k; ++i) {
-            B[i] += sign * (row.El[i] * row.ObservedEl + row.Xel[i] * row.ObservedXel);
-            for (std::size_t j = 0; j <= i; ++j)
-                N[i][j] += sign * (row.El[i] * row.El[j] + row.Xel[i] * row.Xel[j]);
-        }
-    }
-
-    // Adds the sums of other records (a block's).
-    void AddSums(const TNormalEquations& other, std::size_t k)
-    {
-        for (std::size_t i = 0; i < k; ++i) {
-            B[i] += other.B[i];
-            for (std::size_t j = 0; j <= i; ++j)
-                N[i][j] += other.N[i][j];
-        }
-    }
-};
-
-// The records are fitted in blocks of a fixed size: each block's sums are formed on their own,
+// The records are worked on in blocks of a fixed size: each block's sums are formed on their own,
 // on any thread, and added in the blocks' order, so that the fit comes out the same to the last
 // bit whatever the number of threads.
-constexpr std::size_t kFitBlockRecords = 8192;
+constexpr std::size_t kFitBlockRecords = 2048;
 
-// One block's records, from Begin to End, and their sums.
+// The fit's threads, started once for a fit: each pass's blocks are shared out among them and
+// the calling thread. Fewer threads when the system has no more to give.
+class TBlockPool {
+public:
+    TBlockPool(unsigned threads, std::size_t blocks)
+    {
+        for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
+            try {
+                FWorkers.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    TBlockPool(const TBlockPool&) = delete;
+    TBlockPool& operator=(const TBlockPool&) = delete;
+
+    ~TBlockPool()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+    }  // the workers join here
+
+    // Runs `work(b)` for every block b < `blocks`; returns once all have run.
+    void Run(std::size_t blocks, const std::function<void(std::size_t)>& work)
+    {
+        if (FWorkers.empty()) {
+            for (std::size_t b = 0; b < blocks; ++b)
+                work(b);
+            return;
+        }
+        {
+            std::lock_guard lock(FMutex);
+            FWork = &work;
+            FBlocks = blocks;
+            FNext = 0;
+            FBusy = FWorkers.size();
+            ++FRound;
+        }
+        FWake.notify_all();
+        TakeBlocks();
+        std::unique_lock lock(FMutex);
+        FDone.wait(lock, [&] { return FBusy == 0; });
+    }
+
+private:
+    void TakeBlocks()
+    {
+        for (std::size_t b; (b = FNext.fetch_add(1)) < FBlocks;)
+            (*FWork)(b);
+    }
+
+    void Serve()
+    {
+        std::size_t served = 0;
+        while (true) {
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [&] { return FStopping || FRound != served; });
+                if (FStopping)
+                    return;
+                served = FRound;
+            }
+            TakeBlocks();
+            std::lock_guard lock(FMutex);
+            if (--FBusy == 0)
+                FDone.notify_one();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake, FDone;
+    const std::function<void(std::size_t)>* FWork = nullptr;
+    std::size_t FBlocks = 0, FBusy = 0, FRound = 0;
+    std::atomic<std::size_t> FNext{0};
+    bool FStopping = false;
+    std::vector<std::jthread> FWorkers;  // last: they stop before the rest goes
+};
+
+// One run's sums over its records used, at one solution: the normal equations (unweighted),
+// the count, and the lag-one products of consecutive residuals (both axes).
+struct TRunSums {
+    TNormalEquations Normal;
+    std::size_t Used = 0;
+    double LagProducts = 0;
+    bool HasRecords = false;
+    double FirstEl = 0, FirstXel = 0, LastEl = 0, LastXel = 0;
+
+    // Appends `later`, the sums of the records that follow these.
+    void Append(const TRunSums& later)
+    {
+        if (!later.HasRecords)
+            return;
+        if (HasRecords)
+            LagProducts += LastEl * later.FirstEl + LastXel * later.FirstXel;
+        else
+            FirstEl = later.FirstEl, FirstXel = later.FirstXel;
+        Normal.AddScaled(later.Normal, 1.0);
+        Used += later.Used;
+        LagProducts += later.LagProducts;
+        LastEl = later.LastEl, LastXel = later.LastXel;
+        HasRecords = true;
+    }
+};
+
+// One block of records and its sums at the last pass.
 struct TFitBlock {
     std::size_t Begin = 0, End = 0;
-    std::size_t Usable = 0, LeftOut = 0;
-    double SumSquaresBefore = 0;  // of the observed offsets
-    double SumSquares = 0;        // of the residuals of the records used
-    TNormalEquations Normal;
+    uint32_t FirstRun = 0;
+    std::vector<TRunSums> Runs;  // runs FirstRun, FirstRun + 1, ...
+    double SumSquaresAll = 0;    // of the residuals of the records used or rejected
 };
 
-// Every record's equations (set where used), whether it is used, and its worst residual,
-// max(|dE|, |dA cos E|), after the last solution (set where used): the blocks fill them in
-// side by side.
-struct TFitRows {
-    std::unique_ptr<TEquations[]> Rows;
-    std::vector<unsigned char> Used;
-    std::unique_ptr<double[]> Worst;
-};
-
-// Runs `work(b)` for every block b < `blocks` on up to `threads` threads, the calling one
-// among them; returns once all have run. Fewer threads when the system has no more to give.
-template <class TWorkOnBlock>
-void ForEachBlock(std::size_t blocks, unsigned threads, const TWorkOnBlock& work)
+// The azimuth difference a - b, radians, wrapped into -pi..pi (SkyOffset's wrap).
+double AzimuthDifferenceRadians(double a, double b)
 {
-    std::atomic<std::size_t> next{0};
-    const auto takeBlocks = [&] {
-        for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
-            work(b);
-    };
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
-        try {
-            workers.emplace_back(takeBlocks);
-        } catch (const std::system_error&) {
+    return AzimuthDifference(a * AngleUnits::kDegreesPerRadian, b * AngleUnits::kDegreesPerRadian) *
+           AngleUnits::kRadiansPerDegree;
+}
+
+// The fit's working state: each record's state and residuals after the last pass, the runs'
+// weights, and the terms' values.
+struct TFitState {
+    std::vector<TRecordState> States;
+    std::unique_ptr<float[]> ResidualEl, ResidualXel;  // arcseconds, where not left out
+    std::vector<double> Weights;                       // per run, mean 1 over the records used
+    TTermVector X{};                                   // arcseconds, fixed terms included
+    bool HasFit = false;                               // X is a fit, not the start
+    std::vector<float> ScratchEl, ScratchXel;          // the rejection's
+};
+
+// What is fixed for one fit: the records, the rules and the blocks.
+class TFitter {
+public:
+    TFitter(const std::vector<TModelRecord>& records, const TFitRequest& request)
+        : FRecords(records),
+          FRequest(request)
+    {
+        for (const TModelRecord& record : records)
+            FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
+        FBlocks.resize((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
+        FPool.emplace(request.Threads, FBlocks.size());
+        for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+            TFitBlock& block = FBlocks[b];
+            block.Begin = b * kFitBlockRecords;
+            block.End = std::min(records.size(), block.Begin + kFitBlockRecords);
+            uint32_t first = records[block.Begin].File, last = first;
+            for (std::size_t r = block.Begin; r < block.End; ++r) {
+                first = std::min(first, records[r].File);
+                last = std::max(last, records[r].File);
+            }
+            block.FirstRun = first;
+            block.Runs.resize(std::size_t(last - first) + 1);
+        }
+    }
+
+    std::size_t Runs() const { return FRuns; }
+    const std::vector<TModelRecord>& Records() const { return FRecords; }
+    const TFitRequest& Request() const { return FRequest; }
+
+    bool Usable(const TModelRecord& record) const;
+    // Marks every record used or left out; the sum of squares of the offsets of those used.
+    std::size_t Classify(TFitState& state, double& sumSquaresBefore);
+    // The residuals of every record not left out at state.X, and each run's sums over the
+    // records used, in the runs' order.
+    std::vector<TRunSums> Pass(TFitState& state, double& sumSquaresAll);
+    // The rejection's round at the last pass's residuals.
+    bool Reject(TFitState& state);
+
+private:
+    void EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+                       TFitState& state) const;
+
+    const std::vector<TModelRecord>& FRecords;
+    const TFitRequest& FRequest;
+    std::size_t FRuns = 0;
+    std::vector<TFitBlock> FBlocks;
+    mutable std::optional<TBlockPool> FPool;
+};
+
+bool TFitter::Usable(const TModelRecord& record) const
+{
+    // In radians, as the records were converted: a limit given in degrees holds exactly.
+    const double el = record.SunEl;
+    return (record.Flags & kRecordHasSun) != 0 && (record.Flags & kRecordFileLeftOut) == 0 &&
+           std::isfinite(record.SunAz) && std::isfinite(record.SunEl) &&
+           std::isfinite(record.DAz) && std::isfinite(record.DEl) &&
+           el >= FRequest.MinElevation * AngleUnits::kRadiansPerDegree &&
+           el <= FRequest.MaxElevation * AngleUnits::kRadiansPerDegree;
+}
+
+std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
+{
+    std::vector<double> blockSums(FBlocks.size(), 0.0);
+    std::vector<std::size_t> blockUsed(FBlocks.size(), 0);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
+            const TModelRecord& record = FRecords[r];
+            if (!Usable(record)) {
+                state.States[r] = TRecordState::LeftOut;
+                continue;
+            }
+            state.States[r] = TRecordState::Used;
+            const double xel = record.DAz * std::cos(record.SunEl);
+            blockSums[b] += record.DEl * record.DEl + xel * xel;
+            ++blockUsed[b];
+        }
+    });
+    std::size_t used = 0;
+    sumSquaresBefore = 0;
+    for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+        sumSquaresBefore += blockSums[b];
+        used += blockUsed[b];
+    }
+    return used;
+}
+
+// EvaluateBlock: the exact residuals of the block's records on `mount`: the observed offset
+// less the offset the mount with its faults shows, on the sky (none without a mount: a mount
+// without faults shows none).
+void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+                            TFitState& state) const
+{
+    for (TRunSums& run : block.Runs)
+        run = TRunSums{};
+    double sumSquaresAll = 0;
+    TTermVector columnsEl, columnsXel;
+    for (std::size_t r = block.Begin; r < block.End; ++r) {
+        const TRecordState recordState = state.States[r];
+        if (recordState == TRecordState::LeftOut)
+            continue;
+        const TModelRecord& record = FRecords[r];
+        const double sinA = std::sin(record.SunAz), cosA = std::cos(record.SunAz);
+        const double sinE = std::sin(record.SunEl), cosE = std::cos(record.SunEl);
+        double el = record.DEl, xel = record.DAz * cosE;
+        if (mount) {
+            const TAzEl model = mount->EncoderReadings(sinA, cosA, sinE, cosE);
+            el -= (model.El - record.SunEl) / kRadiansPerArcsec;
+            xel -= AzimuthDifferenceRadians(model.Az, record.SunAz) / kRadiansPerArcsec * cosE;
+        }
+        state.ResidualEl[r] = float(el);
+        state.ResidualXel[r] = float(xel);
+        sumSquaresAll += el * el + xel * xel;
+        if (recordState != TRecordState::Used)
+            continue;
+        TRunSums& run = block.Runs[record.File - block.FirstRun];
+        TermColumns(sinA, cosA, sinE, cosE, columnsEl, columnsXel);
+        run.Normal.Add(columnsEl, columnsXel, el, xel);
+        ++run.Used;
+        if (run.HasRecords)
+            run.LagProducts += run.LastEl * el + run.LastXel * xel;
+        else
+            run.FirstEl = el, run.FirstXel = xel, run.HasRecords = true;
+        run.LastEl = el, run.LastXel = xel;
+    }
+    block.SumSquaresAll = sumSquaresAll;
+}
+
+std::vector<TRunSums> TFitter::Pass(TFitState& state, double& sumSquaresAll)
+{
+    TMountFaults faults;
+    bool faulty = false;
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        faults.Terms[j] = state.X[j] * kRadiansPerArcsec;
+        faulty = faulty || faults.Terms[j] != 0;
+    }
+    std::optional<TMount> mount;
+    if (faulty)
+        mount.emplace(faults);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, state); });
+    std::vector<TRunSums> runs(FRuns);
+    sumSquaresAll = 0;
+    for (const TFitBlock& block : FBlocks) {
+        sumSquaresAll += block.SumSquaresAll;
+        for (std::size_t i = 0; i < block.Runs.size(); ++i)
+            runs[block.FirstRun + i].Append(block.Runs[i]);
+    }
+    return runs;
+}
+
+// RunWeights: each run's weight, the inverse square of its rms after the fit, scaled to a
+// mean of 1 over the records used.
+void RunWeights(const std::vector<TRunSums>& runs, std::vector<double>& weights)
+{
+    double weighted = 0, used = 0;
+    for (std::size_t f = 0; f < runs.size(); ++f) {
+        if (runs[f].Used == 0)
+            continue;
+        const double rms = std::sqrt(runs[f].Normal.C / (2.0 * double(runs[f].Used)));
+        weights[f] = 1.0 / std::pow(std::max(rms, kSmallestRms), 2);
+        weighted += weights[f] * double(runs[f].Used);
+        used += double(runs[f].Used);
+    }
+    for (double& weight : weights)
+        weight *= used / weighted;
+}
+
+// The weighted normal equations of every run.
+TNormalEquations WeightedNormal(const std::vector<TRunSums>& runs,
+                                const std::vector<double>& weights)
+{
+    TNormalEquations normal;
+    for (std::size_t f = 0; f < runs.size(); ++f)
+        if (runs[f].Used > 0)
+            normal.AddScaled(runs[f].Normal, weights[f]);
+    normal.Mirror();
+    return normal;
+}
+
+// EffectiveRecords: the records used as independent ones: each run's n (1 - r) / (1 + r), r its
+// residuals' lag-one autocorrelation (at least 0; at most n, at least 1 record).
+double EffectiveRecords(const std::vector<TRunSums>& runs)
+{
+    double effective = 0;
+    for (const TRunSums& run : runs) {
+        if (run.Used == 0)
+            continue;
+        const double n = double(run.Used);
+        const double r =
+            run.Normal.C > 0 ? std::clamp(run.LagProducts / run.Normal.C, 0.0, 1.0) : 0.0;
+        effective += std::clamp(n * (1.0 - r) / (1.0 + r), 1.0, n);
+    }
+    return effective;
+}
+
+// The outcome of the iterations of one set of terms.
+struct TIterated {
+    TFactorisation Factors;
+    std::vector<TRunSums> Runs;  // at the final solution
+    TNormalEquations Normal;     // weighted, at the final solution
+    double SumSquaresAll = 0;    // unweighted, records used or rejected
+    int Iterations = 0;          // steps taken
+    bool Converged = false;
+    double LastStep = 0;
+};
+
+// Iterate: Gauss-Newton on the exact geometry for the terms `free`, with the normal matrix of
+// the linear model, the runs' weights renewed from each solution's residuals.
+TIterated Iterate(TFitter& fitter, TTermMask free, TFitState& state)
+{
+    TIterated result;
+    const bool runWeights = fitter.Request().Weights == TRunWeights::Run;
+    while (true) {
+        result.Runs = fitter.Pass(state, result.SumSquaresAll);
+        if (runWeights && state.HasFit)
+            RunWeights(result.Runs, state.Weights);
+        result.Normal = WeightedNormal(result.Runs, state.Weights);
+        result.Factors = Factorise(result.Normal, free);
+        const TTermVector step = SolveFactorised(result.Factors, result.Normal.B);
+        double largest = 0;
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            if (HasTerm(free, j))
+                largest = std::max(largest, std::fabs(step[j]));
+        result.LastStep = largest;
+        // A step below the limit is not taken: the residuals and sums are those of X.
+        if (state.HasFit && largest < kConvergedStep) {
+            result.Converged = true;
             break;
         }
+        if (result.Iterations == kMaxIterations)
+            break;
+        ++result.Iterations;
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            if (HasTerm(free, j))
+                state.X[j] = HasTerm(result.Factors.Determined, j) ? state.X[j] + step[j] : 0.0;
+        state.HasFit = true;
     }
-    takeBlocks();
-}  // the workers join here
-
-// The block's usable records as equations, marked used, and their sums.
-void GatherBlock(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
-                 std::size_t k, TFitRows& rows, TFitBlock& block)
-{
-    for (std::size_t r = block.Begin; r < block.End; ++r) {
-        if (!Usable(records[r])) {
-            ++block.LeftOut;
-            continue;
-        }
-        const TEquations& row = rows.Rows[r] = Equations(records[r], terms);
-        rows.Used[r] = 1;
-        ++block.Usable;
-        block.SumSquaresBefore +=
-            row.ObservedEl * row.ObservedEl + row.ObservedXel * row.ObservedXel;
-        block.Normal.Add(row, k, 1);
-    }
+    return result;
 }
 
-// The residuals of the block's records used after `solution`: their sum of squares and each
-// record's worst equation.
-void BlockResiduals(const TSolution& solution, std::size_t k, TFitRows& rows, TFitBlock& block)
+double Median(std::vector<float>& values)
 {
-    double sumSquares = 0;
-    for (std::size_t r = block.Begin; r < block.End; ++r) {
-        if (!rows.Used[r])
-            continue;
-        const TEquations& row = rows.Rows[r];
-        const double el = row.ObservedEl - Predicted(row.El, solution, k);
-        const double xel = row.ObservedXel - Predicted(row.Xel, solution, k);
-        sumSquares += el * el + xel * xel;
-        rows.Worst[r] = std::max(std::fabs(el), std::fabs(xel));
-    }
-    block.SumSquares = sumSquares;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + long(middle));
+    return 0.5 * (lower + upper);
 }
 
-// Solve: the values of the terms from the normal equations, and the diagonal of N^-1 in
-// InverseDiagonal; the sigmas and the sum of squares are left for SetSigmas once the residuals
-// are known.
-TSolution Solve(const TNormalEquations& normal, std::size_t k)
+// The centre and the robust scale (1.4826 MAD) of `values`.
+void RobustCentreAndScale(std::vector<float>& values, double& centre, double& scale)
 {
-    // The normal equations, whole.
-    double n[kTermCount][kTermCount] = {};
-    const double* b = normal.B;
-    for (std::size_t i = 0; i < k; ++i)
-        for (std::size_t j = 0; j <= i; ++j)
-            n[i][j] = n[j][i] = normal.N[i][j];
-
-    // Cholesky factor L of N restricted to the determined terms, built in the terms' order.
-    TSolution solution;
-    double l[kTermCount][kTermCount] = {};
-    for (std::size_t j = 0; j < k; ++j) {
-        solution.ConfusedWith[j] = -1;
-        double pivot = n[j][j];
-        for (std::size_t c = 0; c < j; ++c) {
-            if (!solution.Determined[c])
-                continue;
-            double sum = n[j][c];
-            for (std::size_t m = 0; m < c; ++m)
-                if (solution.Determined[m])
-                    sum -= l[j][m] * l[c][m];
-            l[j][c] = sum / l[c][c];
-            pivot -= l[j][c] * l[j][c];
-        }
-        const bool hasData = n[j][j] > 0;
-        const double r2 = hasData ? 1.0 - pivot / n[j][j] : 1.0;
-        if (hasData && pivot > 0 && r2 < kConfusionCorrelation * kConfusionCorrelation) {
-            solution.Determined[j] = true;
-            l[j][j] = std::sqrt(pivot);
-            continue;
-        }
-        for (std::size_t c = 0; c < j; ++c) {
-            l[j][c] = 0;
-            if (!hasData || !solution.Determined[c])
-                continue;
-            const double cosine = std::fabs(n[j][c]) / std::sqrt(n[j][j] * n[c][c]);
-            const int best = solution.ConfusedWith[j];
-            if (best < 0 || cosine > std::fabs(n[j][best]) / std::sqrt(n[j][j] * n[best][best]))
-                solution.ConfusedWith[j] = int(c);
-        }
-    }
-
-    // x from L L' x = b, and the covariance's diagonal from L^-1 (columns of the inverse).
-    double y[kTermCount] = {};
-    for (std::size_t i = 0; i < k; ++i) {
-        if (!solution.Determined[i])
-            continue;
-        double sum = b[i];
-        for (std::size_t m = 0; m < i; ++m)
-            if (solution.Determined[m])
-                sum -= l[i][m] * y[m];
-        y[i] = sum / l[i][i];
-    }
-    for (std::size_t i = k; i-- > 0;) {
-        if (!solution.Determined[i])
-            continue;
-        double sum = y[i];
-        for (std::size_t m = i + 1; m < k; ++m)
-            if (solution.Determined[m])
-                sum -= l[m][i] * solution.Value[m];
-        solution.Value[i] = sum / l[i][i];
-    }
-    // (N^-1)_ii = sum over m of (L^-1)_mi^2.
-    double inverse[kTermCount][kTermCount] = {};
-    std::size_t determined = 0;
-    for (std::size_t c = 0; c < k; ++c) {
-        if (!solution.Determined[c])
-            continue;
-        ++determined;
-        for (std::size_t i = c; i < k; ++i) {
-            if (!solution.Determined[i])
-                continue;
-            double sum = i == c ? 1.0 : 0.0;
-            for (std::size_t m = c; m < i; ++m)
-                if (solution.Determined[m])
-                    sum -= l[i][m] * inverse[m][c];
-            inverse[i][c] = sum / l[i][i];
-        }
-    }
-
-    for (std::size_t c = 0; c < k; ++c) {
-        if (!solution.Determined[c])
-            continue;
-        double sum = 0;
-        for (std::size_t m = c; m < k; ++m)
-            sum += inverse[m][c] * inverse[m][c];
-        solution.InverseDiagonal[c] = sum;
-    }
-    solution.DeterminedCount = determined;
-    return solution;
+    centre = Median(values);
+    for (float& value : values)
+        value = float(std::fabs(value - centre));
+    scale = kRobustSigmaPerMad * Median(values);
 }
 
-// SetSigmas: the sum of squares of the residuals of `usedCount` records, and the sigmas from it.
-void SetSigmas(TSolution& solution, double sumSquares, std::size_t usedCount, std::size_t k)
+// Reject: every record not left out judged against the residuals of the records in use, each
+// axis apart, standardised by its run's weight; true when a record changed its state.
+bool TFitter::Reject(TFitState& state)
 {
-    solution.SumSquares = sumSquares;
-    const double freedom = 2.0 * double(usedCount) - double(solution.DeterminedCount);
-    const double variance =
-        freedom > 0 ? sumSquares / freedom : std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t c = 0; c < k; ++c)
-        if (solution.Determined[c])
-            solution.Sigma[c] = std::sqrt(variance * solution.InverseDiagonal[c]);
+    std::vector<double> spread(FRuns);  // each run's standardising factor, sqrt(weight)
+    for (std::size_t f = 0; f < FRuns; ++f)
+        spread[f] = std::sqrt(state.Weights[f]);
+    // The standardised residuals of the records in use, each block's at the block's start.
+    std::vector<float>& el = state.ScratchEl;
+    std::vector<float>& xel = state.ScratchXel;
+    el.resize(FRecords.size());
+    xel.resize(FRecords.size());
+    std::vector<std::size_t> inUse(FBlocks.size(), 0);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        std::size_t at = FBlocks[b].Begin;
+        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
+            if (state.States[r] != TRecordState::Used)
+                continue;
+            const double factor = spread[FRecords[r].File];
+            el[at] = float(state.ResidualEl[r] * factor);
+            xel[at] = float(state.ResidualXel[r] * factor);
+            ++at;
+        }
+        inUse[b] = at - FBlocks[b].Begin;
+    });
+    std::size_t used = 0;
+    for (std::size_t b = 0; b < FBlocks.size(); ++b) {
+        std::copy_n(el.begin() + long(FBlocks[b].Begin), inUse[b], el.begin() + long(used));
+        std::copy_n(xel.begin() + long(FBlocks[b].Begin), inUse[b], xel.begin() + long(used));
+        used += inUse[b];
+    }
+    if (used == 0)
+        return false;
+    el.resize(used);
+    xel.resize(used);
+    double centreEl, scaleEl, centreXel, scaleXel;
+    FPool->Run(2, [&](std::size_t axis) {
+        if (axis == 0)
+            RobustCentreAndScale(el, centreEl, scaleEl);
+        else
+            RobustCentreAndScale(xel, centreXel, scaleXel);
+    });
+    const double limitEl = FRequest.Clip * std::max(scaleEl, kSmallestScale);
+    const double limitXel = FRequest.Clip * std::max(scaleXel, kSmallestScale);
+
+    std::vector<char> changed(FBlocks.size(), 0);
+    FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
+            const TRecordState before = state.States[r];
+            if (before == TRecordState::LeftOut)
+                continue;
+            const double factor = spread[FRecords[r].File];
+            const bool offEl = std::fabs(float(state.ResidualEl[r] * factor) - centreEl) > limitEl;
+            const bool offXel =
+                std::fabs(float(state.ResidualXel[r] * factor) - centreXel) > limitXel;
+            const TRecordState after = offEl && offXel ? TRecordState::RejectedBoth
+                                       : offEl         ? TRecordState::RejectedEl
+                                       : offXel        ? TRecordState::RejectedXel
+                                                       : TRecordState::Used;
+            if ((after == TRecordState::Used) != (before == TRecordState::Used))
+                changed[b] = 1;
+            state.States[r] = after;
+        }
+    });
+    return std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; });
+}
+
+// FitTerms: the rounds of rejection around the iterations of the terms `free`; the first round
+// judges the residuals before any fit when `fromStart`.
+TIterated FitTerms(TFitter& fitter, TTermMask free, TFitState& state, bool fromStart)
+{
+    const double clip = fitter.Request().Clip;
+    if (clip > 0 && fromStart) {
+        double sumSquaresAll = 0;
+        fitter.Pass(state, sumSquaresAll);
+        fitter.Reject(state);
+    }
+    TIterated iterated = Iterate(fitter, free, state);
+    for (int round = 1; clip > 0 && round <= kMaxClipRounds; ++round) {
+        if (!fitter.Reject(state))
+            break;
+        iterated = Iterate(fitter, free, state);
+    }
+    return iterated;
+}
+
+// ChooseTerms: the subset of `free` with the lowest Bayesian information criterion, from the
+// fit of them all; ties go to fewer terms.
+TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
+                      double effective)
+{
+    std::vector<std::size_t> bits;
+    for (std::size_t j = 0; j < kTermCount; ++j)
+        if (HasTerm(free, j))
+            bits.push_back(j);
+    const double equations = 2.0 * double(used), effectiveEquations = 2.0 * effective;
+    TTermMask best = 0;
+    double bestScore = std::numeric_limits<double>::infinity();
+    std::size_t bestCount = 0;
+    for (uint32_t pick = 0; pick < (1u << bits.size()); ++pick) {
+        TTermMask subset = 0;
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (pick >> i & 1u)
+                subset |= 1u << bits[i];
+        std::size_t determined = 0;
+        const double sumSquares = SubsetSumSquares(all.Normal, x, free, subset, determined);
+        const double score =
+            effectiveEquations * std::log(std::max(sumSquares, 1e-300) / equations) +
+            double(determined) * std::log(effectiveEquations);
+        if (score < bestScore || (score == bestScore && determined < bestCount)) {
+            best = subset;
+            bestScore = score;
+            bestCount = determined;
+        }
+    }
+    return best;
 }
 
 std::string Fixed4(double value)
@@ -338,119 +606,215 @@ bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string&
     }
 }
 
-TModelFit FitModel(const std::vector<TOffsetRecord>& records, const std::vector<TTerm>& terms,
-                   double clip, unsigned threads)
+TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file)
 {
-    const std::size_t k = std::min(terms.size(), kTermCount);
+    return {offset.SunAz * AngleUnits::kRadiansPerDegree,
+            offset.SunEl * AngleUnits::kRadiansPerDegree,
+            offset.DA,
+            offset.DE,
+            seconds,
+            file,
+            offset.HasSun ? kRecordHasSun : 0u};
+}
+
+TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file)
+{
+    return ModelRecord(
+        OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl),
+        point.Seconds, file);
+}
+
+TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& request)
+{
     TModelFit fit;
     fit.Records = records.size();
+    fit.Clipped = request.Clip > 0;
+    TFitter fitter(records, request);
+    TFitState state;
+    state.States.assign(records.size(), TRecordState::LeftOut);
+    state.ResidualEl = std::make_unique_for_overwrite<float[]>(records.size());
+    state.ResidualXel = std::make_unique_for_overwrite<float[]>(records.size());
+    state.Weights.assign(fitter.Runs(), 1.0);
 
-    TFitRows rows{std::make_unique_for_overwrite<TEquations[]>(records.size()),
-                  std::vector<unsigned char>(records.size(), 0),
-                  std::make_unique_for_overwrite<double[]>(records.size())};
-    std::vector<TFitBlock> blocks((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        blocks[b].Begin = b * kFitBlockRecords;
-        blocks[b].End = std::min(records.size(), blocks[b].Begin + kFitBlockRecords);
+    TTermMask asked = 0, fixed = 0;
+    for (TTerm term : request.Terms)
+        asked |= 1u << std::size_t(term);
+    for (const auto& [term, value] : request.Fixed) {
+        fixed |= 1u << std::size_t(term);
+        state.X[std::size_t(term)] = value;
     }
-    ForEachBlock(blocks.size(), threads,
-                 [&](std::size_t b) { GatherBlock(records, terms, k, rows, blocks[b]); });
+    TTermMask free = asked & ~fixed;
+
     double sumSquaresBefore = 0;
-    TNormalEquations normal;
-    for (const TFitBlock& block : blocks) {
-        fit.LeftOut += block.LeftOut;
-        fit.Used += block.Usable;
-        sumSquaresBefore += block.SumSquaresBefore;
-        normal.AddSums(block.Normal, k);
-    }
-    if (fit.Used > 0)
-        fit.RmsBefore = std::sqrt(sumSquaresBefore / (2.0 * double(fit.Used)));
+    const std::size_t usable = fitter.Classify(state, sumSquaresBefore);
+    fit.LeftOut = records.size() - usable;
+    if (usable > 0)
+        fit.RmsBefore = std::sqrt(sumSquaresBefore / (2.0 * double(usable)));
 
-    // Each round: the solution, its residuals, and the rows beyond the limit taken out.
-    TSolution solution;
-    for (int round = 0;; ++round) {
-        solution = Solve(normal, k);
-        ForEachBlock(blocks.size(), threads,
-                     [&](std::size_t b) { BlockResiduals(solution, k, rows, blocks[b]); });
-        double sumSquares = 0;
-        for (const TFitBlock& block : blocks)
-            sumSquares += block.SumSquares;
-        SetSigmas(solution, sumSquares, fit.Used, k);
-        if (clip <= 0 || fit.Used == 0 || round == kMaxClipRounds)
-            break;
-        const double limit = clip * std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));
-        std::size_t dropped = 0;
-        for (std::size_t r = 0; r < records.size(); ++r)
-            if (rows.Used[r] && rows.Worst[r] > limit) {
-                rows.Used[r] = 0;
-                normal.Add(rows.Rows[r], k, -1);
-                ++dropped;
+    TIterated iterated = FitTerms(fitter, free, state, true);
+    TTermMask chosen = free;
+    if (request.Choose) {
+        std::size_t used = 0;
+        for (const TRunSums& run : iterated.Runs)
+            used += run.Used;
+        // The criterion is linearised at the fit of the terms chosen so far: chosen again from
+        // the exact fit of the new choice until the choice stays.
+        TTermMask fitted = free;
+        for (int choice = 0; choice < kMaxChoices; ++choice) {
+            chosen = ChooseTerms(iterated, state.X, free, used, EffectiveRecords(iterated.Runs));
+            if (chosen == fitted)
+                break;
+            for (std::size_t j = 0; j < kTermCount; ++j)
+                if (HasTerm(free, j) && !HasTerm(chosen, j))
+                    state.X[j] = 0;
+            iterated = FitTerms(fitter, chosen, state, false);
+            fitted = chosen;
+            used = 0;
+            for (const TRunSums& run : iterated.Runs)
+                used += run.Used;
+        }
+        chosen = fitted;
+    }
+
+    for (const TRunSums& run : iterated.Runs)
+        fit.Used += run.Used;
+    fit.Rejected = usable - fit.Used;
+    fit.Effective = EffectiveRecords(iterated.Runs);
+    fit.Converged = iterated.Converged;
+    fit.Iterations = iterated.Iterations;
+    fit.LastStep = iterated.LastStep;
+    double sumSquaresUsed = 0;
+    for (const TRunSums& run : iterated.Runs)
+        sumSquaresUsed += run.Normal.C;
+    if (fit.Used > 0)
+        fit.RmsAfter = std::sqrt(sumSquaresUsed / (2.0 * double(fit.Used)));
+    if (usable > 0)
+        fit.RmsAll = std::sqrt(iterated.SumSquaresAll / (2.0 * double(usable)));
+
+    // Sigmas from the full covariance, with 2n - k degrees of freedom and the effective count.
+    const TFactorisation& factors = iterated.Factors;
+    const double freedom = 2.0 * double(fit.Used) - double(factors.DeterminedCount);
+    const double variance =
+        freedom > 0 ? iterated.Normal.C / freedom : std::numeric_limits<double>::quiet_NaN();
+    fit.UnitSigma = std::sqrt(variance);
+    const double dependence = fit.Effective > 0 ? double(fit.Used) / fit.Effective : 1.0;
+    const TTermMatrix covariance = Covariance(factors);
+
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        const TTerm term = kAllTerms[j];
+        if (!HasTerm(asked | fixed, j))
+            continue;
+        TTermResult result;
+        result.Term = term;
+        if (HasTerm(fixed, j)) {
+            result.Status = TTermStatus::Fixed;
+            result.Value = state.X[j];
+        } else if (!HasTerm(chosen, j)) {
+            result.Status = TTermStatus::NotSignificant;
+        } else if (factors.Held[j] == THeld::NoData) {
+            result.Status = TTermStatus::NoData;
+        } else if (factors.Held[j] == THeld::Confused) {
+            result.Status = TTermStatus::Confused;
+            for (std::size_t c = 0; c < kTermCount; ++c)
+                if (HasTerm(factors.ConfusedWith[j], c))
+                    result.ConfusedWith.push_back(kAllTerms[c]);
+        } else {
+            result.Value = state.X[j];
+            result.Sigma = std::sqrt(variance * covariance[j][j] * dependence);
+            double correlation = 0;
+            std::size_t other = 0;
+            if (LargestCorrelation(covariance, factors.Determined, j, correlation, other) &&
+                std::fabs(correlation) >= kReportedCorrelation) {
+                result.Correlation = correlation;
+                result.CorrelatedWith = kAllTerms[other];
             }
-        if (dropped == 0)
-            break;
-        fit.Used -= dropped;
-        fit.Rejected += dropped;
-    }
-    if (fit.Used > 0)
-        fit.RmsAfter = std::sqrt(solution.SumSquares / (2.0 * double(fit.Used)));
-
-    for (std::size_t j = 0; j < k; ++j) {
-        TTermResult result{terms[j], solution.Determined[j], 0, 0, false, terms[j]};
-        if (result.Determined) {
-            result.Value = solution.Value[j];
-            result.Sigma = solution.Sigma[j];
-        } else if (solution.ConfusedWith[j] >= 0) {
-            result.HasConfusedWith = true;
-            result.ConfusedWith = terms[std::size_t(solution.ConfusedWith[j])];
         }
         fit.Terms.push_back(result);
     }
+    for (std::size_t j = 0; j < kTermCount; ++j)
+        fit.Faults.Terms[j] = state.X[j] * kRadiansPerArcsec;
+    fit.States = std::move(state.States);
     return fit;
 }
 
-void ModelResiduals(const std::vector<TOffsetRecord>& records, const TModelFit& fit,
+void ModelResidual(const TModelRecord& record, const TMountFaults& faults, double& dEl,
+                   double& dXel)
+{
+    const TAzEl model = EncoderReadings({record.SunAz, record.SunEl}, faults);
+    dEl = record.DEl - (model.El - record.SunEl) / kRadiansPerArcsec;
+    dXel = (record.DAz - AzimuthDifferenceRadians(model.Az, record.SunAz) / kRadiansPerArcsec) *
+           std::cos(record.SunEl);
+}
+
+void ModelResiduals(const std::vector<TModelRecord>& records, const TMountFaults& faults,
                     std::vector<double>& dEl, std::vector<double>& dXel)
 {
-    std::vector<TTerm> terms;
-    TSolution solution;
-    for (std::size_t j = 0; j < fit.Terms.size() && j < kTermCount; ++j) {
-        terms.push_back(fit.Terms[j].Term);
-        solution.Value[j] = fit.Terms[j].Value;
-    }
     dEl.assign(records.size(), std::numeric_limits<double>::quiet_NaN());
     dXel.assign(records.size(), std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        if (!records[r].HasSun)
-            continue;
-        const TEquations row = Equations(records[r], terms);
-        dEl[r] = row.ObservedEl - Predicted(row.El, solution, terms.size());
-        dXel[r] = row.ObservedXel - Predicted(row.Xel, solution, terms.size());
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if ((records[r].Flags & kRecordHasSun) != 0)
+            ModelResidual(records[r], faults, dEl[r], dXel[r]);
+}
+
+std::string TermNote(const TTermResult& term)
+{
+    switch (term.Status) {
+    case TTermStatus::Fitted:
+        return term.Correlation ? "correlated " + Fixed4(*term.Correlation) + " with " +
+                                      std::string(TermName(term.CorrelatedWith))
+                                : "";
+    case TTermStatus::Fixed: return "fixed";
+    case TTermStatus::NoData: return "not determined: no data";
+    case TTermStatus::Confused: {
+        std::string note = "not determined: confused with ";
+        for (std::size_t i = 0; i < term.ConfusedWith.size(); ++i)
+            note += (i > 0 ? "+" : "") + std::string(TermName(term.ConfusedWith[i]));
+        return note;
     }
+    case TTermStatus::NotSignificant: return "not significant";
+    }
+    return "";
 }
 
 std::string FormatModelFit(const TModelFit& fit)
 {
     std::string text = "term,value_arcsec,sigma_arcsec,note\n";
     for (const TTermResult& term : fit.Terms) {
-        text += TermName(term.Term);
-        if (term.Determined) {
-            text += "," + Fixed4(term.Value) + ",";
-            if (std::isfinite(term.Sigma))
-                text += Fixed4(term.Sigma);
-            text += ",\n";
-        } else if (term.HasConfusedWith) {
-            text += ",0,,not determined: confused with ";
-            text += TermName(term.ConfusedWith);
-            text += "\n";
-        } else {
-            text += ",0,,not determined: no data\n";
-        }
+        const bool fitted = term.Status == TTermStatus::Fitted;
+        const bool applied = fitted || term.Status == TTermStatus::Fixed;
+        text += std::string(TermName(term.Term)) + "," + (applied ? Fixed4(term.Value) : "0") + ",";
+        if (fitted && std::isfinite(term.Sigma))
+            text += Fixed4(term.Sigma);
+        text += "," + TermNote(term) + "\n";
     }
     text += "# records " + std::to_string(fit.Records) + ", used " + std::to_string(fit.Used) +
             ", rejected " + std::to_string(fit.Rejected) + ", left out " +
-            std::to_string(fit.LeftOut) + "; rms before " + Fixed4(fit.RmsBefore) + ", after " +
-            Fixed4(fit.RmsAfter) + " arcsec\n";
+            std::to_string(fit.LeftOut) + ", effective " +
+            std::to_string(static_cast<long long>(std::llround(fit.Effective))) + "; rms before " +
+            Fixed4(fit.RmsBefore) + ", after " + Fixed4(fit.RmsAfter) + " arcsec\n";
+    if (fit.Clipped)
+        text += "# rms after of all records " + Fixed4(fit.RmsAll) + " arcsec\n";
+    if (!fit.Converged)
+        text += "# the fit did not converge: its last step was " + Fixed4(fit.LastStep) +
+                " arcsec after " + std::to_string(fit.Iterations) + " iterations\n";
     return text;
+}
+
+std::string FittedTermsText(const TModelFit& fit)
+{
+    std::string text;
+    for (const TTermResult& term : fit.Terms) {
+        if (term.Status == TTermStatus::NotSignificant)
+            continue;
+        if (!text.empty())
+            text += ",";
+        text += TermName(term.Term);
+        if (term.Status == TTermStatus::Fixed)
+            text += "=" + Fixed4(term.Value);
+        else if (term.Status == TTermStatus::NoData || term.Status == TTermStatus::Confused)
+            text += "(held)";
+    }
+    return text.empty() ? "no terms" : text;
 }
 
 }  // namespace VarnTrack

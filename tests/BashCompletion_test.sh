@@ -32,15 +32,15 @@ complete_line() {
 }
 
 # Every option that --help lists, and nothing else.
-listed=$("$program" --help | sed -nE 's/^  (-[a-z]), (--[a-z0-9]+).*/\1 \2/p; s/^  (--[a-z0-9]+).*/\1/p' |
+listed=$("$program" --help | sed -nE 's/^  (-[a-z]), (--[a-z0-9-]+).*/\1 \2/p; s/^  (--[a-z0-9-]+).*/\1/p' |
   tr ' ' '\n' | sort | tr '\n' ' ')
 check "the options" "$listed" "$(complete_line -)"
 
-check "an abbreviation" "--refraction --residuals " "$(complete_line --re)"
+check "an abbreviation" "--refraction --rejected --residuals " "$(complete_line --re)"
 check "--refraction's words" "radio " "$(complete_line --refraction r)"
 check "--ephemeris after =" "precise " "$(complete_line --ephemeris = p)"
 check "the first term" "AN AW " "$(complete_line --model A)"
-check "all the terms" "all " "$(complete_line --model a)"
+check "all the terms" "all auto " "$(complete_line --model a)"
 check "a later term" "IA,CA " "$(complete_line --model IA,C)"
 check "a number" "" "$(complete_line --dut1 '')"
 exit $fail

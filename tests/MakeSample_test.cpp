@@ -3,6 +3,7 @@
 // fitted, and its usage errors.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,33 +74,71 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
                   "--seconds 43200 --lat 40 --long 0 --height 0 --zone 0"),
               0);
     const fs::path path = FDir / "20240621-0600.CRD";
-    std::vector<VarnTrack::TOffsetRecord> records;
-    CoordFile::ReadTrack(path.string(), SunPos::TStation{40, 0, 0},
-                         CoordFile::StartTimeFromName(path.string()), 0,
-                         [&](const CoordFile::TTrackPoint& p) {
-                             records.push_back(VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl,
-                                                                       p.HasSun, p.SunAz, p.SunEl));
-                         });
+    std::vector<VarnTrack::TModelRecord> records;
+    CoordFile::ReadTrack(
+        path.string(), SunPos::TStation{40, 0, 0}, CoordFile::StartTimeFromName(path.string()), 0,
+        [&](const CoordFile::TTrackPoint& p) { records.push_back(VarnTrack::ModelRecord(p, 0)); });
     ASSERT_EQ(records.size(), 43200u);
     const std::vector<VarnTrack::TTerm> all(VarnTrack::kAllTerms.begin(),
                                             VarnTrack::kAllTerms.end());
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, all, 4.0);
+    VarnTrack::TFitRequest request;
+    request.Terms = all;
+    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const double truth[] = {30, 0, 0, 8, -12, 0, 20};
     for (std::size_t j = 0; j < all.size(); ++j) {
-        ASSERT_TRUE(fit.Terms[j].Determined) << VarnTrack::TermName(all[j]);
+        ASSERT_TRUE(fit.Terms[j].Determined()) << VarnTrack::TermName(all[j]);
         EXPECT_NEAR(fit.Terms[j].Value, truth[j], 3 * fit.Terms[j].Sigma)
             << VarnTrack::TermName(all[j]);
     }
     EXPECT_NEAR(fit.RmsAfter, 1.0, 0.1);
 }
 
+// Noise correlated from record to record: the elevation offsets of a mount without faults have
+// the lag-one correlation asked for and the sigma given.
+TEST_F(MakeSampleTest, CorrelatedNoiseHasItsCorrelation)
+{
+    ASSERT_EQ(Run("--noise 10 --noise-correlation 0.9 --start 20240621-0900 --seconds 20000 "
+                  "--lat 40 --long 0 --height 0 --zone 0"),
+              0);
+    const fs::path path = FDir / "20240621-0900.CRD";
+    std::vector<double> el;
+    CoordFile::ReadTrack(
+        path.string(), SunPos::TStation{40, 0, 0}, CoordFile::StartTimeFromName(path.string()), 0,
+        [&](const CoordFile::TTrackPoint& p) { el.push_back((p.AntennaEl - p.SunEl) * 3600); });
+    ASSERT_EQ(el.size(), 20000u);
+    double squares = 0, lagged = 0;
+    for (std::size_t i = 0; i < el.size(); ++i) {
+        squares += el[i] * el[i];
+        if (i > 0)
+            lagged += el[i] * el[i - 1];
+    }
+    EXPECT_NEAR(lagged / squares, 0.9, 0.02);
+    EXPECT_NEAR(std::sqrt(squares / double(el.size())), 10, 1.5);
+}
+
 TEST_F(MakeSampleTest, BadOptionsAreUsageErrors)
 {
-    for (const char* args :
-         {"--terms XX=1", "--terms IA", "--terms IA=", "--terms IA=1,", "--terms IA=1,IA=2",
-          "--terms all=1", "--noise -1", "--noise x", "--start 2024", "--start 20241341-0000",
-          "--seconds 0", "--lat 91", "--zone 3.5", "--frobnicate 1", "--noise", "a.CRD b.CRD",
-          "--seed -1", "--seed 4294967296", "--seed x"}) {
+    for (const char* args : {"--terms XX=1",
+                             "--terms IA",
+                             "--terms IA=",
+                             "--terms IA=1,",
+                             "--terms IA=1,IA=2",
+                             "--terms all=1",
+                             "--noise -1",
+                             "--noise x",
+                             "--start 2024",
+                             "--start 20241341-0000",
+                             "--seconds 0",
+                             "--lat 91",
+                             "--zone 3.5",
+                             "--frobnicate 1",
+                             "--noise",
+                             "a.CRD b.CRD",
+                             "--noise-correlation 1",
+                             "--noise-correlation x",
+                             "--seed -1",
+                             "--seed 4294967296",
+                             "--seed x"}) {
         EXPECT_EQ(Run(args), 2) << args;
     }
     // One line that names the argument, and where the usage is.

@@ -65,13 +65,26 @@ TDateTime Utc(int year, int month, int day, int hour, int minute, int second)
 TModelFit Fit()
 {
     TModelFit fit;
+    const auto fitted = [](TTerm term, double value, double sigma) {
+        TTermResult result;
+        result.Term = term;
+        result.Value = value;
+        result.Sigma = sigma;
+        return result;
+    };
+    TTermResult confused, noData;
+    confused.Term = TTerm::NPAE;
+    confused.Status = TTermStatus::Confused;
+    noData.Term = TTerm::AN;
+    noData.Status = TTermStatus::NoData;
+    confused.ConfusedWith = {TTerm::CA};
     fit.Terms = {
-        {TTerm::IA, true, 29.843812345678901, 0.32551234567, false, TTerm::IA},
-        {TTerm::IE, true, -20.0096, 0.0564, false, TTerm::IA},
-        {TTerm::CA, true, 1e-17, std::nan(""), false, TTerm::IA},  // a sigma the fit could not give
-        {TTerm::NPAE, false, 0, 0, true, TTerm::CA},
-        {TTerm::AN, false, 0, 0, false, TTerm::IA},
-        {TTerm::TF, true, 25.012999999999998, 0.0716, false, TTerm::IA},
+        fitted(TTerm::IA, 29.843812345678901, 0.32551234567),
+        fitted(TTerm::IE, -20.0096, 0.0564),
+        fitted(TTerm::CA, 1e-17, std::nan("")),  // a sigma the fit could not give
+        confused,
+        noData,
+        fitted(TTerm::TF, 25.012999999999998, 0.0716),
     };
     return fit;
 }
@@ -103,8 +116,7 @@ TEST_F(ModelFileTest, AFitWrittenReadsBackToTheLastBit)
     ASSERT_EQ(read.Terms.size(), fit.Terms.size());
     for (std::size_t i = 0; i < fit.Terms.size(); ++i) {
         EXPECT_EQ(read.Terms[i].Term, fit.Terms[i].Term);
-        EXPECT_EQ(read.Terms[i].Status,
-                  fit.Terms[i].Determined ? TTermStatus::Determined : TTermStatus::NotDetermined);
+        EXPECT_EQ(read.Terms[i].Status, fit.Terms[i].Status);
         EXPECT_EQ(std::memcmp(&read.Terms[i].Value, &written.Terms[i].Value, sizeof(double)), 0)
             << TermName(fit.Terms[i].Term);
         EXPECT_TRUE(read.Terms[i].Sigma == written.Terms[i].Sigma ||

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pointing model's fit on runs made by the mount's exact geometry (not by the fit's own
 // formulas), with the compact theory's Sun as the Sun.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <random>
 #include <string>
@@ -15,28 +18,36 @@
 
 namespace {
 
+using VarnTrack::TFitRequest;
+using VarnTrack::TModelFit;
+using VarnTrack::TModelRecord;
 using VarnTrack::TMountFaults;
 using VarnTrack::TOffsetRecord;
 using VarnTrack::TTerm;
+using VarnTrack::TTermStatus;
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kArcsec = kDeg / 3600.0;
+const std::vector<TTerm> kAll(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
 
 struct TSkyPoint {
     double Az, El;  // radians
 };
 
-// The Sun every `stepSeconds` from `first` for `seconds`, at latitude 40 N, 0 E.
+// The Sun every `stepSeconds` from `firstHour` (universal time) for `seconds`, at `latitude`,
+// longitude 0.
 std::vector<TSkyPoint> SunTrack(int year, int month, int day, double firstHour, double seconds,
-                                double stepSeconds)
+                                double stepSeconds, double latitude = 40)
 {
-    const SunPos::TStation station{40, 0, 0};
+    SunPos::StationLat = latitude;
+    SunPos::StationLong = 0;
+    SunPos::StationHeight = 0;
     TDateTime date = 0;
     EXPECT_TRUE(TryEncodeDate(uint16_t(year), uint16_t(month), uint16_t(day), date));
     std::vector<TSkyPoint> track;
     for (double t = 0; t < seconds; t += stepSeconds) {
         TSkyPoint point;
-        SunPos::SunAzEl(station, date + firstHour / 24.0 + t / 86400.0, point.Az, point.El);
+        SunPos::SunAzEl(date + firstHour / 24.0 + t / 86400.0, point.Az, point.El);
         track.push_back(point);
     }
     return track;
@@ -57,25 +68,48 @@ std::vector<TSkyPoint> CoveringRuns()
     return sky;
 }
 
-// The records of a mount with `faults` (arcseconds) following `sky`, with `noise` arcseconds
-// of Gaussian noise on the sky in each direction.
-std::vector<TOffsetRecord> Records(const std::vector<TSkyPoint>& sky, const TMountFaults& faults,
-                                   double noise, std::mt19937& engine)
+// Noise on the sky: Gaussian of `Sigma` arcseconds on each axis, each axis an AR(1) sequence
+// of lag-one correlation `Correlation` from record to record.
+struct TNoise {
+    double Sigma = 1.0;
+    double Correlation = 0.0;
+};
+
+// The records of a mount with `faults` (arcseconds) following `sky`, as run `file`, with
+// `noise` on the sky in each direction.
+std::vector<TModelRecord> Records(const std::vector<TSkyPoint>& sky, const TMountFaults& faults,
+                                  TNoise noise, std::mt19937& engine, uint32_t file = 0)
 {
     TMountFaults radians;
     for (std::size_t j = 0; j < VarnTrack::kTermCount; ++j)
         radians.Terms[j] = faults.Terms[j] * kArcsec;
-    std::normal_distribution<double> gaussian(0.0, noise * kArcsec);
-    std::vector<TOffsetRecord> records;
-    for (const TSkyPoint& point : sky) {
+    std::normal_distribution<double> gaussian(0.0, noise.Sigma * kArcsec);
+    const double r = noise.Correlation, innovation = std::sqrt(1.0 - r * r);
+    double el = gaussian(engine), xel = gaussian(engine);
+    std::vector<TModelRecord> records;
+    for (std::size_t i = 0; i < sky.size(); ++i) {
+        const TSkyPoint& point = sky[i];
         VarnTrack::TAzEl encoders = VarnTrack::EncoderReadings({point.Az, point.El}, radians);
-        encoders.El += gaussian(engine);
-        encoders.Az += gaussian(engine) / std::cos(point.El);
-        records.push_back(VarnTrack::OffsetRecord(encoders.Az / kDeg, encoders.El / kDeg, true,
-                                                  point.Az / kDeg, point.El / kDeg));
+        encoders.El += el;
+        encoders.Az += xel / std::cos(point.El);
+        records.push_back(
+            VarnTrack::ModelRecord(VarnTrack::OffsetRecord(encoders.Az / kDeg, encoders.El / kDeg,
+                                                           true, point.Az / kDeg, point.El / kDeg),
+                                   double(i), file));
+        el = r * el + innovation * gaussian(engine);
+        xel = r * xel + innovation * gaussian(engine);
     }
     return records;
 }
+
+TMountFaults Faults(std::array<double, VarnTrack::kTermCount> arcsec)
+{
+    TMountFaults faults;
+    faults.Terms = arcsec;
+    return faults;
+}
+
+const TMountFaults kSeven = Faults({30, -20, 15, 10, -12, 8, 25});
 
 std::string Describe(const TMountFaults& faults)
 {
@@ -83,6 +117,40 @@ std::string Describe(const TMountFaults& faults)
     for (double value : faults.Terms)
         text += std::to_string(value) + " ";
     return text;
+}
+
+TModelFit Fit(const std::vector<TModelRecord>& records, std::vector<TTerm> terms,
+              double clip = VarnTrack::kDefaultClip,
+              VarnTrack::TRunWeights weights = VarnTrack::TRunWeights::Run, unsigned threads = 1)
+{
+    TFitRequest request;
+    request.Terms = std::move(terms);
+    request.Clip = clip;
+    request.Weights = weights;
+    request.Threads = threads;
+    return VarnTrack::FitModel(records, request);
+}
+
+const VarnTrack::TTermResult& Row(const TModelFit& fit, TTerm term)
+{
+    for (const VarnTrack::TTermResult& row : fit.Terms)
+        if (row.Term == term)
+            return row;
+    ADD_FAILURE() << "no row " << VarnTrack::TermName(term);
+    return fit.Terms.front();
+}
+
+// Every term asked for is fitted and lies within `sigmas` of its sigma (and `slack`) from
+// the truth.
+void ExpectEveryTermFitted(const TModelFit& fit, const TMountFaults& truth, double sigmas = 3,
+                           double slack = 0.02)
+{
+    for (const VarnTrack::TTermResult& row : fit.Terms) {
+        const std::string name(VarnTrack::TermName(row.Term));
+        ASSERT_EQ(row.Status, TTermStatus::Fitted) << name;
+        EXPECT_LE(std::fabs(row.Value - truth[row.Term]), sigmas * row.Sigma + slack)
+            << name << " " << row.Value << " +- " << row.Sigma;
+    }
 }
 
 // Each term alone and all seven together, fitted with all seven: every term within 3 sigma of
@@ -96,48 +164,98 @@ TEST(PointingModel, RecoversTheTermsOfTheExactGeometry)
         faults[term] = 30;
         cases.push_back(faults);
     }
-    cases.push_back({{123, -45, 17, -28, 12, -9, 35}});
+    cases.push_back(Faults({123, -45, 17, -28, 12, -9, 35}));
 
     const std::vector<TSkyPoint> sky = CoveringRuns();
     ASSERT_GT(sky.size(), 1000u);
-    const std::vector<TTerm> all(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
     constexpr int kDraws = 24;
     std::mt19937 engine(18);
     for (const TMountFaults& faults : cases) {
         SCOPED_TRACE(Describe(faults));
         std::array<double, VarnTrack::kTermCount> sum{}, squares{}, sigmas{};
         for (int draw = 0; draw < kDraws; ++draw) {
-            const VarnTrack::TModelFit fit =
-                VarnTrack::FitModel(Records(sky, faults, 1.0, engine), all, 4.0);
-            ASSERT_EQ(fit.Terms.size(), all.size());
-            for (std::size_t j = 0; j < all.size(); ++j) {
-                const VarnTrack::TTermResult& term = fit.Terms[j];
-                ASSERT_TRUE(term.Determined) << VarnTrack::TermName(term.Term);
-                if (draw == 0) {
-                    EXPECT_NEAR(term.Value, faults.Terms[j], 3 * term.Sigma)
-                        << VarnTrack::TermName(term.Term);
-                }
-                sum[j] += term.Value;
-                squares[j] += term.Value * term.Value;
-                sigmas[j] += term.Sigma / kDraws;
+            const TModelFit fit = Fit(Records(sky, faults, {}, engine), kAll);
+            ASSERT_EQ(fit.Terms.size(), kAll.size());
+            if (draw == 0)
+                ExpectEveryTermFitted(fit, faults, 3, 0);
+            for (std::size_t j = 0; j < kAll.size(); ++j) {
+                sum[j] += fit.Terms[j].Value;
+                squares[j] += fit.Terms[j].Value * fit.Terms[j].Value;
+                sigmas[j] += fit.Terms[j].Sigma / kDraws;
             }
             EXPECT_NEAR(fit.RmsAfter, 1.0, 0.1);
+            EXPECT_TRUE(fit.Converged);
         }
-        for (std::size_t j = 0; j < all.size(); ++j) {
+        for (std::size_t j = 0; j < kAll.size(); ++j) {
             const double mean = sum[j] / kDraws;
             const double scatter = std::sqrt((squares[j] - kDraws * mean * mean) / (kDraws - 1));
             // The mean of the draws: no bias beyond its own (smaller) sigma.
             EXPECT_NEAR(mean, faults.Terms[j], 4 * sigmas[j] / std::sqrt(kDraws))
-                << VarnTrack::TermName(all[j]);
-            EXPECT_GT(sigmas[j], 0.5 * scatter) << VarnTrack::TermName(all[j]);
-            EXPECT_LT(sigmas[j], 2.0 * scatter) << VarnTrack::TermName(all[j]);
+                << VarnTrack::TermName(kAll[j]);
+            EXPECT_GT(sigmas[j], 0.5 * scatter) << VarnTrack::TermName(kAll[j]);
+            EXPECT_LT(sigmas[j], 2.0 * scatter) << VarnTrack::TermName(kAll[j]);
         }
     }
 }
 
-// A two-hour run around the Sun's transit in winter, where its elevation hardly changes: the azimuth
-// columns of IA (cos E) and CA (1) are nearly parallel.
-TEST(PointingModel, ShortRunAtConstantElevationCannotTellCaFromIa)
+// Terms of a tenth of a degree and more, without noise: the exact geometry's iterations bring
+// them back where a fit linear in small angles is off by ten arcseconds.
+TEST(PointingModel, LargeTermsComeBackThroughTheExactGeometry)
+{
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    for (double size : {600.0, 1800.0}) {
+        SCOPED_TRACE(size);
+        const TMountFaults faults = Faults({size, size, size, size, size, size, size});
+        std::mt19937 engine(1);
+        const TModelFit fit = Fit(Records(sky, faults, {0, 0}, engine), kAll);
+        EXPECT_TRUE(fit.Converged);
+        EXPECT_LE(fit.Iterations, VarnTrack::kMaxIterations);
+        EXPECT_EQ(fit.Rejected, 0u);
+        for (const VarnTrack::TTermResult& row : fit.Terms)
+            EXPECT_NEAR(row.Value, size, 0.01) << VarnTrack::TermName(row.Term);
+        EXPECT_LT(fit.RmsAfter, 0.001);
+    }
+}
+
+// The runs on which a fit that held every term correlated 0.999 with earlier ones went wrong
+// by tens of sigmas: all seven terms are fitted and every one is within 3 sigma.
+TEST(PointingModel, FitsEveryTermTheDataDetermine)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<TSkyPoint>> Runs;
+    };
+    std::vector<TCase> cases;
+    // The Sun near the zenith at latitude 15, six hours at 1 Hz.
+    cases.push_back({"latitude 15", {SunTrack(2024, 6, 21, 9, 6 * 3600, 1, 15)}});
+    // Three ten-minute runs.
+    cases.push_back({"three short runs",
+                     {SunTrack(2024, 6, 21, 8, 600, 1), SunTrack(2024, 6, 21, 12, 600, 1),
+                      SunTrack(2024, 6, 21, 15, 600, 1)}});
+    // Low and slow: latitude -74.7 in the southern summer, three nine-hour runs.
+    cases.push_back({"latitude -74.7",
+                     {SunTrack(2024, 12, 10, 7.5, 9 * 3600, 1, -74.7),
+                      SunTrack(2024, 12, 21, 7.5, 9 * 3600, 1, -74.7),
+                      SunTrack(2025, 1, 2, 7.5, 9 * 3600, 1, -74.7)}});
+    std::mt19937 engine(22);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TModelRecord> records;
+        for (uint32_t file = 0; file < c.Runs.size(); ++file) {
+            const std::vector<TModelRecord> run = Records(c.Runs[file], kSeven, {}, engine, file);
+            records.insert(records.end(), run.begin(), run.end());
+        }
+        const TModelFit fit = Fit(records, kAll);
+        EXPECT_EQ(fit.LeftOut, 0u);
+        ExpectEveryTermFitted(fit, kSeven);
+        EXPECT_NEAR(fit.RmsAfter, 1.0, 0.05);
+    }
+}
+
+// A two-hour run around the Sun's transit in winter, where its elevation hardly changes: the
+// azimuth columns of IA (cos E) and CA (1) are nearly parallel. Both are fitted, the note says
+// how correlated they are, and the sigmas are large enough to cover the truth.
+TEST(PointingModel, ShortRunAtConstantElevationTellsTheCorrelation)
 {
     const std::vector<TSkyPoint> day = SunTrack(2024, 12, 21, 0, 86400, 60);
     std::size_t transit = 0;
@@ -146,107 +264,372 @@ TEST(PointingModel, ShortRunAtConstantElevationCannotTellCaFromIa)
             transit = i;
     const std::vector<TSkyPoint> sky(day.begin() + long(transit) - 60,
                                      day.begin() + long(transit) + 60);
-    double meanSec = 0;
-    for (const TSkyPoint& point : sky)
-        meanSec += 1.0 / std::cos(point.El) / double(sky.size());
-
     TMountFaults faults;
     faults[TTerm::IA] = 30;
     faults[TTerm::CA] = 10;
     std::mt19937 engine(7);
-    const VarnTrack::TModelFit fit =
-        VarnTrack::FitModel(Records(sky, faults, 1.0, engine), {TTerm::IA, TTerm::CA}, 4.0);
+    const TModelFit fit = Fit(Records(sky, faults, {}, engine), {TTerm::CA, TTerm::IA});
     ASSERT_EQ(fit.Terms.size(), 2u);
-    EXPECT_TRUE(fit.Terms[0].Determined);
-    // IA takes up CA's share as the data show it: IA + CA sec E.
-    EXPECT_NEAR(fit.Terms[0].Value, 30 + 10 * meanSec, 0.5);
-    EXPECT_FALSE(fit.Terms[1].Determined);
-    EXPECT_EQ(fit.Terms[1].Value, 0);
-    ASSERT_TRUE(fit.Terms[1].HasConfusedWith);
-    EXPECT_EQ(fit.Terms[1].ConfusedWith, TTerm::IA);
-    EXPECT_NE(VarnTrack::FormatModelFit(fit).find("CA,0,,not determined: confused with IA\n"),
-              std::string::npos);
+    EXPECT_EQ(fit.Terms[0].Term, TTerm::IA);  // canonical order
+    ExpectEveryTermFitted(fit, faults, 3, 0);
+    for (const VarnTrack::TTermResult& row : fit.Terms) {
+        ASSERT_TRUE(row.Correlation.has_value());
+        EXPECT_LT(*row.Correlation, -0.99);
+        EXPECT_GT(row.Sigma, 5.0);
+    }
+    EXPECT_EQ(Row(fit, TTerm::CA).CorrelatedWith, TTerm::IA);
+    EXPECT_EQ(Row(fit, TTerm::IA).CorrelatedWith, TTerm::CA);
+    const std::string report = VarnTrack::FormatModelFit(fit);
+    EXPECT_NE(report.find(",correlated -"), std::string::npos) << report;
+    EXPECT_NE(report.find(" with IA\n"), std::string::npos) << report;
+}
+
+// Records on which some terms' columns are exact combinations of others': those terms, and
+// only those, are held, each named with the terms that carry its pattern.
+TEST(PointingModel, HoldsOnlyTermsTheDataCannotEstimate)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<double> Elevations;  // degrees, taken in turn
+        std::map<TTerm, std::vector<TTerm>> Held;
+    };
+    const TCase cases[] = {
+        // One elevation: cos E, 1 and sin E are one pattern in azimuth, 1 and cos E in
+        // elevation.
+        {"one elevation",
+         {35},
+         {{TTerm::CA, {TTerm::IA}}, {TTerm::NPAE, {TTerm::IA}}, {TTerm::TF, {TTerm::IE}}}},
+        // Two elevations: sin E is a combination of cos E and 1.
+        {"two elevations", {20, 50}, {{TTerm::NPAE, {TTerm::IA, TTerm::CA}}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TSkyPoint> sky;
+        for (int i = 0; i < 240; ++i)
+            sky.push_back(
+                {(60 + i) * kDeg, c.Elevations[std::size_t(i) % c.Elevations.size()] * kDeg});
+        std::mt19937 engine(5);
+        const TModelFit fit = Fit(Records(sky, kSeven, {}, engine), kAll, 0);
+        const std::string report = VarnTrack::FormatModelFit(fit);
+        for (const VarnTrack::TTermResult& row : fit.Terms) {
+            const auto held = c.Held.find(row.Term);
+            if (held == c.Held.end()) {
+                EXPECT_EQ(row.Status, TTermStatus::Fitted) << VarnTrack::TermName(row.Term);
+                continue;
+            }
+            EXPECT_EQ(row.Status, TTermStatus::Confused) << VarnTrack::TermName(row.Term);
+            EXPECT_EQ(row.ConfusedWith, held->second) << VarnTrack::TermName(row.Term);
+            EXPECT_EQ(row.Value, 0);
+        }
+        if (c.Held.size() == 1) {
+            EXPECT_NE(report.find("NPAE,0,,not determined: confused with IA+CA\n"),
+                      std::string::npos)
+                << report;
+        }
+    }
+}
+
+// The same run fitted with the terms named in every order gives the same report, bit for bit.
+TEST(PointingModel, SameFitForEveryOrderOfTheTerms)
+{
+    const std::vector<TSkyPoint> sky = SunTrack(2024, 6, 21, 6, 10 * 3600, 400);
+    std::mt19937 engine(9);
+    const std::vector<TModelRecord> records = Records(sky, kSeven, {}, engine);
+    const TModelFit reference = Fit(records, kAll);
+    std::vector<TTerm> order = kAll;
+    std::size_t permutations = 0;
+    while (std::next_permutation(order.begin(), order.end())) {
+        ++permutations;
+        const TModelFit fit = Fit(records, order);
+        ASSERT_EQ(fit.Terms.size(), reference.Terms.size());
+        for (std::size_t j = 0; j < fit.Terms.size(); ++j) {
+            ASSERT_EQ(fit.Terms[j].Term, reference.Terms[j].Term);
+            ASSERT_EQ(fit.Terms[j].Value, reference.Terms[j].Value);
+            ASSERT_EQ(fit.Terms[j].Sigma, reference.Terms[j].Sigma);
+        }
+    }
+    EXPECT_EQ(permutations, 5039u);
+}
+
+// Terms held at the values of an earlier campaign: the rest comes out right on the low,
+// slow runs, and the rows say "fixed".
+TEST(PointingModel, FixedTermsAreAppliedAndTheRestFitted)
+{
+    std::vector<TModelRecord> records;
+    std::mt19937 engine(4);
+    uint32_t file = 0;
+    for (auto [month, day] : {std::pair{12, 10}, {12, 21}, {12, 30}}) {
+        const std::vector<TModelRecord> run = Records(
+            SunTrack(2024, month, day, 7.5, 9 * 3600, 1, -74.7), kSeven, {}, engine, file++);
+        records.insert(records.end(), run.begin(), run.end());
+    }
+    TFitRequest request;
+    request.Terms = {TTerm::IA, TTerm::IE, TTerm::CA, TTerm::AN, TTerm::AW};
+    request.Fixed = {{TTerm::TF, 25}, {TTerm::NPAE, 10}};
+    const TModelFit fit = VarnTrack::FitModel(records, request);
+    ASSERT_EQ(fit.Terms.size(), 7u);
+    for (const VarnTrack::TTermResult& row : fit.Terms) {
+        const std::string name(VarnTrack::TermName(row.Term));
+        if (row.Term == TTerm::TF || row.Term == TTerm::NPAE) {
+            EXPECT_EQ(row.Status, TTermStatus::Fixed) << name;
+            EXPECT_EQ(row.Value, kSeven[row.Term]) << name;
+            continue;
+        }
+        ASSERT_EQ(row.Status, TTermStatus::Fitted) << name;
+        EXPECT_LE(std::fabs(row.Value - kSeven[row.Term]), 3 * row.Sigma + 0.01) << name;
+        EXPECT_LT(row.Sigma, 0.5) << name;
+    }
+    EXPECT_NE(VarnTrack::FormatModelFit(fit).find("NPAE,10.0000,,fixed\nAN,"), std::string::npos);
+}
+
+// The choice by information criterion keeps exactly the terms planted on a long run, and
+// drops one planted at 0; with fixed terms it chooses among the others.
+TEST(PointingModel, ChoosesThePlantedTerms)
+{
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    TMountFaults faults = kSeven;
+    faults[TTerm::NPAE] = 0;
+    std::mt19937 engine(11);
+    const std::vector<TModelRecord> records = Records(sky, faults, {}, engine);
+    TFitRequest request;
+    request.Terms = kAll;
+    request.Choose = true;
+    const TModelFit fit = VarnTrack::FitModel(records, request);
+    ASSERT_EQ(fit.Terms.size(), 7u);
+    for (const VarnTrack::TTermResult& row : fit.Terms) {
+        if (row.Term == TTerm::NPAE) {
+            EXPECT_EQ(row.Status, TTermStatus::NotSignificant);
+            EXPECT_EQ(row.Value, 0);
+        } else {
+            EXPECT_EQ(row.Status, TTermStatus::Fitted) << VarnTrack::TermName(row.Term);
+            EXPECT_LE(std::fabs(row.Value - faults[row.Term]), 3 * row.Sigma + 0.02);
+        }
+    }
+    EXPECT_NE(VarnTrack::FormatModelFit(fit).find("NPAE,0,,not significant\n"), std::string::npos);
+
+    request.Fixed = {{TTerm::TF, 25}};
+    request.Terms = {TTerm::IA, TTerm::IE, TTerm::CA, TTerm::NPAE, TTerm::AN, TTerm::AW};
+    const TModelFit withFixed = VarnTrack::FitModel(records, request);
+    EXPECT_EQ(Row(withFixed, TTerm::TF).Status, TTermStatus::Fixed);
+    EXPECT_EQ(Row(withFixed, TTerm::NPAE).Status, TTermStatus::NotSignificant);
+    EXPECT_EQ(Row(withFixed, TTerm::CA).Status, TTermStatus::Fitted);
+}
+
+// The sigmas of a fit whose noise is correlated from record to record (AR(1), r = 0.9) against
+// the scatter of the values over 30 noise draws: within a factor 1.3, where sigmas that took
+// every record as independent would be more than 3 times too small.
+TEST(PointingModel, SigmasCountTheEffectiveRecords)
+{
+    const std::vector<TSkyPoint> sky = SunTrack(2024, 6, 21, 6, 10 * 3600, 5);
+    constexpr int kDraws = 30;
+    std::mt19937 engine(26);
+    std::array<double, VarnTrack::kTermCount> sum{}, squares{}, sigmas{};
+    double dependence = 0;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const TModelFit fit = Fit(Records(sky, kSeven, {1.0, 0.9}, engine), kAll, 0);
+        for (std::size_t j = 0; j < kAll.size(); ++j) {
+            ASSERT_EQ(fit.Terms[j].Status, TTermStatus::Fitted);
+            sum[j] += fit.Terms[j].Value;
+            squares[j] += fit.Terms[j].Value * fit.Terms[j].Value;
+            sigmas[j] += fit.Terms[j].Sigma / kDraws;
+        }
+        dependence += std::sqrt(double(fit.Used) / fit.Effective) / kDraws;
+    }
+    EXPECT_GT(dependence, 3.0);
+    for (std::size_t j = 0; j < kAll.size(); ++j) {
+        const double mean = sum[j] / kDraws;
+        const double scatter = std::sqrt((squares[j] - kDraws * mean * mean) / (kDraws - 1));
+        EXPECT_GT(sigmas[j], scatter / 1.3) << VarnTrack::TermName(kAll[j]);
+        EXPECT_LT(sigmas[j], scatter * 1.3) << VarnTrack::TermName(kAll[j]);
+    }
+}
+
+// A fit of seven terms to ten records: the residuals' sigma divides by 2n - k = 13 degrees of
+// freedom, so that its square is right on average (over 2n = 20 it would be 35 % short), and
+// the terms' sigmas follow the scatter of the values.
+TEST(PointingModel, ShortFitCountsItsDegreesOfFreedom)
+{
+    std::vector<TSkyPoint> sky;
+    for (int i = 0; i < 10; ++i)
+        sky.push_back({(80 + 20 * i) * kDeg, (15 + 5 * i) * kDeg});
+    constexpr int kDraws = 2000;
+    std::mt19937 engine(2);
+    double variance = 0;
+    std::array<double, VarnTrack::kTermCount> sum{}, squares{}, sigmaSquares{};
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const TModelFit fit = Fit(Records(sky, kSeven, {}, engine), kAll, 0);
+        ASSERT_EQ(fit.Used, 10u);
+        variance += fit.UnitSigma * fit.UnitSigma / kDraws;
+        for (std::size_t j = 0; j < kAll.size(); ++j) {
+            sum[j] += fit.Terms[j].Value;
+            squares[j] += fit.Terms[j].Value * fit.Terms[j].Value;
+            // The sigma without the effective count, whose estimate from ten records is
+            // itself noisy.
+            const double independent =
+                fit.Terms[j].Sigma * std::sqrt(fit.Effective / double(fit.Used));
+            sigmaSquares[j] += independent * independent / kDraws;
+        }
+    }
+    EXPECT_NEAR(variance, 1.0, 0.05);
+    for (std::size_t j = 0; j < kAll.size(); ++j) {
+        const double mean = sum[j] / kDraws;
+        const double scatter = (squares[j] - kDraws * mean * mean) / (kDraws - 1);
+        EXPECT_NEAR(sigmaSquares[j] / scatter, 1.0, 0.1) << VarnTrack::TermName(kAll[j]);
+    }
+}
+
+// Eight runs of 1" noise and one of 30", without rejection: weighted by run, the noisy run no
+// longer drags the fit, whose sigmas are five times and more smaller than with equal weights.
+TEST(PointingModel, RunsAreWeightedByTheirOwnScatter)
+{
+    std::vector<TModelRecord> records;
+    std::mt19937 engine(30);
+    for (uint32_t file = 0; file < 9; ++file) {
+        const double hour = 6 + file;
+        const std::vector<TModelRecord> run = Records(SunTrack(2024, 6, 21, hour, 1800, 1), kSeven,
+                                                      {file == 4 ? 30.0 : 1.0, 0}, engine, file);
+        records.insert(records.end(), run.begin(), run.end());
+    }
+    const TModelFit byRun = Fit(records, kAll, 0);
+    const TModelFit equal = Fit(records, kAll, 0, VarnTrack::TRunWeights::Equal);
+    ExpectEveryTermFitted(byRun, kSeven);
+    EXPECT_LT(std::fabs(Row(byRun, TTerm::IA).Value - kSeven[TTerm::IA]), 1.0);
+    for (TTerm term : kAll)
+        EXPECT_LT(5 * Row(byRun, term).Sigma, Row(equal, term).Sigma) << VarnTrack::TermName(term);
+}
+
+// 20 % of the records thrown 300" off in random directions: every one of them is rejected at
+// K = 4, and no good record.
+TEST(PointingModel, RejectsOutliersThatCannotMaskThemselves)
+{
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    std::mt19937 engine(3);
+    std::vector<TModelRecord> records = Records(sky, kSeven, {}, engine);
+    std::uniform_real_distribution<double> direction(0, 2 * std::numbers::pi);
+    std::vector<char> outlier(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); i += 5) {
+        const double phi = direction(engine);
+        records[i].DEl += 300 * std::cos(phi);
+        records[i].DAz += 300 * std::sin(phi) / std::cos(records[i].SunEl);
+        outlier[i] = 1;
+    }
+    const TModelFit fit = Fit(records, kAll, 4.0);
+    EXPECT_EQ(fit.Rejected, (records.size() + 4) / 5);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(fit.States[i] != VarnTrack::TRecordState::Used, outlier[i] != 0) << i;
+    ExpectEveryTermFitted(fit, kSeven);
+    EXPECT_NEAR(fit.RmsAfter, 1.0, 0.1);
+    EXPECT_GT(fit.RmsAll, 90);
+    EXPECT_GT(fit.RmsBefore, fit.RmsAfter);
+
+    // Without rejection every record stays, and the outliers pull the fit's rms up.
+    const TModelFit kept = Fit(records, kAll, 0.0);
+    EXPECT_EQ(kept.Rejected, 0u);
+    EXPECT_EQ(kept.Used, records.size());
+    EXPECT_GT(kept.RmsAfter, 50.0);
+    EXPECT_EQ(kept.RmsAll, kept.RmsAfter);
 }
 
 TEST(PointingModel, RejectsOutliersAndMatchesTheCleanFit)
 {
     const std::vector<TSkyPoint> sky = CoveringRuns();
-    const TMountFaults faults{{60, -20, 15, 10, -12, 8, 25}};
+    const TMountFaults faults = Faults({60, -20, 15, 10, -12, 8, 25});
     std::mt19937 engine(3);
-    const std::vector<TOffsetRecord> clean = Records(sky, faults, 1.0, engine);
-    std::vector<TOffsetRecord> displaced = clean;
+    const std::vector<TModelRecord> clean = Records(sky, faults, {}, engine);
+    std::vector<TModelRecord> displaced = clean;
     std::size_t count = 0;
     for (std::size_t i = 0; i < displaced.size(); i += 100, ++count) {
         // Alternately in elevation and in azimuth (100 arcseconds on the sky).
         if (count % 2 == 0)
-            displaced[i].DE += 100;
+            displaced[i].DEl += 100;
         else
-            displaced[i].DA += 100 / std::cos(displaced[i].SunEl * kDeg);
+            displaced[i].DAz += 100 / std::cos(displaced[i].SunEl);
     }
-    const std::vector<TTerm> all(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
-    const VarnTrack::TModelFit reference = VarnTrack::FitModel(clean, all, 4.0);
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(displaced, all, 4.0);
+    const TModelFit reference = Fit(clean, kAll, 4.0);
+    const TModelFit fit = Fit(displaced, kAll, 4.0);
     EXPECT_GE(fit.Rejected, count);
     EXPECT_LE(fit.Rejected, count + displaced.size() / 1000);
     EXPECT_EQ(fit.Used + fit.Rejected, displaced.size());
     EXPECT_GT(fit.RmsBefore, fit.RmsAfter);
     EXPECT_NEAR(fit.RmsAfter, 1.0, 0.1);
-    for (std::size_t j = 0; j < all.size(); ++j)
+    for (std::size_t j = 0; j < kAll.size(); ++j)
         EXPECT_NEAR(fit.Terms[j].Value, reference.Terms[j].Value, reference.Terms[j].Sigma)
-            << VarnTrack::TermName(all[j]);
+            << VarnTrack::TermName(kAll[j]);
 
     // Without clipping every record stays, and the outliers pull the fit's rms up.
-    const VarnTrack::TModelFit kept = VarnTrack::FitModel(displaced, all, 0.0);
+    const TModelFit kept = Fit(displaced, kAll, 0.0);
     EXPECT_EQ(kept.Rejected, 0u);
     EXPECT_EQ(kept.Used, displaced.size());
     EXPECT_GT(kept.RmsAfter, 5.0);
 }
 
-// The fit of many records, with outliers to clip and records left out, is the same to the last
-// bit on any number of threads.
+// The fit of many records of two runs, with outliers to reject and records left out, is the
+// same to the last bit on any number of threads.
 TEST(PointingModel, SameFitOnAnyNumberOfThreads)
 {
-    std::vector<TSkyPoint> sky = SunTrack(2024, 6, 21, 6, 10 * 3600, 1);
-    const TMountFaults faults{{60, -20, 15, 10, -12, 8, 25}};
     std::mt19937 engine(7);
-    std::vector<TOffsetRecord> records = Records(sky, faults, 1.0, engine);
+    std::vector<TModelRecord> records =
+        Records(SunTrack(2024, 6, 21, 6, 5 * 3600, 1), kSeven, {}, engine, 0);
+    const std::vector<TModelRecord> second =
+        Records(SunTrack(2024, 6, 21, 11, 5 * 3600, 1), kSeven, {2.0, 0.5}, engine, 1);
+    records.insert(records.end(), second.begin(), second.end());
     for (std::size_t i = 0; i < records.size(); i += 97)
-        records[i].DE += 100;
+        records[i].DEl += 100;
     for (std::size_t i = 50; i < records.size(); i += 1009)
-        records[i].HasSun = false;
-    const std::vector<TTerm> all(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
-    const VarnTrack::TModelFit one = VarnTrack::FitModel(records, all, 4.0, 1);
+        records[i].Flags = 0;
+    const TModelFit one = Fit(records, kAll, 4.0, VarnTrack::TRunWeights::Run, 1);
     ASSERT_GT(one.Rejected, records.size() / 100);
     ASSERT_GT(one.LeftOut, 0u);
     for (unsigned threads : {2u, 3u, 16u}) {
-        const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, all, 4.0, threads);
+        const TModelFit fit = Fit(records, kAll, 4.0, VarnTrack::TRunWeights::Run, threads);
         EXPECT_EQ(fit.Used, one.Used) << threads;
         EXPECT_EQ(fit.Rejected, one.Rejected) << threads;
         EXPECT_EQ(fit.LeftOut, one.LeftOut) << threads;
+        EXPECT_EQ(fit.Effective, one.Effective) << threads;
         EXPECT_EQ(fit.RmsBefore, one.RmsBefore) << threads;
         EXPECT_EQ(fit.RmsAfter, one.RmsAfter) << threads;
-        for (std::size_t j = 0; j < all.size(); ++j) {
+        EXPECT_EQ(fit.States, one.States) << threads;
+        for (std::size_t j = 0; j < kAll.size(); ++j) {
             EXPECT_EQ(fit.Terms[j].Value, one.Terms[j].Value) << threads;
             EXPECT_EQ(fit.Terms[j].Sigma, one.Terms[j].Sigma) << threads;
         }
     }
 }
 
-TEST(PointingModel, LeavesOutRecordsWithoutSunOrNearTheZenith)
+// Records without a Sun, of a file that failed, or with the Sun outside the elevation limits
+// (inclusive) are left out.
+TEST(PointingModel, LeavesOutRecordsWithoutSunOrOutsideTheElevations)
 {
-    std::vector<TOffsetRecord> records;
+    std::vector<TModelRecord> records;
+    const auto add = [&](double az, double el, bool hasSun) {
+        records.push_back(VarnTrack::ModelRecord(
+            VarnTrack::OffsetRecord(az + 10.0 / 3600 / std::cos(el * kDeg), el, hasSun, az, el),
+            double(records.size()), 0));
+    };
     for (int i = 0; i < 40; ++i)
-        records.push_back(VarnTrack::OffsetRecord(100 + i + 10.0 / 3600, 30 + i * 0.5, true,
-                                                  100 + i, 30 + i * 0.5));
-    records.push_back(VarnTrack::OffsetRecord(180, 85, true, 180, 85));  // at the limit
-    records.push_back(VarnTrack::OffsetRecord(180, 89, true, 180, 89.9));
-    records.push_back(VarnTrack::OffsetRecord(180, 40, false, 0, 0));
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, {TTerm::IA}, 4.0);
-    EXPECT_EQ(fit.Records, 43u);
-    EXPECT_EQ(fit.LeftOut, 3u);
-    EXPECT_EQ(fit.Used, 40u);
-    ASSERT_TRUE(fit.Terms[0].Determined);
-    EXPECT_NEAR(fit.Terms[0].Value, 10, 1e-6);
+        add(100 + i, 30 + i * 0.5, true);
+    add(180, 85, true);    // at the limit: used
+    add(180, 10, true);    // at the limit: used
+    add(180, 85.1, true);  // above
+    add(180, 9.9, true);   // below
+    add(180, 40, false);   // no Sun
+    add(180, 40, true);
+    records.back().Flags |= VarnTrack::kRecordFileLeftOut;
+    // The offsets are the linear model's, not the exact geometry's: no rejection.
+    const TModelFit fit = Fit(records, {TTerm::CA}, 0);
+    EXPECT_EQ(fit.Records, 46u);
+    EXPECT_EQ(fit.LeftOut, 4u);
+    EXPECT_EQ(fit.Used, 42u);
+    ASSERT_EQ(Row(fit, TTerm::CA).Status, TTermStatus::Fitted);
+    EXPECT_NEAR(Row(fit, TTerm::CA).Value, 10, 1e-6);
+
+    TFitRequest narrow;
+    narrow.Terms = {TTerm::CA};
+    narrow.MinElevation = 40;
+    narrow.MaxElevation = 45;
+    narrow.Clip = 0;
+    const TModelFit limited = VarnTrack::FitModel(records, narrow);
+    EXPECT_EQ(limited.Used, 11u);  // 40, 40.5, ..., 45
 }
 
 TEST(PointingModel, AzimuthOffsetIsWrapped)
@@ -258,40 +641,69 @@ TEST(PointingModel, AzimuthOffsetIsWrapped)
 
 TEST(PointingModel, FormatsTheReport)
 {
-    VarnTrack::TModelFit fit;
-    fit.Terms = {{TTerm::IA, true, 123.45674, 0.12341, false, TTerm::IA},
-                 {TTerm::CA, false, 0, 0, true, TTerm::IA},
-                 {TTerm::TF, true, -0.00001, 2.5, false, TTerm::TF},
-                 {TTerm::AW, false, 0, 0, false, TTerm::AW}};
-    fit.Records = 7200;
+    TModelFit fit;
+    const auto row = [](TTerm term, TTermStatus status, double value = 0, double sigma = 0) {
+        VarnTrack::TTermResult result;
+        result.Term = term;
+        result.Status = status;
+        result.Value = value;
+        result.Sigma = sigma;
+        return result;
+    };
+    VarnTrack::TTermResult ia = row(TTerm::IA, TTermStatus::Fitted, 123.45674, 0.12341);
+    ia.Correlation = 0.99923;
+    ia.CorrelatedWith = TTerm::CA;
+    VarnTrack::TTermResult ca = row(TTerm::CA, TTermStatus::Confused);
+    ca.ConfusedWith = {TTerm::IA, TTerm::NPAE};
+    fit.Terms = {ia,
+                 row(TTerm::IE, TTermStatus::Fixed, -20),
+                 ca,
+                 row(TTerm::AN, TTermStatus::NotSignificant),
+                 row(TTerm::AW, TTermStatus::NoData),
+                 row(TTerm::TF, TTermStatus::Fitted, -0.00001, 2.5)};
+    fit.Records = 7210;
     fit.Used = 7195;
     fit.Rejected = 5;
-    fit.LeftOut = 0;
+    fit.LeftOut = 10;
+    fit.Effective = 1234.5;
     fit.RmsBefore = 45.67891;
     fit.RmsAfter = 1.23449;
+    fit.RmsAll = 3.5;
+    fit.Clipped = true;
     EXPECT_EQ(VarnTrack::FormatModelFit(fit),
               "term,value_arcsec,sigma_arcsec,note\n"
-              "IA,123.4567,0.1234,\n"
-              "CA,0,,not determined: confused with IA\n"
-              "TF,0.0000,2.5000,\n"
+              "IA,123.4567,0.1234,correlated 0.9992 with CA\n"
+              "IE,-20.0000,,fixed\n"
+              "CA,0,,not determined: confused with IA+NPAE\n"
+              "AN,0,,not significant\n"
               "AW,0,,not determined: no data\n"
-              "# records 7200, used 7195, rejected 5, left out 0; rms before 45.6789, after "
-              "1.2345 arcsec\n");
+              "TF,0.0000,2.5000,\n"
+              "# records 7210, used 7195, rejected 5, left out 10, effective 1235; rms before "
+              "45.6789, after 1.2345 arcsec\n"
+              "# rms after of all records 3.5000 arcsec\n");
+    EXPECT_EQ(VarnTrack::FittedTermsText(fit), "IA,IE=-20.0000,CA(held),AW(held),TF");
+    fit.Clipped = false;
+    fit.Converged = false;
+    fit.Iterations = 20;
+    fit.LastStep = 0.0123;
+    const std::string text = VarnTrack::FormatModelFit(fit);
+    EXPECT_EQ(text.substr(text.find("arcsec\n") + 7),
+              "# the fit did not converge: its last step was 0.0123 arcsec after 20 "
+              "iterations\n");
 }
 
 TEST(PointingModel, ParsesTerms)
 {
-    const std::vector<TTerm> all(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
     struct TCase {
         const char* Text;
         std::vector<TTerm> Terms;
         const char* Error;  // nullptr when the list is valid
     };
     const TCase cases[] = {
-        {"all", all, nullptr},
+        {"all", kAll, nullptr},
         {"IA", {TTerm::IA}, nullptr},
         {"TF,IA,NPAE", {TTerm::TF, TTerm::IA, TTerm::NPAE}, nullptr},
-        {"IA,IE,CA,NPAE,AN,AW,TF", all, nullptr},
+        {"IA,IE,CA,NPAE,AN,AW,TF", kAll, nullptr},
         {"", {}, "empty list of terms"},
         {"XA", {}, "unknown term \"XA\""},
         {"ia", {}, "unknown term \"ia\""},
@@ -312,6 +724,20 @@ TEST(PointingModel, ParsesTerms)
         else
             EXPECT_EQ(error, c.Error) << c.Text;
     }
+}
+
+// The fit's record is small: the store of a day at 10 Hz stays within 48 bytes a record.
+TEST(PointingModel, RecordIsCompact)
+{
+    EXPECT_LE(sizeof(TModelRecord), 48u);
+    const TModelRecord record =
+        VarnTrack::ModelRecord(VarnTrack::OffsetRecord(10, 20, true, 9.99, 20.01), 12.5, 3);
+    EXPECT_NEAR(record.SunAz, 9.99 * kDeg, 1e-15);
+    EXPECT_NEAR(record.DAz, 36, 1e-9);
+    EXPECT_NEAR(record.DEl, -36, 1e-9);
+    EXPECT_EQ(record.Time, 12.5);
+    EXPECT_EQ(record.File, 3u);
+    EXPECT_EQ(record.Flags, VarnTrack::kRecordHasSun);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::vector<CoordFile::TTrackPoint> SouthRun(double offsetEl, double offsetXel =
 }
 
 const VarnTrack::TTrackPictureInfo kInfo{"20240621-1200.CRD", "21.06.2024 12:00:00",
-                                         "40.0000 N 0.0000 E 0 m", ""};
+                                         "40.0000 N 0.0000 E 0 m",
+                                         "ephemeris theory, refraction none", ""};
 
 fs::path TempPath(const std::string& name)
 {
@@ -102,6 +103,19 @@ TEST(TrackPlot, ChartShowsBothTracksInTheWindowsColours)
     EXPECT_LT(qRed(corner), 223);
 }
 
+// The pointing model of IE alone fitted to `points`, with rejection at `clip`.
+VarnTrack::TModelFit FitIe(const std::vector<CoordFile::TTrackPoint>& points,
+                           double clip = VarnTrack::kDefaultClip)
+{
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    VarnTrack::TFitRequest request;
+    request.Terms = {VarnTrack::TTerm::IE};
+    request.Clip = clip;
+    return VarnTrack::FitModel(records, request);
+}
+
 // The rows of `colour` in the column at time `seconds` of a residual panel.
 std::vector<int> RowsOf(const QImage& image, const VarnTrack::TPanelFrame& frame, double seconds,
                         QRgb colour)
@@ -126,17 +140,101 @@ void ExpectCurveAt(const QImage& image, const VarnTrack::TPanelFrame& frame, QRg
     }
 }
 
+// Records the fit rejected: after the model they are grey crosses held at the panel's edge,
+// the panel's scale is that of the records used, and its title's rms is the printed one.
+TEST(TrackPlot, RejectedRecordsAreGreyAndSetNoScale)
+{
+    std::vector<CoordFile::TTrackPoint> points = SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
+    for (std::size_t i = 150; i < points.size(); i += 200)
+        points[i].AntennaEl += 3000 * kDegPerArcsec;
+    const VarnTrack::TModelFit fit = FitIe(points);
+    ASSERT_EQ(fit.Rejected, 6u);  // 150, 350, ..., 1150
+
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_LT(layout.Model.YMax, 100);  // not 3000
+    EXPECT_GT(layout.Residuals.YMax, 3000);
+    EXPECT_EQ(picture.ModelRms, fit.RmsAfter);
+    const QImage image = WrittenPng(picture);
+    for (std::size_t i = 150; i < points.size(); i += 200) {
+        const QPointF edge = layout.Model.Map(points[i].Seconds, layout.Model.YMax);
+        EXPECT_TRUE(Has(Around(image, edge + QPointF(0, 2), 3), VarnTrack::kRejectedColour)) << i;
+    }
+    ExpectCurveAt(image, layout.Model, VarnTrack::kElResidualColour, 0);
+}
+
+// With a model: its residuals against the Sun's azimuth and elevation beside a sky map whose
+// arrows start at the Sun's places.
+TEST(TrackPlot, ModelResidualsAgainstTheSky)
+{
+    const std::vector<CoordFile::TTrackPoint> points =
+        SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
+    const VarnTrack::TModelFit fit = FitIe(points);
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit, fit.States);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_LT(layout.Model.Plot.bottom(), layout.ByAzimuth.Plot.top());
+    EXPECT_LT(layout.ByAzimuth.Plot.right(), layout.ByElevation.Plot.left());
+    EXPECT_LT(layout.ByElevation.Plot.right(), layout.SkyMap.Plot.left());
+    EXPECT_LE(layout.SkyMap.Plot.right(), 1200);
+    EXPECT_LE(layout.SkyMap.Plot.bottom(), 900);
+    EXPECT_NEAR(layout.SkyMap.Plot.width(), layout.SkyMap.Plot.height(), 1e-9);
+    EXPECT_LE(layout.ByAzimuth.XMin, 150);
+    EXPECT_GE(layout.ByAzimuth.XMax, 170);
+    const QImage image = WrittenPng(picture);
+    // The d_xel dots at -30 against azimuth, and an arrow at a Sun's place on the map.
+    const CoordFile::TTrackPoint& p = points[600];
+    EXPECT_TRUE(
+        Has(Around(image, layout.ByAzimuth.Map(p.SunAz, -30), 2), VarnTrack::kXelResidualColour));
+    const double r = (90 - p.SunEl) / 90, a = p.SunAz * std::numbers::pi / 180;
+    EXPECT_TRUE(Has(Around(image, layout.SkyMap.Map(r * std::sin(a), r * std::cos(a)), 3),
+                    VarnTrack::kSkyArrowColour));
+}
+
+// A picture of several runs draws each run's residuals in its own colour; beyond twelve runs
+// the colours ramp from blue to red.
+TEST(TrackPlot, RunsAreToldApart)
+{
+    std::vector<CoordFile::TTrackPoint> first = SouthRun(60 * kDegPerArcsec);
+    const std::vector<CoordFile::TTrackPoint> second = SouthRun(-60 * kDegPerArcsec);
+    TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, first, nullptr);
+    picture.Points.insert(picture.Points.end(), second.begin(), second.end());
+    const TTrackPicture both = VarnTrack::MakeTrackPicture(kInfo, picture.Points, nullptr);
+    picture = both;
+    picture.RunNames = {"a.CRD", "b.CRD"};
+    picture.RunStarts = {0, first.size()};
+    const QImage image = WrittenPng(picture);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_FALSE(RowsOf(image, layout.Residuals, 600, VarnTrack::RunColour(0, 2)).empty());
+    EXPECT_FALSE(RowsOf(image, layout.Residuals, 600, VarnTrack::RunColour(1, 2)).empty());
+    EXPECT_NE(VarnTrack::RunColour(0, 2), VarnTrack::RunColour(1, 2));
+    EXPECT_EQ(VarnTrack::RunColour(0, 20), qRgb(0, 0, 255));
+    EXPECT_EQ(VarnTrack::RunColour(19, 20), qRgb(255, 0, 0));
+}
+
+// A run of more than two hours has its time axes in hours.
+TEST(TrackPlot, LongRunsAreDrawnInHours)
+{
+    std::vector<CoordFile::TTrackPoint> points = SouthRun(0.01);
+    for (CoordFile::TTrackPoint& p : points)
+        p.Seconds *= 9;  // 3 hours
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, nullptr);
+    EXPECT_EQ(picture.SecondsPerTimeUnit, 3600);
+    const VarnTrack::TTrackPictureLayout layout =
+        VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900));
+    EXPECT_NEAR(layout.Residuals.XMax, points.back().Seconds / 3600, 1e-12);
+    EXPECT_EQ(VarnTrack::MakeTrackPicture(kInfo, SouthRun(0.01), nullptr).SecondsPerTimeUnit, 1);
+}
+
 // Constant offsets: 60 arcseconds in elevation, -30 across it; after a model of IE only the
 // cross-elevation offset is left.
 TEST(TrackPlot, ResidualCurvesLieAtTheirOffsets)
 {
     const std::vector<CoordFile::TTrackPoint> points =
         SouthRun(60 * kDegPerArcsec, -30 * kDegPerArcsec);
-    std::vector<VarnTrack::TOffsetRecord> records;
-    for (const CoordFile::TTrackPoint& p : points)
-        records.push_back(
-            VarnTrack::OffsetRecord(p.AntennaAz, p.AntennaEl, p.HasSun, p.SunAz, p.SunEl));
-    const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, {VarnTrack::TTerm::IE}, 0);
+    const VarnTrack::TModelFit fit = FitIe(points, 0);
     ASSERT_NEAR(fit.Terms[0].Value, 60, 1e-6);
 
     const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);

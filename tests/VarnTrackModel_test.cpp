@@ -53,7 +53,9 @@ std::map<std::string, TTermRow> TermRows(const std::string& out)
     if (lines.empty())
         return rows;
     EXPECT_EQ(lines[0], "term,value_arcsec,sigma_arcsec,note");
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("#"))
+            continue;
         const std::vector<std::string> fields = Split(lines[i], ',');
         EXPECT_GE(fields.size(), 3u) << lines[i];
         if (fields.size() < 3)
@@ -80,9 +82,11 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
     const std::vector<std::string> starts = {"20240621-0600", "20240621-1100", "20240621-1500",
                                              "20241221-1000"};
     // Gaussian noise has records beyond 4 sigma: --clip 0 keeps them all.
-    std::vector<std::string> args = {
-        "--ephemeris", ephemeris, "--model", "all",
-        "--clip",      "0",       "--ini",   WriteIni("forty.INI", kForty)};
+    std::vector<std::string> args = {"--ephemeris",  ephemeris,
+                                     "--refraction", "none",
+                                     "--model",      "all",
+                                     "--clip",       "0",
+                                     "--ini",        WriteIni("forty.INI", kForty)};
     for (const std::string& start : starts) {
         ASSERT_TRUE(
             MakeSample({"--terms", "IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", "--noise", "1",
@@ -92,7 +96,12 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
     }
     const TRun run = Run(args);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "");
+    // The compact theory's Sun is told to be off the true one, though here the runs follow it.
+    EXPECT_EQ(run.Err, ephemeris == "theory"
+                           ? "varn-track: the compact theory's Sun is 0.005 to 0.012 degrees "
+                             "from the true Sun; the model absorbs that error\n"
+                           : "");
+    EXPECT_EQ(run.SunLine, "# ephemeris " + ephemeris + ", refraction none");
     const std::map<std::string, TTermRow> rows = TermRows(run.Out);
     ASSERT_EQ(rows.size(), truth.size()) << run.Out;
     for (const auto& [term, value] : truth) {
@@ -101,41 +110,50 @@ TEST_P(ModelTest, RecoversTheTermsOfRunsMadeThroughAMount)
         EXPECT_LT(row.Sigma, 0.2) << row.Line;
         EXPECT_LE(std::fabs(row.Value - value), 3 * row.Sigma + 0.02) << row.Line;
     }
-    const std::string last = Split(run.Out, '\n').back();
-    EXPECT_EQ(last.substr(0, last.find(';')), "# records 28800, used 28800, rejected 0, left out 0")
-        << last;
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    const std::string& closing = lines.at(lines.size() - 1);
+    EXPECT_EQ(closing.substr(0, closing.find(", effective")),
+              "# records 28800, used 28800, rejected 0, left out 0")
+        << closing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ephemerides, ModelTest, ::testing::Values("theory", "precise"),
                          [](const auto& info) { return std::string(info.param); });
 
-// A short run at nearly constant elevation cannot tell CA from IA.
-TEST_F(VarnTrackTest, ModelOfAShortRunLeavesCaNotDetermined)
+// A short run at nearly constant elevation can hardly tell CA from IA: both are fitted, with
+// sigmas that cover the truth and a note that says why they are large.
+TEST_F(VarnTrackTest, ModelOfAShortRunTellsCaCorrelatedWithIa)
 {
-    ASSERT_TRUE(
-        MakeSample({"--terms", "IA=30", "--noise", "1", "--start", "20240621-1130", "--seconds",
-                    "600", "--lat", "40", "--long", "0", "--height", "0", "--zone", "0"}));
-    const TRun run = Run({"--model", "IA,CA", "--ini", WriteIni("forty.INI", kForty),
+    ASSERT_TRUE(MakeSample({"--terms", "IA=30", "--noise", "1", "--start", "20240621-1130",
+                            "--seconds", "600", "--lat", "40", "--long", "0", "--height", "0",
+                            "--zone", "0", "--ephemeris", "precise"}));
+    const TRun run = Run({"--model", "CA,IA", "--ini", WriteIni("forty.INI", kForty),
                           (FDir / "20240621-1130.CRD").string()});
     EXPECT_EQ(run.Status, 0);
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    ASSERT_GE(lines.size(), 3u) << run.Out;
+    EXPECT_EQ(lines[1].substr(0, 3), "IA,");  // the canonical order
     const std::map<std::string, TTermRow> rows = TermRows(run.Out);
     ASSERT_EQ(rows.count("IA"), 1u) << run.Out;
     ASSERT_EQ(rows.count("CA"), 1u) << run.Out;
     EXPECT_LE(std::fabs(rows.at("IA").Value - 30), 3 * rows.at("IA").Sigma + 0.02)
         << rows.at("IA").Line;
-    EXPECT_EQ(rows.at("CA").Line, "CA,0,,not determined: confused with IA");
+    EXPECT_LE(std::fabs(rows.at("CA").Value), 3 * rows.at("CA").Sigma + 0.02) << rows.at("CA").Line;
+    EXPECT_NE(rows.at("CA").Line.find(",correlated -"), std::string::npos) << rows.at("CA").Line;
+    EXPECT_EQ(rows.at("CA").Line.substr(rows.at("CA").Line.size() - 8), " with IA");
 }
 
 // No record with a Sun point: an error, not a fit of nothing.
 TEST_F(VarnTrackTest, ModelWithoutAnyUsableRecordIsAnError)
 {
     const std::string path = Write("track.CRD", FileText(kRecords));
-    const TRun run = Run({"--model", "IA", "--ini", FIni, path});
+    const TRun run = Run({"--model", "IA", "--refraction", "none", "--ini", FIni, path});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, path + ": " + kNoStartTime1 + "\n" + path + ": " + kNoSun2 +
                            "\nvarn-track: no record to fit the model to: records 3, left out 3 "
-                           "(no Sun point, or the Sun at 85 degrees or higher)\n");
+                           "(no Sun point, the Sun outside 10 to 85 degrees, or a file that did "
+                           "not load)\n");
 }
 
 // A PNG's width and height from its header; 0 for a file that is not a PNG.
@@ -169,8 +187,8 @@ TEST_F(VarnTrackTest, PlotToADirectoryMadeForIt)
     const std::string first = Write("20050612-1030.CRD", FileText(kRecords));
     const std::string second = Write("20050613-1030.CRD", FileText(kRecords));
     const fs::path directory = FDir / "pictures" / "run";
-    const TRun run =
-        Run({"--model", "IA,IE", "--plot", directory.string(), "--ini", FIni, first, second});
+    const TRun run = Run({"--model", "IA,IE", "--min-el", "0", "--refraction", "none", "--plot",
+                          directory.string(), "--ini", FIni, first, second});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(TermRows(run.Out).size(), 2u) << run.Out;
@@ -280,6 +298,210 @@ TEST_F(VarnTrackTest, PictureWriteFailureExitsWith1)
     EXPECT_EQ(run.Err.rfind("varn-track: " + blocker + "/pictures: cannot create the directory", 0),
               0u)
         << run.Err;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace VarnTrackTesting;
+
+// The counts of the report's closing line.
+struct TCounts {
+    long Records = -1, Used = -1, Rejected = -1, LeftOut = -1, Effective = -1;
+};
+
+TCounts Counts(const std::string& out)
+{
+    TCounts counts;
+    const std::size_t at = out.find("# records ");
+    if (at != std::string::npos)
+        std::sscanf(
+            out.c_str() + at, "# records %ld, used %ld, rejected %ld, left out %ld, effective %ld;",
+            &counts.Records, &counts.Used, &counts.Rejected, &counts.LeftOut, &counts.Effective);
+    return counts;
+}
+
+// Runs of a mount with known terms at 40 N (make-sample, the precise Sun, 1" of noise).
+class ModelRulesTest : public VarnTrackTest {
+protected:
+    std::vector<std::string> MakeRuns(const std::string& terms,
+                                      const std::vector<std::string>& starts,
+                                      const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> paths;
+        for (const std::string& start : starts) {
+            std::vector<std::string> args = {
+                "--terms", terms, "--noise",  "1", "--start", start, "--lat",       "40",
+                "--long",  "0",   "--height", "0", "--zone",  "0",   "--ephemeris", "precise"};
+            args.insert(args.end(), more.begin(), more.end());
+            EXPECT_TRUE(MakeSample(args)) << start;
+            paths.push_back((FDir / (start + ".CRD")).string());
+        }
+        return paths;
+    }
+    TRun RunModel(std::vector<std::string> args, const std::vector<std::string>& files)
+    {
+        args.insert(args.end(), {"--refraction", "none", "--ini", WriteIni("forty.INI", kForty)});
+        args.insert(args.end(), files.begin(), files.end());
+        return Run(args);
+    }
+    const std::vector<std::string> kWideSky = {"20240621-0600", "20240621-1100", "20240621-1500",
+                                               "20241221-1000"};
+};
+
+// --model auto keeps exactly the terms planted, leaving out NPAE, planted at 0.
+TEST_F(ModelRulesTest, AutoKeepsThePlantedTerms)
+{
+    const std::vector<std::string> files =
+        MakeRuns("IA=30,IE=-20,CA=15,AN=-12,AW=8,TF=25", kWideSky);
+    const TRun run = RunModel({"--model", "auto"}, files);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    const std::map<std::string, TTermRow> rows = TermRows(run.Out);
+    ASSERT_EQ(rows.size(), 7u) << run.Out;
+    EXPECT_EQ(rows.at("NPAE").Line, "NPAE,0,,not significant");
+    for (const auto& [term, value] : std::map<std::string, double>{
+             {"IA", 30}, {"IE", -20}, {"CA", 15}, {"AN", -12}, {"AW", 8}, {"TF", 25}})
+        EXPECT_LE(std::fabs(rows.at(term).Value - value), 3 * rows.at(term).Sigma + 0.02)
+            << rows.at(term).Line;
+}
+
+// --fix holds terms at the values given and fits the rest; the rows say "fixed".
+TEST_F(ModelRulesTest, FixedTermsHoldTheirValues)
+{
+    const std::vector<std::string> files =
+        MakeRuns("IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", {"20240621-0900"});
+    const TRun run = RunModel({"--model", "all", "--fix", "NPAE=10,TF=25"}, files);
+    EXPECT_EQ(run.Status, 0);
+    const std::map<std::string, TTermRow> rows = TermRows(run.Out);
+    ASSERT_EQ(rows.size(), 7u) << run.Out;
+    EXPECT_EQ(rows.at("NPAE").Line, "NPAE,10.0000,,fixed");
+    EXPECT_EQ(rows.at("TF").Line, "TF,25.0000,,fixed");
+    for (const auto& [term, value] :
+         std::map<std::string, double>{{"IA", 30}, {"IE", -20}, {"CA", 15}, {"AN", -12}, {"AW", 8}})
+        EXPECT_LE(std::fabs(rows.at(term).Value - value), 3 * rows.at(term).Sigma + 0.02)
+            << rows.at(term).Line;
+}
+
+// Noise correlated from one second to the next (r = 0.9): the effective number of records is
+// about n (1 - r) / (1 + r), a nineteenth.
+TEST_F(ModelRulesTest, CorrelatedNoiseCountsFewerEffectiveRecords)
+{
+    const std::vector<std::string> files =
+        MakeRuns("IA=30,IE=-20", {"20240621-0900"}, {"--noise-correlation", "0.9"});
+    const TRun run = RunModel({"--model", "IA,IE,CA"}, files);
+    EXPECT_EQ(run.Status, 0);
+    const TCounts counts = Counts(run.Out);
+    EXPECT_EQ(counts.Used + counts.Rejected, 7200) << run.Out;
+    EXPECT_GT(counts.Effective, 7200 / 25) << run.Out;
+    EXPECT_LT(counts.Effective, 7200 / 15) << run.Out;
+}
+
+// Records thrown off the Sun are rejected and written to --rejected with their residuals
+// after the fit; records of a Sun outside --min-el and --max-el are left out and counted.
+TEST_F(ModelRulesTest, RejectedRecordsAndElevationLimits)
+{
+    const std::vector<std::string> files = MakeRuns("IA=30,IE=-20", {"20240621-0600"});
+    // Records 100, 200 and 300 lifted by 0.1 degrees (360").
+    std::vector<std::string> lines = Split(ReadAll(files[0]), '\n');
+    for (std::size_t line : {100u, 200u, 300u}) {
+        std::vector<std::string> fields = Split(lines[line], ' ');
+        ASSERT_EQ(fields.size(), 4u);
+        double el = std::stod(fields[3]);
+        el += 0.1 * kDegToRad;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.9f\r", el);
+        fields[3] = text;
+        lines[line] = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    Write("20240621-0600.CRD", text);
+    const std::string rejected = (FDir / "rejected.csv").string();
+    // K = 6: Gaussian noise has records beyond 4 sigma.
+    TRun run = RunModel({"--model", "IA,IE", "--clip", "6", "--rejected", rejected}, files);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Counts(run.Out).Rejected, 3) << run.Out;
+    const std::vector<std::string> written = Split(ReadAll(rejected), '\n');
+    ASSERT_EQ(written.size(), 5u) << ReadAll(rejected);
+    EXPECT_EQ(written[0], kPreciseSunLine);
+    EXPECT_EQ(written[1], "file,t,d_el,d_xel,axis");
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::vector<std::string> fields = Split(written[i + 2], ',');
+        ASSERT_EQ(fields.size(), 5u) << written[i + 2];
+        EXPECT_EQ(fields[0], files[0]);
+        EXPECT_EQ(fields[1], std::to_string(100 * (i + 1)));
+        EXPECT_NEAR(std::stod(fields[2]), 360, 5) << written[i + 2];
+        EXPECT_NEAR(std::stod(fields[3]), 0, 5) << written[i + 2];
+        EXPECT_EQ(fields[4], "el");
+    }
+    // The Sun climbs from about 14 to 38 degrees in these two hours.
+    run = RunModel({"--model", "IA,IE", "--min-el", "20", "--max-el", "30"}, files);
+    EXPECT_EQ(run.Status, 0);
+    const TCounts counts = Counts(run.Out);
+    EXPECT_EQ(counts.Records, 7200);
+    EXPECT_GT(counts.LeftOut, 2000) << run.Out;
+    EXPECT_LT(counts.LeftOut, 6000) << run.Out;
+    EXPECT_EQ(counts.Used + counts.Rejected + counts.LeftOut, 7200);
+}
+
+// A file that fails part-way is left out of the model as a whole, and stderr says so after
+// its error; the model of the other files is the same as without it.
+TEST_F(ModelRulesTest, FailingFileIsLeftOut)
+{
+    const std::vector<std::string> files =
+        MakeRuns("IA=30,IE=-20", {"20240621-0600", "20240621-1200"});
+    std::string broken = ReadAll(files[1]);
+    broken.insert(broken.find("\r\n", broken.size() / 2) + 2, "3601 0.5 x 0.7\r\n");
+    Write("20240621-1200.CRD", broken);
+    const TRun without = RunModel({"--model", "IA,IE"}, {files[0]});
+    const TRun run = RunModel({"--model", "IA,IE"}, files);
+    EXPECT_EQ(run.Status, 1);
+    const std::string leftOut = files[1] + ": left out of the model\n";
+    ASSERT_GE(run.Err.size(), leftOut.size());
+    EXPECT_EQ(run.Err.substr(run.Err.size() - leftOut.size()), leftOut) << run.Err;
+    EXPECT_EQ(run.Err.rfind(files[1] + ": ", 0), 0u) << run.Err;  // its error first
+    const TCounts counts = Counts(run.Out);
+    EXPECT_EQ(counts.LeftOut, counts.Records - 7200) << run.Out;
+    EXPECT_EQ(TermRows(run.Out).at("IA").Line, TermRows(without.Out).at("IA").Line);
+}
+
+// The first comment line of every output names the Sun and the air; --model says when no
+// refraction was asked for.
+TEST_F(ModelRulesTest, EveryOutputNamesTheSunAndTheAir)
+{
+    const std::vector<std::string> files = MakeRuns("IA=30", {"20240621-0900"});
+    const std::string ini = WriteIni("forty.INI", kForty);
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* SunLine;
+        const char* Err;
+    };
+    const std::string noRefraction =
+        "varn-track: no refraction is applied to the Sun; a radio antenna points at the refracted "
+        "Sun and should give '--refraction radio'\n";
+    const TCase cases[] = {
+        {{}, kTheorySunLine, ""},
+        {{"--summary"}, kTheorySunLine, ""},
+        {{"--residuals"}, kPreciseSunLine, ""},
+        {{"--model", "IA"}, kPreciseSunLine, noRefraction.c_str()},
+        {{"--model", "IA", "--refraction", "radio", "--pressure", "1000"},
+         "# ephemeris precise, refraction radio 1000 hPa 10 C 50 %",
+         ""},
+        {{"--refraction", "optical", "--temperature", "-5.5"},
+         "# ephemeris theory, refraction optical standard hPa -5.5 C 50 % 0.55 um",
+         ""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--ini", ini, files[0]});
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << args[0];
+        EXPECT_EQ(run.SunLine, c.SunLine) << args[0];
+        EXPECT_EQ(run.Err, c.Err) << args[0];
+    }
 }
 
 }  // namespace

@@ -150,10 +150,14 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
         args.insert(args.end(), {"--dut1", Shortest(kDut1), "--residuals", "--ini", ini, path});
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0);
-        // The theory takes no UT1-UTC, and says so.
+        // The theory takes no UT1-UTC, and says so, and that it is not the true Sun.
         EXPECT_EQ(run.Err, c.Precise ? ""
                                      : "varn-track: option '--dut1' has no effect with the "
-                                       "theory's Sun (without '--ephemeris precise')\n");
+                                       "theory's Sun (without '--ephemeris precise')\n"
+                                       "varn-track: the compact theory's Sun is 0.005 to 0.012 "
+                                       "degrees from the true Sun; the model absorbs that error\n");
+        EXPECT_EQ(run.SunLine.substr(0, 19),
+                  c.Precise ? "# ephemeris precise" : "# ephemeris theory,");
         const std::vector<std::string> lines = Split(run.Out, '\n');
         ASSERT_EQ(lines.size(), records.size() + 2) << run.Out;
         EXPECT_EQ(lines[1], "t,antenna_az,antenna_el,sun_az,sun_el,d_el,d_xel");
@@ -171,9 +175,14 @@ TEST_P(SunChoiceTest, ResidualsGiveTheAntennasKnownOffsetsBack)
 INSTANTIATE_TEST_SUITE_P(
     Choices, SunChoiceTest,
     ::testing::Values(
-        TSunChoice{"theory", false, Refraction::TModel::None, {}, -1},
-        TSunChoice{
-            "theory_optical", false, Refraction::TModel::Optical, {"--refraction", "optical"}, -1},
+        // Residuals are arcsecond work: the precise Sun unless the theory is asked for.
+        TSunChoice{"by_default", true, Refraction::TModel::None, {}, -1},
+        TSunChoice{"theory", false, Refraction::TModel::None, {"--ephemeris", "theory"}, -1},
+        TSunChoice{"theory_optical",
+                   false,
+                   Refraction::TModel::Optical,
+                   {"--ephemeris", "theory", "--refraction", "optical"},
+                   -1},
         TSunChoice{"precise", true, Refraction::TModel::None, {"--ephemeris", "precise"}, -1},
         TSunChoice{"precise_radio_default_air",
                    true,

@@ -128,10 +128,17 @@ inline std::vector<std::string> Split(const std::string& text, char delimiter)
     return parts;
 }
 
+// A run of a program: its exit status and output. The first line of varn-track's standard
+// output, the comment that names the Sun and the air, is kept apart in SunLine (without its
+// line end), so that the tests of what follows it read as the rows themselves.
 struct TRun {
     int Status = -1;
     std::string Out, Err;
+    std::string SunLine;
 };
+
+inline constexpr const char* kTheorySunLine = "# ephemeris theory, refraction none";
+inline constexpr const char* kPreciseSunLine = "# ephemeris precise, refraction none";
 
 inline std::string ReadAll(const fs::path& path)
 {
@@ -220,6 +227,11 @@ protected:
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.Out = ReadAll(outPath);
         run.Err = ReadAll(errPath);
+        if (run.Out.starts_with("# ephemeris ")) {
+            const std::size_t end = run.Out.find('\n');
+            run.SunLine = run.Out.substr(0, end);
+            run.Out.erase(0, end == std::string::npos ? end : end + 1);
+        }
         return run;
     }
 

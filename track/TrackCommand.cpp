@@ -24,6 +24,102 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "varn-track: %s\n", text.c_str());
 }
 
+constexpr const char* kTheorySunWarning =
+    "varn-track: the compact theory's Sun is 0.005 to 0.012 degrees from the true Sun; the "
+    "model absorbs that error\n";
+constexpr const char* kNoRefractionWarning =
+    "varn-track: no refraction is applied to the Sun; a radio antenna points at the refracted "
+    "Sun and should give '--refraction radio'\n";
+
+TFitRequest FitRequest(const TTrackOptions& options)
+{
+    TFitRequest request;
+    request.Terms = options.Terms;
+    request.Choose = options.ChooseTerms;
+    request.Fixed = options.Fixed;
+    request.Clip = options.Clip.value_or(kDefaultClip);
+    request.MinElevation = options.MinElevation.value_or(kDefaultMinElevation);
+    request.MaxElevation = options.MaxElevation.value_or(kDefaultMaxElevation);
+    request.Weights = options.Weights.value_or(TRunWeights::Run);
+    request.Threads = options.Jobs == 0 ? DefaultJobs() : options.Jobs;
+    return request;
+}
+
+const char* AxisText(TRecordState state)
+{
+    switch (state) {
+    case TRecordState::RejectedEl: return "el";
+    case TRecordState::RejectedXel: return "xel";
+    case TRecordState::RejectedBoth: return "both";
+    case TRecordState::LeftOut:
+    case TRecordState::Used: break;
+    }
+    return "";
+}
+
+// --rejected: the rejected records as CSV, with their residuals after the fit; false, with
+// the error written, when the file cannot be written.
+bool WriteRejected(const TTrackOptions& options, const std::vector<TModelRecord>& records,
+                   const TModelFit& fit, TOutput& errors)
+{
+    const std::string& path = options.RejectedPath;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool good = file != nullptr;
+    if (good) {
+        std::string text = "# " + SunAndAirText(options.Sun) + "\nfile,t,d_el,d_xel,axis\n";
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const TRecordState state = fit.States[r];
+            if (state == TRecordState::Used || state == TRecordState::LeftOut)
+                continue;
+            double dEl, dXel;
+            ModelResidual(records[r], fit.Faults, dEl, dXel);
+            text += CsvField(DisplayText(options.Files[records[r].File])) + "," +
+                    NumberText(records[r].Time) + "," + NumberText(dEl) + "," + NumberText(dXel) +
+                    "," + AxisText(state) + "\n";
+            if (text.size() > (1u << 16)) {
+                good = std::fwrite(text.data(), 1, text.size(), file) == text.size() && good;
+                text.clear();
+            }
+        }
+        good = std::fwrite(text.data(), 1, text.size(), file) == text.size() && good;
+        good = std::fclose(file) == 0 && good;
+    }
+    if (!good)
+        errors.Write("varn-track: " + DisplayText(path) + ": cannot write the rejected records\n");
+    return good;
+}
+
+// --model: the fit of every file's records, its report, the rejected records and the
+// pictures; false when there was nothing to fit or something could not be written.
+bool FitAndReport(const TTrackOptions& options, TFilesResult& files, const TPictures& pictures,
+                  TOutput& out, TOutput& errors)
+{
+    const TFitRequest request = FitRequest(options);
+    const TModelFit fit = FitModel(files.Records, request);
+    out.Flush();
+    if (fit.Used == 0) {
+        errors.Write("varn-track: no record to fit the model to: records " +
+                     std::to_string(fit.Records) + ", left out " + std::to_string(fit.LeftOut) +
+                     " (no Sun point, the Sun outside " + NumberText(request.MinElevation) +
+                     " to " + NumberText(request.MaxElevation) +
+                     " degrees, or a file that did not load)\n");
+        return false;
+    }
+    out.Write(FormatModelFit(fit));
+    out.Flush();
+    if (!fit.Converged)
+        errors.Write("varn-track: the model's fit did not converge in " +
+                     std::to_string(fit.Iterations) + " iterations\n");
+    bool done = options.RejectedPath.empty() || WriteRejected(options, files.Records, fit, errors);
+    for (std::size_t i = 0; i < files.ModelRuns.size(); ++i) {
+        TRunPicture& run = files.ModelRuns[i];
+        const auto first = fit.States.begin() + long(files.ModelRunFirst[i]);
+        run.States.assign(first, first + long(run.Points.size()));
+        done = pictures.WriteRun(files.ModelFiles[i], run, &fit, errors) && done;
+    }
+    return pictures.WriteModel(files.ModelRuns, fit, errors) && done;
+}
+
 // --eop: the Earth orientation file, read once before the files; empty `error` and no table
 // without the option.
 std::shared_ptr<const EarthOrientation::TTable> ReadEarthOrientation(const std::string& path,
@@ -61,30 +157,20 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         return kNotAllLoaded;
     if (pictures.Wanted() && preparePictures)
         preparePictures();
+    // Say what was assumed, before anything else.
+    const bool arcseconds = options.Model || options.Residuals || pictures.Wanted();
+    if (arcseconds && options.EphemerisGiven && options.Sun.Ephemeris == TEphemeris::Theory)
+        errors.Write(kTheorySunWarning);
+    if (options.Model && !options.RefractionGiven)
+        errors.Write(kNoRefractionWarning);
+    errors.Flush();
+    out.Write("# " + SunAndAirText(options.Sun) + "\n");
     if (options.Summary)
         out.Write(kSummaryHeader);
     TFilesResult files = PrintFiles(options, settingsPath, pictures, out, errors);
     bool allDone = files.AllDrawn;
-    if (options.Model) {
-        const TModelFit fit =
-            FitModel(files.Offsets, options.Terms, options.Clip.value_or(kDefaultClip),
-                     options.Jobs == 0 ? DefaultJobs() : options.Jobs);
-        out.Flush();
-        if (fit.Used == 0) {
-            errors.Write("varn-track: no record to fit the model to: records " +
-                         std::to_string(fit.Records) + ", left out " + std::to_string(fit.LeftOut) +
-                         " (no Sun point, or the Sun at 85 degrees or higher)\n");
-            allDone = false;
-        } else {
-            out.Write(FormatModelFit(fit));
-            out.Flush();
-            for (std::size_t i = 0; i < files.ModelRuns.size(); ++i)
-                allDone =
-                    pictures.WriteRun(files.ModelFiles[i], files.ModelRuns[i], &fit, errors) &&
-                    allDone;
-            allDone = pictures.WriteModel(files.ModelRuns, fit, errors) && allDone;
-        }
-    }
+    if (options.Model)
+        allDone = FitAndReport(options, files, pictures, out, errors) && allDone;
     out.Flush();
     errors.Flush();
     if (!out.Good()) {

@@ -96,14 +96,15 @@ private:
     TSummaryPrinter FPrinter;
 };
 
-// --model: a file's messages, and its records' offsets from the Sun gathered for the fit.
-class TOffsetGatherer : public TTrackEvents {
+// --model: a file's messages, and its records as the fit keeps them.
+class TRecordGatherer : public TTrackEvents {
 public:
-    TOffsetGatherer(const std::string& fileName, TMessageWriter& messages,
-                    std::vector<TOffsetRecord>& offsets)
+    TRecordGatherer(const std::string& fileName, TMessageWriter& messages, uint32_t file,
+                    std::vector<TModelRecord>& records)
         : FFileName(fileName),
           FMessages(messages),
-          FOffsets(offsets)
+          FFile(file),
+          FRecords(records)
     {
     }
 
@@ -111,24 +112,25 @@ public:
     void Message(const std::string& text) override { FMessages.Write(FFileName, text); }
     void Point(const CoordFile::TTrackPoint& point) override
     {
-        FOffsets.push_back(
-            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl));
+        FRecords.push_back(ModelRecord(point, FFile));
     }
 
 private:
     std::string FFileName;
     TMessageWriter& FMessages;
-    std::vector<TOffsetRecord>& FOffsets;
+    uint32_t FFile;
+    std::vector<TModelRecord>& FRecords;
 };
 
-// --model: each chunk gathers its records' offsets, and the file appends them in its order.
+// --model: each chunk gathers its records, and the file appends them in its order.
 class TModelFile : public TFilePrinter {
 public:
-    TModelFile(const std::string& fileName, TMessageWriter& messages,
-               std::vector<TOffsetRecord>& offsets)
+    TModelFile(const std::string& fileName, TMessageWriter& messages, uint32_t file,
+               std::vector<TModelRecord>& records)
         : FFileName(fileName),
-          FOffsets(offsets),
-          FEvents(fileName, messages, offsets)
+          FFile(file),
+          FRecords(records),
+          FEvents(fileName, messages, file, records)
     {
     }
 
@@ -136,31 +138,35 @@ public:
 
     std::unique_ptr<TChunkPrinter> Chunk(TOutput&, TMessageWriter& messages) override
     {
-        return std::make_unique<TOffsets>(FFileName, messages, FOffsets);
+        return std::make_unique<TChunk>(FFileName, messages, FFile, FRecords);
     }
 
 private:
-    class TOffsets : public TChunkPrinter {
+    class TChunk : public TChunkPrinter {
     public:
-        TOffsets(const std::string& fileName, TMessageWriter& messages,
-                 std::vector<TOffsetRecord>& file)
-            : FFile(file),
-              FGatherer(fileName, messages, FOffsets)
+        TChunk(const std::string& fileName, TMessageWriter& messages, uint32_t file,
+               std::vector<TModelRecord>& fileRecords)
+            : FFileRecords(fileRecords),
+              FGatherer(fileName, messages, file, FRecords)
         {
-            FOffsets.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+            FRecords.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
         }
         void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
-        void Finish() override { FFile.insert(FFile.end(), FOffsets.begin(), FOffsets.end()); }
+        void Finish() override
+        {
+            FFileRecords.insert(FFileRecords.end(), FRecords.begin(), FRecords.end());
+        }
 
     private:
-        std::vector<TOffsetRecord>& FFile;
-        std::vector<TOffsetRecord> FOffsets;
-        TOffsetGatherer FGatherer;
+        std::vector<TModelRecord>& FFileRecords;
+        std::vector<TModelRecord> FRecords;
+        TRecordGatherer FGatherer;
     };
 
     std::string FFileName;
-    std::vector<TOffsetRecord>& FOffsets;
-    TOffsetGatherer FEvents;  // its Point is not called
+    uint32_t FFile;
+    std::vector<TModelRecord>& FRecords;
+    TRecordGatherer FEvents;  // its Point is not called
 };
 
 // --plot: hands every point on to the file's printer and keeps the file's points, in its
@@ -218,7 +224,7 @@ public:
               const TPictures& pictures)
         : FOptions(options),
           FPictures(pictures),
-          FOffsets(options.Model ? options.Files.size() : 0),
+          FRecords(options.Model ? options.Files.size() : 0),
           FRuns(options.Model && pictures.Wanted() ? options.Files.size() : 0),
           FDrawn(options.Files.size(), true),
           FLoaded(options.Files.size(), false)
@@ -246,8 +252,11 @@ public:
                 FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer, &readStopped);
         };
         if (FOptions.Model) {
-            TModelFile printer(start.Path, messages, FOffsets[index]);
+            TModelFile printer(start.Path, messages, uint32_t(index), FRecords[index]);
             load(printer);
+            // Part of a file is no run: the model leaves it out as a whole.
+            if (!FLoaded[index])
+                messages.Write(start.Path, kLeftOutOfTheModel);
         } else if (FOptions.Summary) {
             TSummaryFile printer(start.Path, out, messages);
             load(printer);
@@ -265,9 +274,15 @@ public:
         // The station as this file's settings gave it.
         const SunPos::TStation& station = start.Station;
         TRunPicture run{
-            DisplayText(start.Path), StartText(start.NameStart),
+            DisplayText(start.Path),
+            StartText(start.NameStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
-            std::move(points), std::move(readStopped)};
+            SunAndAirText(FOptions.Sun),
+            std::move(points),
+            {},
+            {},
+            {},
+            std::move(readStopped)};
         if (FOptions.Model) {
             FRuns[index] = std::move(run);
             return;
@@ -283,26 +298,30 @@ public:
         result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
         result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
         std::size_t count = 0;
-        for (const std::vector<TOffsetRecord>& offsets : FOffsets)
-            count += offsets.size();
-        result.Offsets.reserve(count);
-        for (std::vector<TOffsetRecord>& offsets : FOffsets) {
-            result.Offsets.insert(result.Offsets.end(), offsets.begin(), offsets.end());
-            offsets = {};
-        }
-        for (std::size_t i = 0; i < FRuns.size(); ++i)
-            if (!FRuns[i].Points.empty()) {
+        for (const std::vector<TModelRecord>& records : FRecords)
+            count += records.size();
+        result.Records.reserve(count);
+        for (std::size_t i = 0; i < FRecords.size(); ++i) {
+            const std::size_t first = result.Records.size();
+            result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
+            FRecords[i] = {};
+            if (!FLoaded[i])
+                for (std::size_t r = first; r < result.Records.size(); ++r)
+                    result.Records[r].Flags |= kRecordFileLeftOut;
+            if (i < FRuns.size() && !FRuns[i].Points.empty()) {
                 result.ModelRuns.push_back(std::move(FRuns[i]));
                 result.ModelFiles.push_back(FOptions.Files[i]);
+                result.ModelRunFirst.push_back(first);
             }
+        }
     }
 
 private:
     const TTrackOptions& FOptions;
     const TPictures& FPictures;
     std::vector<TFileStart> FStarts;
-    std::vector<std::vector<TOffsetRecord>> FOffsets;  // --model: each file's
-    std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
+    std::vector<std::vector<TModelRecord>> FRecords;  // --model: each file's
+    std::vector<TRunPicture> FRuns;                   // --model --plot: each file's
     std::mutex FDrawing;
     std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn

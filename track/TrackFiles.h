@@ -14,15 +14,20 @@
 
 namespace VarnTrack {
 
+// What stderr says after the messages of a file that did not load, with --model.
+inline constexpr const char* kLeftOutOfTheModel = "left out of the model";
+
 // What the files leave for the run after them.
 struct TFilesResult {
     bool AllLoaded = true;  // every file loaded
     bool AllDrawn = true;   // every picture drawn so far was written
-    // With --model: every record's offset from the Sun, in the files' order; with --plot too,
-    // the runs to draw once the model is fitted, and their files.
-    std::vector<TOffsetRecord> Offsets;
+    // With --model: every record as the fit keeps it, in the files' order (those of a file
+    // that did not load marked kRecordFileLeftOut); with --plot too, the runs to draw once the
+    // model is fitted, their files, and the index of each run's first record in Records.
+    std::vector<TModelRecord> Records;
     std::vector<TRunPicture> ModelRuns;
     std::vector<std::string> ModelFiles;
+    std::vector<std::size_t> ModelRunFirst;
 };
 
 // Prints the files of `options` with the settings file at `settingsPath` to `out` and `errors`

@@ -14,8 +14,12 @@ namespace VarnTrack {
 
 namespace {
 
-constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of UT1
-constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
+constexpr double kMaxDut1 = 0.9;  // seconds: UTC is kept within it of UT1
+// The air at a station on Earth: a value beyond these is a mistake (kelvin for Celsius, Pa
+// for hPa), not weather.
+constexpr double kMinTemperature = -90, kMaxTemperature = 60;  // degrees Celsius
+constexpr double kMaxPressure = 1200;                          // hPa
+constexpr double kMaxOpticalWavelength = 100;                  // micrometres
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // A path option's value: anything but empty.
@@ -44,16 +48,58 @@ TApplyOption NumberOption(double& number, double lowest, double highest, bool ab
     };
 }
 
-// A number of `lowest` or more for a setting that is unset without the option.
-TApplyOption OptionalNumberOption(std::optional<double>& setting, double lowest, const char* range)
+// An elevation limit of the model, degrees.
+TApplyOption ElevationOption(std::optional<double>& limit)
 {
-    return [=, &setting](const std::string& value, std::string& reason) {
-        double number;
-        if (!ParseNumberIn(value, lowest, kUnbounded, false, range, number, reason))
+    return [&limit](const std::string& value, std::string& reason) {
+        double degrees;
+        if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
             return false;
-        setting = number;
+        limit = degrees;
         return true;
     };
+}
+
+// "TF=25,NPAE=10": terms held at values, arcseconds, each term once.
+bool ParseFixedTerms(const std::string& value, std::vector<std::pair<TTerm, double>>& fixed,
+                     std::string& reason)
+{
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = std::min(value.find(',', begin), value.size());
+        const std::string item = value.substr(begin, end - begin);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos) {
+            reason = "takes TERM=VALUE[,TERM=VALUE...], not " + Quoted(item);
+            return false;
+        }
+        std::vector<TTerm> terms;
+        std::string error;
+        if (!ParseTerms(item.substr(0, equals), terms, error) || terms.size() != 1) {
+            reason = "takes terms (" + Quoted(value) +
+                     "): " + (error.empty() ? "one term per value" : error);
+            return false;
+        }
+        for (const auto& [earlier, unused] : fixed) {
+            if (earlier == terms[0]) {
+                reason = "takes each term once (" + Quoted(value) + "): term " +
+                         std::string(TermName(earlier)) + " repeated";
+                return false;
+            }
+        }
+        double arcsec = 0;
+        std::string numberReason;
+        if (!ParseNumberIn(item.substr(equals + 1), -kUnbounded, kUnbounded, false, "be a number",
+                           arcsec, numberReason)) {
+            reason = "takes a value in arcseconds for " + std::string(TermName(terms[0])) +
+                     ", not " + Quoted(item.substr(equals + 1));
+            return false;
+        }
+        fixed.emplace_back(terms[0], arcsec);
+        if (end == value.size())
+            return true;
+        begin = end + 1;
+    }
 }
 
 // Every option of varn-track, in the order --help and the manual list them. A new option is one
@@ -70,14 +116,23 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          ".BR varn\\-track ;\nthey are read afresh for each coordinate file.\n",
          PathOption(options.SettingsPath, "needs a FILE")},
         {"--ephemeris", "", "WORD",
-         "the Sun to compare with: theory (default) is the window\n"
-         "program's compact theory (0.005 to 0.012 degrees from the\n"
-         "true Sun); precise is ERFA's apparent topocentric Sun (IAU\n"
-         "2006/2000A, within 1\" of it), for which the file's clock\n"
-         "less the settings' Zone is UTC",
-         "The Sun to compare with.\n.B theory\n"
-         "(the default) is the window program's compact theory, 0.005 to 0.012 degrees\n"
-         "from the true Sun; its output is the window program's.\n.B precise\n"
+         "the Sun to compare with: theory is the window program's\n"
+         "compact theory (0.005 to 0.012 degrees from the true Sun);\n"
+         "precise is ERFA's apparent topocentric Sun (IAU 2006/2000A,\n"
+         "within 1\" of it), for which the file's clock less the\n"
+         "settings' Zone is UTC. Default: precise with --model,\n"
+         "--residuals or --plot, else theory (as the window plots)",
+         "The Sun to compare with.\n"
+         ".B theory\n"
+         "is the window program's compact theory, 0.005 to 0.012 degrees\n"
+         "from the true Sun; its output is the window program's.\n"
+         "It is the default for plain rows and\n"
+         ".BR \\-\\-summary ;\n"
+         "with\n"
+         ".BR \\-\\-model \", \" \\-\\-residuals \" or \" \\-\\-plot\n"
+         "it is used only when asked for, and then standard error says once that the\n"
+         "model absorbs its error.\n"
+         ".B precise\n"
          "is ERFA's apparent topocentric Sun (IAU 2006/2000A precession and nutation,\n"
          "light time, annual and diurnal aberration, parallax; polar motion zero),\n"
          "within 1 arcsecond of it.\n"
@@ -85,10 +140,11 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "ERFA's leap\\-second table; for a year outside that table (before 1960, or more\n"
          "than five years after its release) it goes on with ERFA's value and warns\n"
          "once per file.\n",
-         [&sun](const std::string& value, std::string& reason) {
+         [&options](const std::string& value, std::string& reason) {
+             options.EphemerisGiven = true;
              static constexpr TWord<TEphemeris> kWords[] = {{"theory", TEphemeris::Theory},
                                                             {"precise", TEphemeris::Precise}};
-             return ParseWord(value, kWords, sun.Ephemeris, reason);
+             return ParseWord(value, kWords, options.Sun.Ephemeris, reason);
          }},
         {"--dut1", "", "SECONDS", "UT1-UTC for the precise Sun, seconds, -0.9 to 0.9\n(default 0)",
          "UT1\\-UTC for the precise Sun, seconds, \\-0.9 to 0.9 (default 0).\n",
@@ -130,29 +186,41 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "(some 0.2 degrees) on the horizon and below it, so a Sun up to some 0.2\n"
          "degrees under the horizon is reported above it; deeper down the lift fades\n"
          "with the cosine of the elevation.\n",
-         [&sun](const std::string& value, std::string& reason) {
+         [&options, &sun](const std::string& value, std::string& reason) {
+             options.RefractionGiven = true;
              using Refraction::TModel;
              static constexpr TWord<TModel> kWords[] = {
                  {"none", TModel::None}, {"radio", TModel::Radio}, {"optical", TModel::Optical}};
              return ParseWord(value, kWords, sun.RefractionModel, reason);
          }},
         {"--pressure", "", "HPA",
-         "air pressure at the station, hPa, 0 or more (default: the\n"
+         "air pressure at the station, hPa, 0 to 1200 (default: the\n"
          "standard atmosphere at StHeight, 1013.25 at sea level)",
-         "Air pressure at the station, hPa, 0 or more (default: the standard atmosphere\n"
+         "Air pressure at the station, hPa, 0 to 1200 (default: the standard atmosphere\n"
          "at StHeight, 1013.25 hPa at sea level).\n",
-         OptionalNumberOption(sun.Pressure, 0, "be 0 hPa or more")},
+         [&sun](const std::string& value, std::string& reason) {
+             double pressure;
+             if (!ParseNumberIn(value, 0, kMaxPressure, false, "lie within 0 to 1200 hPa", pressure,
+                                reason))
+                 return false;
+             sun.Pressure = pressure;
+             return true;
+         }},
         {"--temperature", "", "CELSIUS",
-         "air temperature at the station, degrees Celsius\n(default 10)",
-         "Air temperature at the station, degrees Celsius (default 10).\n",
-         NumberOption(sun.Temperature, kAbsoluteZero, kUnbounded, false,
-                      "be -273.15 degrees Celsius or more")},
+         "air temperature at the station, degrees Celsius, -90 to 60\n"
+         "(default 10)",
+         "Air temperature at the station, degrees Celsius, \\-90 to 60 (default 10).\n",
+         NumberOption(sun.Temperature, kMinTemperature, kMaxTemperature, false,
+                      "lie within -90 to 60 degrees Celsius")},
         {"--humidity", "", "PERCENT", "relative humidity, percent, 0 to 100 (default 50)",
          "Relative humidity, percent, 0 to 100 (default 50).\n",
          NumberOption(sun.HumidityPercent, 0, 100, false, "lie within 0 to 100 percent")},
         {"--wavelength", "", "MICRONS",
-         "wavelength of the optical refraction, micrometres\n(default 0.55)",
-         "Wavelength of the optical refraction, micrometres (default 0.55).\n",
+         "wavelength of the optical refraction, micrometres, above\n"
+         "0 and at most 100 (longer waves are radio; default 0.55)",
+         "Wavelength of the optical refraction, micrometres, above 0 and at most 100\n"
+         "(default 0.55); longer waves are radio:\n"
+         ".BR \"\\-\\-refraction radio\" .\n",
          NumberOption(sun.Wavelength, 0, kUnbounded, true, "be above 0 micrometres")},
         {"--residuals", "", "",
          "two more columns, d_el,d_xel: antenna - Sun in elevation\n"
@@ -175,39 +243,184 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          FlagOption(options.Summary)},
         {"--model", "", "TERMS",
          "in place of the rows, fit the pointing model's TERMS to\n"
-         "every record of every FILE by least squares: a comma-\n"
-         "separated list of IA, IE, CA, NPAE, AN, AW, TF, or all.\n"
-         "Prints term,value_arcsec,sigma_arcsec,note per term and a\n"
-         "line of counts and rms, arcseconds. Records without a Sun\n"
-         "point or with the Sun at 85 degrees or higher are left out",
-         "In place of the rows, fit the pointing model's\n.I TERMS\n"
-         "by least squares to every record of every\n.IR FILE :\n"
-         "a comma\\-separated list of IA, IE, CA, NPAE, AN, AW, TF, or\n.BR all .\n"
+         "the records of every FILE together by least squares\n"
+         "through the mount's exact geometry: a comma-separated\n"
+         "list of IA, IE, CA, NPAE, AN, AW, TF (any order), all, or\n"
+         "auto: the subset with the lowest Bayesian information\n"
+         "criterion. Prints term,value_arcsec,sigma_arcsec,note per\n"
+         "term (notes: correlated R with TERM, not determined,\n"
+         "fixed, not significant) and lines of counts and rms,\n"
+         "arcseconds. Sigmas count the effective number of records\n"
+         "(the residuals' correlation from record to record). A\n"
+         "FILE that did not load completely is left out",
+         "In place of the rows, fit the pointing model's\n"
+         ".I TERMS\n"
+         "by least squares to the records of every\n"
+         ".I FILE\n"
+         "together: a comma\\-separated list of IA, IE, CA, NPAE, AN, AW, TF in any\n"
+         "order,\n"
+         ".B all\n"
+         "or\n"
+         ".BR auto .\n"
          "dA = IA + CA sec E + NPAE tan E + (AN sin A + AW cos A) tan E and\n"
          "dE = IE + AN cos A \\- AW sin A + TF cos E, A and E the Sun's azimuth and\n"
-         "elevation, dA and dE the encoders minus the Sun.\nPrints the line\n"
+         "elevation, dA and dE the encoders minus the Sun.\n"
+         "The fit minimises the residuals of the mount's exact geometry (its rotations),\n"
+         "starting from the solution of these linear equations and iterating until the\n"
+         "step is below 1e\\-6 arcseconds (at most 20 iterations; it says so when it does\n"
+         "not converge); the linear equations give the sigmas.\n"
+         "Prints the line\n"
          ".BR term,value_arcsec,sigma_arcsec,note ,\n"
-         "one line per term (a term the data cannot tell from an earlier one is 0,\n"
-         "\\(dqnot determined: confused with\\(dq that term) and a line of the counts and\n"
-         "the rms before and after the fit, in arcseconds.\n"
-         "Records without a Sun point or with the Sun at 85 degrees or higher are left\n"
-         "out.\nCannot be used with\n.BR \\-\\-summary .\n",
+         "one line per term in the order above, and the lines\n"
+         ".B # records N, used N, rejected N, left out N, effective N; rms before X, after Y "
+         "arcsec\n"
+         "and, with rejection,\n"
+         ".BR \"# rms after of all records Z arcsec\" .\n"
+         "A term is held at 0 only when the data cannot estimate it at all, with the note\n"
+         ".B not determined: no data\n"
+         "or\n"
+         ".B not determined: confused with\n"
+         "and the terms that carry the same pattern (IA+CA);\n"
+         "every other term is fitted, and one whose correlation with another reaches\n"
+         "0.99 has the note\n"
+         ".B correlated\n"
+         "R\n"
+         ".B with\n"
+         "TERM: its sigma is then large, as the data make it.\n"
+         "Sigmas count the effective number of records: each file's n (1 \\- r) / (1 + r),\n"
+         "r the lag\\-one autocorrelation of its residuals after the fit, since a\n"
+         "tracking run's errors are correlated from one record to the next.\n"
+         ".B auto\n"
+         "fits every subset of the terms (not fixed) and keeps the one with the lowest\n"
+         "Bayesian information criterion, computed with the effective number of records;\n"
+         "the terms it leaves out print\n"
+         ".BR \"not significant\" .\n"
+         "Records without a Sun point, of a Sun outside\n"
+         ".B \\-\\-min\\-el\n"
+         "to\n"
+         ".BR \\-\\-max\\-el ,\n"
+         "or of a file that did not load completely are left out; such a file is left\n"
+         "out as a whole, and standard error says\n"
+         ".RI \\(dq FILE \": left out of the model\\(dq.\"\n"
+         "Without\n"
+         ".B \\-\\-refraction\n"
+         "standard error says once that no refraction is applied: a radio antenna\n"
+         "points at the refracted Sun and should give\n"
+         ".BR \"\\-\\-refraction radio\" .\n"
+         "Cannot be used with\n"
+         ".BR \\-\\-summary .\n",
          [&options](const std::string& value, std::string& reason) {
              std::string error;
-             if (!ParseTerms(value, options.Terms, error)) {
+             options.ChooseTerms = value == "auto";
+             options.AllTerms = value == "all" || options.ChooseTerms;
+             if (!ParseTerms(options.ChooseTerms ? "all" : value, options.Terms, error)) {
                  reason = "takes a list of terms (" + Quoted(value) + "): " + error;
                  return false;
              }
              return options.Model = true;
          }},
+        {"--fix", "", "TERM=VALUE[,TERM=VALUE...]",
+         "with --model: hold these terms at these values,\n"
+         "arcseconds, and fit the rest",
+         "With\n"
+         ".BR \\-\\-model :\n"
+         "hold these terms at these values, arcseconds (from an earlier campaign with a\n"
+         "wider sky), apply them through the exact geometry and fit the rest; their rows\n"
+         "print the value and the note\n"
+         ".BR fixed .\n"
+         "A fixed term need not be in\n"
+         ".IR TERMS ;\n"
+         "one that is (by name) is a usage error.\n",
+         [&options](const std::string& value, std::string& reason) {
+             return ParseFixedTerms(value, options.Fixed, reason);
+         }},
+        {"--weights", "", "WORD",
+         "with --model: run (default) weights each FILE's records by\n"
+         "the inverse square of its own rms after the fit; equal\n"
+         "weights every record alike",
+         "With\n"
+         ".BR \\-\\-model :\n"
+         ".B run\n"
+         "(the default) weights each file's records by the inverse square of that file's\n"
+         "own rms after the fit, iterated with the fit, so that a noisy run does not drag\n"
+         "the others;\n"
+         ".B equal\n"
+         "weights every record alike.\n",
+         [&options](const std::string& value, std::string& reason) {
+             static constexpr TWord<TRunWeights> kWords[] = {{"equal", TRunWeights::Equal},
+                                                             {"run", TRunWeights::Run}};
+             TRunWeights weights;
+             if (!ParseWord(value, kWords, weights, reason))
+                 return false;
+             options.Weights = weights;
+             return true;
+         }},
         {"--clip", "", "K",
-         "with --model: a record whose residual exceeds K times the\n"
-         "fit's rms is dropped and the fit repeated, at most 10\n"
-         "rounds; 0 keeps every record (default 4)",
-         "With\n.BR \\-\\-model :\na record whose residual exceeds\n.I K\n"
-         "times the fit's rms is dropped and the fit repeated, at most 10 rounds; 0 keeps\n"
-         "every record (default 4).\n",
-         OptionalNumberOption(options.Clip, 0, "be 0 or more")},
+         "with --model: reject a record whose elevation or cross-\n"
+         "elevation residual lies more than K x 1.4826 x MAD from\n"
+         "that axis's median, rounds repeated until nothing\n"
+         "changes; K is 0 (keep every record) or at least 2\n"
+         "(default 4)",
+         "With\n"
+         ".BR \\-\\-model :\n"
+         "reject a record whose elevation or cross\\-elevation residual after the current\n"
+         "fit lies more than\n"
+         ".I K\n"
+         "\\(mu 1.4826 \\(mu MAD (of that axis's residuals of the records in use,\n"
+         "standardised by their file's weight) from that axis's median; the first round\n"
+         "judges the residuals before any fit; rounds repeat until nothing changes (at\n"
+         "most 20).\n"
+         ".I K\n"
+         "is 0 (keep every record) or at least 2 (default 4).\n",
+         [&options](const std::string& value, std::string& reason) {
+             double clip;
+             if (!ParseNumberIn(value, 0, kUnbounded, false, "be 0 or at least 2", clip, reason))
+                 return false;
+             if (clip > 0 && clip < kMinimumClip) {
+                 reason = "must be 0 or at least 2 (a smaller K rejects good records), not " +
+                          Quoted(value);
+                 return false;
+             }
+             options.Clip = clip;
+             return true;
+         }},
+        {"--rejected", "", "FILE",
+         "with --model: write the rejected records to FILE as CSV\n"
+         "file,t,d_el,d_xel,axis (arcseconds after the fit)",
+         "With\n"
+         ".BR \\-\\-model :\n"
+         "write the rejected records to\n"
+         ".I FILE\n"
+         "as CSV\n"
+         ".B file,t,d_el,d_xel,axis\n"
+         "(axis el, xel or both; the residuals in arcseconds after the final fit), after\n"
+         "the comment line that names the Sun and the air.\n",
+         PathOption(options.RejectedPath, "needs a FILE")},
+        {"--min-el", "", "DEG",
+         "with --model: leave out records of a Sun below DEG\n"
+         "(default 10: refraction is uncertain lower)",
+         "to\n"
+         ".BR \\-\\-max\\-el ,\n"
+         "or of a file that did not load completely are left out; such a file is left\n"
+         "out as a whole, and standard error says\n"
+         ".RI \\(dq FILE \": left out of the model\\(dq.\"\n"
+         "Without\n"
+         ".B \\-\\-refraction\n"
+         "standard error says once that no refraction is applied: a radio antenna\n"
+         "points at the refracted Sun and should give\n"
+         ".BR \"\\-\\-refraction radio\" .\n"
+         "Cannot be used with\n"
+         ".BR \\-\\-summary .\n",
+         ElevationOption(options.MinElevation)},
+        {"--max-el", "", "DEG",
+         "with --model: leave out records of a Sun above DEG\n"
+         "(default 85: the azimuth is ill-defined higher)",
+         "With\n"
+         ".BR \\-\\-model :\n"
+         "leave out the records of a Sun above\n"
+         ".I DEG\n"
+         "(default 85: the azimuth is ill\\-defined higher).\n",
+         ElevationOption(options.MaxElevation)},
         {"--plot", "", "PATH",
          "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
          "picture of the one FILE; any other PATH is a directory,\n"
@@ -284,6 +497,41 @@ std::vector<std::string> OptionsWithoutEffect(const TTrackOptions& options,
     return notes;
 }
 
+// The rules of the model need it, and go together.
+bool CheckModelRules(const TTrackOptions& options, std::string& error)
+{
+    const std::pair<bool, const char*> rules[] = {
+        {options.Clip.has_value(), "--clip"},
+        {!options.Fixed.empty(), "--fix"},
+        {options.Weights.has_value(), "--weights"},
+        {!options.RejectedPath.empty(), "--rejected"},
+        {options.MinElevation.has_value(), "--min-el"},
+        {options.MaxElevation.has_value(), "--max-el"},
+    };
+    for (const auto& [given, name] : rules) {
+        if (given && !options.Model) {
+            error = std::string("option '") + name + "' needs '--model'";
+            return false;
+        }
+    }
+    if (!options.AllTerms) {
+        for (const auto& [term, value] : options.Fixed) {
+            if (std::find(options.Terms.begin(), options.Terms.end(), term) !=
+                options.Terms.end()) {
+                error = "term " + std::string(TermName(term)) +
+                        " is both fixed ('--fix') and fitted ('--model')";
+                return false;
+            }
+        }
+    }
+    if (options.MinElevation.value_or(kDefaultMinElevation) >=
+        options.MaxElevation.value_or(kDefaultMaxElevation)) {
+        error = "option '--min-el' must be below '--max-el'";
+        return false;
+    }
+    return true;
+}
+
 // Checks the options that depend on one another, once all are read.
 bool CheckCombination(const TTrackOptions& options, std::string& error)
 {
@@ -291,8 +539,12 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
         error = "options '--model' and '--summary' cannot be used together";
         return false;
     }
-    if (options.Clip && !options.Model) {
-        error = "option '--clip' needs '--model'";
+    if (!CheckModelRules(options, error))
+        return false;
+    if (options.Sun.RefractionModel == Refraction::TModel::Optical &&
+        options.Sun.Wavelength > kMaxOpticalWavelength) {
+        error = "option '--wavelength' must be at most 100 micrometres with '--refraction "
+                "optical' (longer waves take '--refraction radio')";
         return false;
     }
     if (!options.EopPath.empty() && options.Dut1Given) {
@@ -389,6 +641,17 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
     }
     if (!CheckCombination(options, error))
         return false;
+    // Arcsecond work compares with the true Sun unless told otherwise.
+    // (--residuals only where it has an effect: beside plain rows.)
+    const bool residualRows = options.Residuals && !options.Summary && !options.Model;
+    if (!options.EphemerisGiven && (options.Model || residualRows || !options.PlotPath.empty()))
+        options.Sun.Ephemeris = TEphemeris::Precise;
+    if (options.AllTerms) {
+        std::erase_if(options.Terms, [&](TTerm term) {
+            return std::any_of(options.Fixed.begin(), options.Fixed.end(),
+                               [&](const auto& fixed) { return fixed.first == term; });
+        });
+    }
     options.NoEffect = OptionsWithoutEffect(options, parsed.Given);
     return true;
 }

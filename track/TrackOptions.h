@@ -32,12 +32,22 @@ struct TTrackOptions {
     std::string SettingsPath;  // empty: VARNL.INI beside the executable
     bool Summary = false;
     TSunOptions Sun;
-    bool Residuals = false;      // d_el,d_xel after each row
-    bool Model = false;          // fit the pointing model in place of the rows
-    std::vector<TTerm> Terms;    // with Model
-    std::optional<double> Clip;  // K; none: kDefaultClip
-    std::string PlotPath;        // empty: no pictures
-    unsigned Jobs = 0;           // threads; 0: one per core
+    bool EphemerisGiven = false;   // --ephemeris was given (else the default for the output)
+    bool RefractionGiven = false;  // --refraction was given
+    bool Residuals = false;        // d_el,d_xel after each row
+    bool Model = false;            // fit the pointing model in place of the rows
+    std::vector<TTerm> Terms;      // with Model
+    bool AllTerms = false;         // --model all or auto: every term not fixed
+    // The pointing model's rules (--model auto, --fix, --weights, --clip, --rejected, --min-el,
+    // --max-el): each needs --model.
+    bool ChooseTerms = false;                          // --model auto
+    std::vector<std::pair<TTerm, double>> Fixed;       // --fix, arcseconds
+    std::optional<TRunWeights> Weights;                // none: run
+    std::optional<double> Clip;                        // K; none: kDefaultClip
+    std::string RejectedPath;                          // empty: none
+    std::optional<double> MinElevation, MaxElevation;  // degrees; none: the defaults
+    std::string PlotPath;                              // empty: no pictures
+    unsigned Jobs = 0;                                 // threads; 0: one per core
     std::vector<std::string> Files;
     // Options given that do nothing with the others ("option '--dut1' has no effect ..."),
     // to be said once each.
@@ -51,9 +61,11 @@ struct TTrackOptions {
 // Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
 // "--help" and "--version" end the reading. False, with `error` a line that names the offending argument,
 // for an unknown option, an option without its value or with a value it does not take, no
-// FILE, or options that do not go together (--model with --summary, --clip without --model,
-// --plot to one picture with more than one FILE, --plot to a directory where two pictures
-// would have one name, --eop with --dut1 or without --ephemeris precise).
+// FILE, or options that do not go together (--model with --summary, a rule of the model
+// without --model, a term both fixed and listed, --min-el not below --max-el, --wavelength
+// beyond 100 micrometres with optical refraction, --plot to one picture with more than one
+// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise). The precise Sun is the
+// default with --model, --residuals or --plot.
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack

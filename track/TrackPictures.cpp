@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackPictures.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -81,14 +83,29 @@ bool TPictures::WriteModel(const std::vector<TRunPicture>& runs, const TModelFit
     TRunPicture all{one ? runs.front().FileName : std::to_string(runs.size()) + " runs",
                     runs.front().Start + (one ? "" : " (the first)"),
                     runs.front().Station,
+                    runs.front().Sun,
+                    {},
+                    {},
+                    {},
                     {},
                     {}};
-    for (const TRunPicture& run : runs) {
+    // In start order: the runs' colours ramp by start time.
+    std::vector<const TRunPicture*> ordered;
+    for (const TRunPicture& run : runs)
+        ordered.push_back(&run);
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TRunPicture* a, const TRunPicture* b) { return a->Start < b->Start; });
+    for (const TRunPicture* each : ordered) {
+        const TRunPicture& run = *each;
+        all.RunNames.push_back(run.FileName);
+        all.RunStarts.push_back(all.Points.size());
         if (run.Station != all.Station)
             all.Station = "several";
         if (all.ReadStopped.empty() && !run.ReadStopped.empty())
             all.ReadStopped = one ? run.ReadStopped : run.FileName + ": " + run.ReadStopped;
         all.Points.insert(all.Points.end(), run.Points.begin(), run.Points.end());
+        all.States.insert(all.States.end(), run.States.begin(), run.States.end());
     }
     return Write(all, &model, kModelPictureName, errors);
 }

@@ -19,7 +19,12 @@ struct TRunPicture {
     std::string FileName;  // as the user named it
     std::string Start;     // the start time, as the output writes it
     std::string Station;   // the station, as the control panel's summary writes it
+    std::string Sun;       // the Sun and the air, as SunAndAirText names them
     std::vector<CoordFile::TTrackPoint> Points;
+    std::vector<TRecordState> States;  // with a model: each point's part in its fit
+    // The picture of several runs: each run's name and the index of its first point.
+    std::vector<std::string> RunNames;
+    std::vector<std::size_t> RunStarts;
     std::string ReadStopped;  // the error that stopped the reading part-way; empty for none
 };
 

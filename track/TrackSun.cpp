@@ -3,6 +3,7 @@
 
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
+#include "track/TrackOutput.h"
 
 namespace VarnTrack {
 
@@ -24,6 +25,22 @@ Refraction::TConstants FileRefraction(const TSunOptions& options, double station
 }
 
 }  // namespace
+
+std::string SunAndAirText(const TSunOptions& options)
+{
+    std::string text =
+        options.Ephemeris == TEphemeris::Precise ? "ephemeris precise" : "ephemeris theory";
+    switch (options.RefractionModel) {
+    case Refraction::TModel::None: return text + ", refraction none";
+    case Refraction::TModel::Radio: text += ", refraction radio "; break;
+    case Refraction::TModel::Optical: text += ", refraction optical "; break;
+    }
+    text += options.Pressure ? NumberText(*options.Pressure) + " hPa " : "standard hPa ";
+    text += NumberText(options.Temperature) + " C " + NumberText(options.HumidityPercent) + " %";
+    if (options.RefractionModel == Refraction::TModel::Optical)
+        text += " " + NumberText(options.Wavelength) + " um";
+    return text;
+}
 
 TFileSun::TFileSun(const TSunOptions& options, const SunPos::TStation& station, TDateTime start,
                    int zone)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -33,6 +34,12 @@ struct TSunOptions {
     // without the option. Read once, shared by every file's Sun.
     std::shared_ptr<const EarthOrientation::TTable> Orientation;
 };
+
+// SunAndAirText: the Sun and the air that `options` choose, as the first comment line of every
+// output and the pictures' titles name them: "ephemeris precise, refraction radio 1000 hPa
+// 10 C 50 %" (the pressure "standard" when it is the standard atmosphere at each station;
+// optical refraction adds the wavelength, "0.55 um").
+std::string SunAndAirText(const TSunOptions& options);
 
 // The Sun of one file: what depends on the file (its station, start time and zone, the air at
 // its station's height, the precise Sun's track and whether its warning was given) lives here,

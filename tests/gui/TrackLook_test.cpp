@@ -132,7 +132,7 @@ protected:
 
         // The picture of an empty run, as varn-track writes it to PNG.
         const VarnTrack::TTrackPicture picture = VarnTrack::MakeTrackPicture(
-            {"20240621-1200.CRD", "21.06.2024 12:00:00", "40 N 0 E 0 m", ""}, {}, nullptr);
+            {"20240621-1200.CRD", "21.06.2024 12:00:00", "40 N 0 E 0 m", "", ""}, {}, nullptr);
         const QSizeF size(VarnTrack::kPictureWidth, VarnTrack::kPictureHeight);
         FPicture = QImage(size.toSize(), QImage::Format_RGB32);
         {

@@ -8,10 +8,12 @@
 // With --terms or --noise the antenna instead follows the Sun exactly through a mount with
 // the given pointing faults (the mount's exact geometry, no lag, no wander), with Gaussian
 // noise of ARCSEC on the sky in elevation and in cross-elevation: runs of known truth for the
-// pointing model.
+// pointing model. With --noise-correlation R the noise of each axis is an AR(1) sequence whose
+// correlation from one record to the next is R (a servo's oscillation, wind), of the same
+// sigma.
 //
-//   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--start YYYYMMDD-HHMM]
-//               [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
+//   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--noise-correlation R]
+//               [--start YYYYMMDD-HHMM] [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
 //               [--ephemeris theory|precise] [--seed N] [FILE]
 //
 // FILE defaults to the start's name, 20050612-1030.CRD, in the current directory. --start is
@@ -70,6 +72,7 @@ struct TOptions {
     bool Mount = false;              // follow the Sun through a mount with Faults and NoiseArcsec
     VarnTrack::TMountFaults Faults;  // radians
     double NoiseArcsec = 0;
+    double NoiseCorrelation = 0;        // lag-one, -1 < R < 1
     std::optional<std::uint32_t> Seed;  // none: SeedOfStart
     std::string Path;
 };
@@ -177,6 +180,24 @@ std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
              return ParseNumberIn(text, 0, kUnbounded, false, "be 0 or more", options.NoiseArcsec,
                                   reason);
          }},
+        {"--noise-correlation", "", "R",
+         "through the mount: the noise's correlation from one record\n"
+         "to the next (AR(1)), -1 < R < 1 (default 0)",
+         "Through the mount: the noise of each axis is an AR(1) sequence whose correlation\n"
+         "from one record to the next is\n.I R\n(\\-1 < R < 1), of the same sigma (default 0).\n",
+         [&options](const std::string& text, std::string& reason) {
+             options.Mount = true;
+             constexpr const char* kRange = "lie strictly between -1 and 1";
+             double r;
+             if (!ParseNumberIn(text, -1, 1, true, kRange, r, reason))
+                 return false;
+             if (r == 1) {
+                 reason = std::string("must ") + kRange + ", not " + VarnTrack::Quoted(text);
+                 return false;
+             }
+             options.NoiseCorrelation = r;
+             return true;
+         }},
         {"--start", "", "YYYYMMDD-HHMM", "the run's start, local time (default 20050612-1030)",
          "The run's start, local time (default 20050612\\-1030).\n",
          [&options](const std::string& text, std::string& reason) {
@@ -280,13 +301,18 @@ SunPos::TStation RunStation(const TOptions& options)
 }
 
 // A record of the faulty mount at second `t`: its encoders on the Sun (sunAz, sunEl, radians)
-// through options.Faults, with Gaussian noise of options.NoiseArcsec on the sky.
+// through options.Faults, with Gaussian noise of options.NoiseArcsec on the sky: each axis's
+// AR(1) sequence (`noiseEl`, `noiseXel`, arcseconds, carried from record to record), started
+// in its steady state.
 void WriteMountRecord(std::FILE* out, const TOptions& options, std::mt19937& engine, int t,
-                      double sunAz, double sunEl)
+                      double sunAz, double sunEl, double& noiseEl, double& noiseXel)
 {
     const VarnTrack::TAzEl encoders = VarnTrack::EncoderReadings({sunAz, sunEl}, options.Faults);
-    const double noiseEl = options.NoiseArcsec * Gaussian(engine);
-    const double noiseXel = options.NoiseArcsec * Gaussian(engine);
+    const double r = t > 0 ? options.NoiseCorrelation : 0.0;
+    const double scale =
+        t > 0 ? std::sqrt(1.0 - options.NoiseCorrelation * options.NoiseCorrelation) : 1.0;
+    noiseEl = r * noiseEl + scale * options.NoiseArcsec * Gaussian(engine);
+    noiseXel = r * noiseXel + scale * options.NoiseArcsec * Gaussian(engine);
     const double antennaEl = encoders.El + noiseEl * kArcsecToRad;
     const double antennaAz = encoders.Az + noiseXel * kArcsecToRad / std::cos(sunEl);
     // The beam is off the Sun by the noise alone.
@@ -364,6 +390,7 @@ int main(int argc, char** argv)
     };
 
     std::mt19937 engine(options.Seed ? *options.Seed : SeedOfStart(startLocal));
+    double noiseEl = 0, noiseXel = 0;  // the mount's noise, arcseconds
     for (int t = 0; t < options.RunSeconds; ++t) {
         double sunAz, sunEl, aimAz, aimEl;
         if (!sunAt(startUniversal + t / 86400.0, sunAz, sunEl) ||
@@ -373,7 +400,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (options.Mount)
-            WriteMountRecord(out, options, engine, t, sunAz, sunEl);
+            WriteMountRecord(out, options, engine, t, sunAz, sunEl, noiseEl, noiseXel);
         else
             WriteTrackingRecord(out, engine, t, sunAz, sunEl, aimAz, aimEl);
     }

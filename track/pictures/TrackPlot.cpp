@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 
 #include <QBuffer>
 #include <QFont>
@@ -30,6 +31,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr double kMarginLeft = 80, kMarginRight = 24, kTitleHeight = 40;
 constexpr double kPanelTitleHeight = 24, kAxisLabelHeight = 44, kPanelGap = 8;
+constexpr double kHourAxisSeconds = 2 * 3600;  // a longer run's time axis is in hours
 
 std::string Fixed4(double value)
 {
@@ -207,7 +209,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
 // time goes back (a picture of several runs).
 void DrawSeries(QPainter& painter, const TPanelFrame& frame,
                 const std::vector<CoordFile::TTrackPoint>& points,
-                const std::vector<double>& values, QColor colour)
+                const std::vector<double>& values, double secondsPerUnit, QColor colour,
+                std::size_t begin = 0, std::size_t end = std::numeric_limits<std::size_t>::max())
 {
     // A one-pixel line: a wider one is stroked as an outline, which costs seconds for a noisy
     // run of thousands of points.
@@ -223,49 +226,214 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
             painter.drawPolyline(line);
         line.clear();
     };
-    for (std::size_t i = 0; i < points.size() && i < values.size(); ++i) {
+    for (std::size_t i = begin; i < end && i < points.size() && i < values.size(); ++i) {
         // The runs of a picture of several start afresh: no line back to the start.
-        if (i > 0 && points[i].Seconds < points[i - 1].Seconds)
+        if (i > begin && points[i].Seconds < points[i - 1].Seconds)
             flush();
         if (std::isfinite(values[i]))
-            line.append(frame.Map(points[i].Seconds, values[i]));
+            line.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
         else
             flush();
     }
     flush();
 }
 
+// The runs' colours under the picture's title, outside every panel: each run's name (up to
+// kMaxRunColours), or the ramp's ends and a note beyond.
+void DrawRunLegend(QPainter& painter, QSizeF size, const TTrackPicture& picture)
+{
+    const std::size_t runs = picture.RunNames.size();
+    if (runs < 2)
+        return;
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(false);
+    painter.setFont(font);
+    const double top = 26, height = 13;
+    const double width =
+        std::min(200.0, (size.width() - kMarginLeft - kMarginRight) / double(runs));
+    if (runs > kMaxRunColours) {
+        painter.setPen(Qt::black);
+        DrawText(painter, QRectF(kMarginLeft, top, size.width() - kMarginLeft, height),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 std::to_string(runs) + " runs coloured by start time, from " +
+                     picture.RunNames.front() + " (blue) to " + picture.RunNames.back() +
+                     " (red); d_xel lighter");
+        painter.restore();
+        return;
+    }
+    for (std::size_t k = 0; k < runs; ++k) {
+        const double left = kMarginLeft + width * double(k);
+        painter.fillRect(QRectF(left, top + 3, 10, 8), QColor::fromRgb(RunColour(k, runs)));
+        painter.setPen(Qt::black);
+        std::string name = picture.RunNames[k];
+        const std::size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos)
+            name = name.substr(slash + 1);
+        DrawText(painter, QRectF(left + 13, top, width - 15, height),
+                 Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
+    painter.restore();
+}
+
+// Grey crosses at the rejected records' residuals, held inside the panel: they do not set its
+// scale.
+void DrawRejected(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
+{
+    QPen pen(QColor::fromRgb(kRejectedColour), 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    for (const std::vector<double>* values : {&picture.RejectedDEl, &picture.RejectedDXel}) {
+        for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i) {
+            if (!std::isfinite((*values)[i]))
+                continue;
+            const double y = std::clamp((*values)[i], frame.YMin, frame.YMax);
+            const QPointF c = frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y);
+            painter.drawLine(c + QPointF(-3, -3), c + QPointF(3, 3));
+            painter.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
+        }
+    }
+}
+
 void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture,
                    const std::vector<double>& dEl, const std::vector<double>& dXel,
-                   const std::string& title)
+                   const std::string& title, bool model)
 {
     painter.fillRect(frame.Plot, Qt::white);
-    DrawAxes(painter, frame, "Time since the start, s", kResidualAxis, "Residual, arcsec",
-             kResidualAxis);
-    DrawPanelTitle(painter, frame, title + ": " + RmsText(dEl, dXel));
+    DrawAxes(painter, frame,
+             picture.SecondsPerTimeUnit == 1 ? "Time since the start, s"
+                                             : "Time since the start, h",
+             kResidualAxis, "Residual, arcsec", kResidualAxis);
+    DrawPanelTitle(painter, frame,
+                   model ? title + ": rms after " + Fixed4(picture.ModelRms) +
+                               " arcsec (rejected records grey)"
+                         : title + ": " + RmsText(dEl, dXel));
     painter.save();
     painter.setClipRect(frame.Plot);
     painter.setPen(QPen(Qt::gray, 0.8));
     painter.drawLine(frame.Map(frame.XMin, 0), frame.Map(frame.XMax, 0));
-    DrawSeries(painter, frame, picture.Points, dEl, QColor::fromRgb(kElResidualColour));
-    DrawSeries(painter, frame, picture.Points, dXel, QColor::fromRgb(kXelResidualColour));
+    if (model)
+        DrawRejected(painter, frame, picture);
+    const std::size_t runs = picture.RunStarts.size();
+    if (runs > 1) {
+        // Each run in its colour, d_xel lighter.
+        for (std::size_t k = 0; k < runs; ++k) {
+            const std::size_t end = k + 1 < runs ? picture.RunStarts[k + 1] : picture.Points.size();
+            const QColor colour = QColor::fromRgb(RunColour(k, runs));
+            DrawSeries(painter, frame, picture.Points, dEl, picture.SecondsPerTimeUnit, colour,
+                       picture.RunStarts[k], end);
+            DrawSeries(painter, frame, picture.Points, dXel, picture.SecondsPerTimeUnit,
+                       colour.lighter(160), picture.RunStarts[k], end);
+        }
+        painter.restore();
+        return;
+    }
+    DrawSeries(painter, frame, picture.Points, dEl, picture.SecondsPerTimeUnit,
+               QColor::fromRgb(kElResidualColour));
+    DrawSeries(painter, frame, picture.Points, dXel, picture.SecondsPerTimeUnit,
+               QColor::fromRgb(kXelResidualColour));
     painter.restore();
 
-    // The legend, in the panel's upper right corner.
-    const QRectF box(frame.Plot.right() - 110, frame.Plot.top() + 6, 104, 44);
-    painter.setPen(QPen(Qt::black, 0.8));
-    painter.setBrush(QColor(255, 255, 255, 230));
-    painter.drawRect(box);
+    // The legend, in the title's row at the right: outside the data, so that it covers none.
     const std::pair<const char*, QRgb> entries[] = {{"d_el", kElResidualColour},
                                                     {"d_xel", kXelResidualColour}};
     for (int i = 0; i < 2; ++i) {
-        const double y = box.top() + 12 + 20 * i;
+        const double left = frame.Plot.right() - 180 + 90 * i;
+        const double y = frame.Plot.top() - kPanelTitleHeight / 2;
         painter.setPen(QPen(QColor::fromRgb(entries[i].second), 2));
-        painter.drawLine(QPointF(box.left() + 8, y), QPointF(box.left() + 38, y));
+        painter.drawLine(QPointF(left, y), QPointF(left + 30, y));
         painter.setPen(Qt::black);
-        DrawText(painter, QRectF(box.left() + 46, y - 9, 56, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        DrawText(painter, QRectF(left + 36, y - 9, 52, 18), Qt::AlignLeft | Qt::AlignVCenter,
                  entries[i].first);
     }
+}
+
+// The residuals after the model of the records used against the Sun's azimuth (`byAzimuth`)
+// or elevation, as dots, d_el and d_xel each in its colour.
+void DrawAgainstSky(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture,
+                    bool byAzimuth)
+{
+    painter.fillRect(frame.Plot, Qt::white);
+    DrawAxes(painter, frame, byAzimuth ? "Sun azimuth, deg" : "Sun elevation, deg", kResidualAxis,
+             "Residual, arcsec", kResidualAxis);
+    DrawPanelTitle(painter, frame,
+                   byAzimuth ? "After the model against azimuth" : "Against elevation");
+    painter.save();
+    painter.setClipRect(frame.Plot);
+    for (const auto& [values, colour] : {std::pair{&picture.ModelDEl, kElResidualColour},
+                                         {&picture.ModelDXel, kXelResidualColour}}) {
+        QPen pen(QColor::fromRgb(colour), 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        QPolygonF dots;
+        for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i)
+            if (std::isfinite((*values)[i]))
+                dots.append(frame.Map(byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl,
+                                      (*values)[i]));
+        painter.drawPoints(dots);
+    }
+    painter.restore();
+}
+
+// The position on the sky map of a direction: the zenith at the centre, the horizon at radius
+// 1, north up and east to the right.
+QPointF SkyPoint(const TPanelFrame& frame, double azDegrees, double elDegrees)
+{
+    const double r = (90 - elDegrees) / 90, a = azDegrees * std::numbers::pi / 180;
+    return frame.Map(r * std::sin(a), r * std::cos(a));
+}
+
+// The sky map: at most kSkyArrows of the records used, each an arrow from its Sun's place
+// along its residual (d_xel along the azimuth, d_el toward the zenith), scaled so that the
+// largest is a tenth of the map, with the scale in a legend under the map.
+constexpr std::size_t kSkyArrows = 300;
+
+void DrawSkyMap(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
+{
+    painter.fillRect(frame.Plot, Qt::white);
+    DrawPanelTitle(painter, frame, "Sky map of residuals");
+    painter.setPen(QPen(QColor(160, 160, 200), 0.5, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF centre = frame.Map(0, 0);
+    const double unit = frame.Map(1, 0).x() - centre.x();
+    for (double el : {0.0, 30.0, 60.0})
+        painter.drawEllipse(centre, unit * (90 - el) / 90, unit * (90 - el) / 90);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(frame.Plot);
+    DrawText(painter, QRectF(centre.x() - 20, frame.Plot.top() + 2, 40, 14), Qt::AlignCenter, "N");
+    DrawText(painter, QRectF(frame.Plot.right() - 16, centre.y() - 7, 14, 14), Qt::AlignCenter,
+             "E");
+
+    std::vector<std::size_t> used;
+    double largest = 0;
+    for (std::size_t i = 0; i < picture.ModelDEl.size() && i < picture.Points.size(); ++i) {
+        if (std::isfinite(picture.ModelDEl[i]) && std::isfinite(picture.ModelDXel[i])) {
+            used.push_back(i);
+            largest = std::max(largest, std::hypot(picture.ModelDEl[i], picture.ModelDXel[i]));
+        }
+    }
+    if (used.empty() || !(largest > 0))
+        return;
+    const std::size_t every = (used.size() + kSkyArrows - 1) / kSkyArrows;
+    const double pixelsPerArcsec = 0.1 * unit / largest;
+    painter.setPen(QPen(QColor::fromRgb(kSkyArrowColour), 1));
+    for (std::size_t k = 0; k < used.size(); k += every) {
+        const std::size_t i = used[k];
+        const CoordFile::TTrackPoint& p = picture.Points[i];
+        const QPointF from = SkyPoint(frame, p.SunAz, p.SunEl);
+        // Along the azimuth (clockwise from north) and toward the centre.
+        const double a = p.SunAz * std::numbers::pi / 180;
+        const QPointF east(std::cos(a), std::sin(a)), up(-std::sin(a), std::cos(a));
+        const QPointF to =
+            from + pixelsPerArcsec * (picture.ModelDXel[i] * east + picture.ModelDEl[i] * up);
+        painter.drawLine(from, to);
+    }
+    painter.setPen(Qt::black);
+    DrawText(painter,
+             QRectF(frame.Plot.left() - 40, frame.Plot.bottom() + 2, frame.Plot.width() + 40, 18),
+             Qt::AlignRight | Qt::AlignVCenter,
+             "a tenth of the map: " + Fixed4(largest) + " arcsec");
 }
 
 // Keeps Qt's warnings of the offscreen platform (a missing runtime directory, font
@@ -301,6 +469,17 @@ void EnsureGuiApplication()
 
 }  // namespace
 
+QRgb RunColour(std::size_t index, std::size_t runs)
+{
+    static constexpr QRgb kColours[kMaxRunColours] = {
+        0xff1f77b4, 0xffd62728, 0xff2ca02c, 0xff9467bd, 0xffff7f0e, 0xff8c564b,
+        0xffe377c2, 0xff17becf, 0xffbcbd22, 0xff393b79, 0xff7f7f7f, 0xff000000};
+    if (runs <= kMaxRunColours)
+        return kColours[index % kMaxRunColours];
+    const double f = runs > 1 ? double(index) / double(runs - 1) : 0;
+    return qRgb(int(std::lround(255 * f)), 0, int(std::lround(255 * (1 - f))));
+}
+
 QPointF TPanelFrame::Map(double x, double y) const
 {
     return {Plot.left() + (x - XMin) / (XMax - XMin) * Plot.width(),
@@ -308,25 +487,38 @@ QPointF TPanelFrame::Map(double x, double y) const
 }
 
 TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
-                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model)
+                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model,
+                               const std::vector<TRecordState>& states)
 {
     TTrackPicture picture;
     picture.Info = info;
-    std::vector<TOffsetRecord> records;
+    std::vector<TModelRecord> records;
     records.reserve(points.size());
-    for (const CoordFile::TTrackPoint& point : points)
-        records.push_back(
-            OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl));
-    // The residuals before the model are those after a model of no terms.
-    ModelResiduals(records, TModelFit{}, picture.DEl, picture.DXel);
+    double seconds = 0;
+    for (const CoordFile::TTrackPoint& point : points) {
+        records.push_back(ModelRecord(point, 0));
+        if (std::isfinite(point.Seconds))
+            seconds = std::max(seconds, point.Seconds);
+    }
+    picture.SecondsPerTimeUnit = seconds > kHourAxisSeconds ? 3600 : 1;
+    // The residuals before the model are those of a mount without faults.
+    ModelResiduals(records, TMountFaults{}, picture.DEl, picture.DXel);
     if (model) {
         picture.HasModel = true;
-        for (const TTermResult& term : model->Terms) {
-            if (!picture.ModelTerms.empty())
-                picture.ModelTerms += ",";
-            picture.ModelTerms += TermName(term.Term);
+        picture.ModelTerms = FittedTermsText(*model);
+        picture.ModelRms = model->RmsAfter;
+        ModelResiduals(records, model->Faults, picture.ModelDEl, picture.ModelDXel);
+        picture.RejectedDEl.assign(records.size(), kNaN);
+        picture.RejectedDXel.assign(records.size(), kNaN);
+        for (std::size_t i = 0; i < states.size() && i < records.size(); ++i) {
+            if (states[i] == TRecordState::Used)
+                continue;
+            if (states[i] != TRecordState::LeftOut) {
+                picture.RejectedDEl[i] = picture.ModelDEl[i];
+                picture.RejectedDXel[i] = picture.ModelDXel[i];
+            }
+            picture.ModelDEl[i] = picture.ModelDXel[i] = kNaN;
         }
-        ModelResiduals(records, *model, picture.ModelDEl, picture.ModelDXel);
     }
     picture.Points = std::move(points);
     return picture;
@@ -335,18 +527,31 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
 TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size)
 {
     TTrackPictureLayout layout;
-    const int panels = picture.HasModel ? 3 : 2;
-    // The chart takes half the height beside one residual panel, 40 % beside two.
+    const int panels = picture.HasModel ? 4 : 2;
+    // The chart takes 55 % of the height beside one residual panel; with a model the chart,
+    // the two time panels and the row of the panels against the sky share it.
     const double available = size.height() - kTitleHeight;
-    const double chartShare = picture.HasModel ? 0.4 : 0.55;
+    const double shares[] = {picture.HasModel ? 0.28 : 0.55, picture.HasModel ? 0.2 : 0.45, 0.2,
+                             0.32};
     const double width = size.width() - kMarginLeft - kMarginRight;
     double top = kTitleHeight;
     for (int i = 0; i < panels; ++i) {
-        const double share = i == 0 ? chartShare : (1 - chartShare) / (panels - 1);
-        const double height = available * share;
-        TPanelFrame& frame = i == 0 ? layout.Chart : i == 1 ? layout.Residuals : layout.Model;
-        frame.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, width,
-                            height - kPanelTitleHeight - kAxisLabelHeight - kPanelGap);
+        const double height = available * shares[i];
+        const double plotHeight = height - kPanelTitleHeight - kAxisLabelHeight - kPanelGap;
+        if (i < 3) {
+            TPanelFrame& frame = i == 0 ? layout.Chart : i == 1 ? layout.Residuals : layout.Model;
+            frame.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, width, plotHeight);
+        } else {
+            // Three panels side by side, the sky map square.
+            const double gap = kMarginLeft;
+            const double mapSide = plotHeight;
+            const double each = (width - mapSide - 2 * gap) / 2;
+            layout.ByAzimuth.Plot = QRectF(kMarginLeft, top + kPanelTitleHeight, each, plotHeight);
+            layout.ByElevation.Plot =
+                QRectF(kMarginLeft + each + gap, top + kPanelTitleHeight, each, plotHeight);
+            layout.SkyMap.Plot =
+                QRectF(kMarginLeft + width - mapSide, top + kPanelTitleHeight, mapSide, plotHeight);
+        }
         top += height;
     }
 
@@ -366,11 +571,32 @@ TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size
     }
     for (TPanelFrame* frame : {&layout.Residuals, &layout.Model}) {
         frame->XMin = 0;
-        frame->XMax = seconds > 0 ? seconds : 1;
+        frame->XMax = seconds > 0 ? seconds / picture.SecondsPerTimeUnit : 1;
     }
     ResidualRange(picture.DEl, picture.DXel, layout.Residuals.YMin, layout.Residuals.YMax);
-    if (picture.HasModel)
+    if (picture.HasModel) {
         ResidualRange(picture.ModelDEl, picture.ModelDXel, layout.Model.YMin, layout.Model.YMax);
+        // Against the sky: the Sun's span over the records used, in steps of 5 degrees.
+        double azMin = 360, azMax = -360, elMin = 90, elMax = -90;
+        for (std::size_t i = 0; i < picture.Points.size() && i < picture.ModelDEl.size(); ++i) {
+            if (!std::isfinite(picture.ModelDEl[i]))
+                continue;
+            azMin = std::min(azMin, picture.Points[i].SunAz);
+            azMax = std::max(azMax, picture.Points[i].SunAz);
+            elMin = std::min(elMin, picture.Points[i].SunEl);
+            elMax = std::max(elMax, picture.Points[i].SunEl);
+        }
+        if (azMin > azMax)
+            azMin = 0, azMax = 360, elMin = 0, elMax = 90;
+        layout.ByAzimuth.XMin = std::floor(azMin / 5) * 5;
+        layout.ByAzimuth.XMax = std::max(std::ceil(azMax / 5) * 5, layout.ByAzimuth.XMin + 5);
+        layout.ByElevation.XMin = std::floor(elMin / 5) * 5;
+        layout.ByElevation.XMax = std::max(std::ceil(elMax / 5) * 5, layout.ByElevation.XMin + 5);
+        for (TPanelFrame* frame : {&layout.ByAzimuth, &layout.ByElevation})
+            frame->YMin = layout.Model.YMin, frame->YMax = layout.Model.YMax;
+        layout.SkyMap.XMin = layout.SkyMap.YMin = -1.05;
+        layout.SkyMap.XMax = layout.SkyMap.YMax = 1.05;
+    }
     return layout;
 }
 
@@ -389,13 +615,20 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
     DrawText(painter, QRectF(kMarginLeft, 8, size.width() - kMarginLeft - kMarginRight, 24),
              Qt::AlignLeft | Qt::AlignVCenter,
              info.FileName + "   start " + info.Start + "   station " + info.Station +
+                 (info.Sun.empty() ? "" : "   " + info.Sun) +
                  (info.ReadStopped.empty() ? "" : "   (read stopped: " + info.ReadStopped + ")"));
 
+    DrawRunLegend(painter, size, picture);
     DrawChart(painter, layout.Chart, picture);
-    DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun");
-    if (picture.HasModel)
+    DrawResiduals(painter, layout.Residuals, picture, picture.DEl, picture.DXel, "Antenna - Sun",
+                  false);
+    if (picture.HasModel) {
         DrawResiduals(painter, layout.Model, picture, picture.ModelDEl, picture.ModelDXel,
-                      "After the model " + picture.ModelTerms);
+                      "After the model " + picture.ModelTerms, true);
+        DrawAgainstSky(painter, layout.ByAzimuth, picture, true);
+        DrawAgainstSky(painter, layout.ByElevation, picture, false);
+        DrawSkyMap(painter, layout.SkyMap, picture);
+    }
 }
 
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
@@ -463,10 +696,12 @@ void PreparePictures()
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
                      std::string& error)
 {
-    return WriteTrackPicture(
-        MakeTrackPicture({run.FileName, run.Start, run.Station, run.ReadStopped}, run.Points,
-                         model),
-        path, error);
+    TTrackPicture picture =
+        MakeTrackPicture({run.FileName, run.Start, run.Station, run.Sun, run.ReadStopped},
+                         run.Points, model, run.States);
+    picture.RunNames = run.RunNames;
+    picture.RunStarts = run.RunStarts;
+    return WriteTrackPicture(picture, path, error);
 }
 
 }  // namespace VarnTrack

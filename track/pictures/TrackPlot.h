@@ -25,25 +25,43 @@ struct TTrackPictureInfo {
     std::string FileName;     // as the user named it
     std::string Start;        // the start time, as the caller writes it
     std::string Station;      // the station, as the caller writes it
+    std::string Sun;          // the Sun and the air, as the outputs' first line names them
     std::string ReadStopped;  // the error that stopped the reading part-way; empty for none
 };
 
 // A run ready to draw: its points (degrees, seconds since the start) and the residuals,
 // arcseconds, one per point (NaN where a point has no Sun): d_el, d_xel before the model,
-// and after it when HasModel.
+// and after it when HasModel: of the records the fit used (NaN for the others), and apart
+// those of the records it rejected.
 struct TTrackPicture {
     TTrackPictureInfo Info;
     std::vector<CoordFile::TTrackPoint> Points;
     std::vector<double> DEl, DXel;
+    double SecondsPerTimeUnit = 1;  // 3600 (hours) for a run of more than two hours
     bool HasModel = false;
-    std::string ModelTerms;  // e.g. "IA,CA,TF"
+    std::string ModelTerms;  // e.g. "IA,CA(held),TF=25.0000"
+    double ModelRms = 0;     // arcseconds: the fit's rms after, as printed
     std::vector<double> ModelDEl, ModelDXel;
+    std::vector<double> RejectedDEl, RejectedDXel;
+    // A picture of several runs: each run's name and the index of its first point, in the
+    // runs' order; the time panels draw each run in its own colour.
+    std::vector<std::string> RunNames;
+    std::vector<std::size_t> RunStarts;
 };
 
+inline constexpr std::size_t kMaxRunColours = 12;  // beyond, a ramp by start time
+
+// RunColour: the colour of run `index` of `runs` in the time panels: one of kMaxRunColours
+// distinct colours, or beyond them a ramp from blue to red in the runs' order. Its d_xel
+// series is drawn lighter.
+QRgb RunColour(std::size_t index, std::size_t runs);
+
 // MakeTrackPicture: the picture of `points`, with the residuals after `model` when it is not
-// null (the fit of the pointing model; the terms held at 0 count as 0).
+// null (the fit of the pointing model), `states` each point's part in that fit (every point
+// used when empty).
 TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
-                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model);
+                               std::vector<CoordFile::TTrackPoint> points, const TModelFit* model,
+                               const std::vector<TRecordState>& states = {});
 
 // One panel's plot area in the picture and the ranges its axes show.
 struct TPanelFrame {
@@ -54,11 +72,17 @@ struct TPanelFrame {
 
 struct TTrackPictureLayout {
     TPanelFrame Chart, Residuals, Model;  // Model only with a model
+    // With a model: its residuals against the Sun's azimuth and elevation, degrees, and the
+    // sky map of residual vectors (X, Y the map's own units: the horizon at radius 1, north
+    // up, east to the right).
+    TPanelFrame ByAzimuth, ByElevation, SkyMap;
 };
 
 // The residual panels' colours: d_el and d_xel.
 inline constexpr QRgb kElResidualColour = 0xff0000ff;   // blue
 inline constexpr QRgb kXelResidualColour = 0xff009600;  // green
+inline constexpr QRgb kRejectedColour = 0xffa0a0a0;     // grey crosses, after the model
+inline constexpr QRgb kSkyArrowColour = 0xffc80000;     // the sky map's residual vectors
 
 // LayoutTrackPicture: where the panels lie in a picture of `size` and what their axes show.
 TTrackPictureLayout LayoutTrackPicture(const TTrackPicture& picture, QSizeF size);

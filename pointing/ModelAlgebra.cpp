@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pointing/ModelAlgebra.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VarnTrack {
+
+void TermColumns(double sinA, double cosA, double sinE, double cosE, TTermVector& el,
+                 TTermVector& xel)
+{
+    for (const TTerm term : kAllTerms)
+        TermColumns(term, sinA, cosA, sinE, cosE, el[std::size_t(term)], xel[std::size_t(term)]);
+}
+
+void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
+                           double xel, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+        B[i] += wEl * el + wXel * xel;
+        for (std::size_t j = 0; j <= i; ++j)
+            N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+    }
+    C += weight * (el * el + xel * xel);
+}
+
+void TNormalEquations::AddScaled(const TNormalEquations& other, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        B[i] += weight * other.B[i];
+        for (std::size_t j = 0; j <= i; ++j)
+            N[i][j] += weight * other.N[i][j];
+    }
+    C += weight * other.C;
+}
+
+void TNormalEquations::Mirror()
+{
+    for (std::size_t i = 0; i < kTermCount; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            N[j][i] = N[i][j];
+}
+
+namespace {
+
+// Solves L L' y = b over the determined terms (b and y scaled).
+TTermVector CholeskySolve(const TFactorisation& f, const TTermVector& b)
+{
+    TTermVector y{}, x{};
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        if (!HasTerm(f.Determined, i))
+            continue;
+        double sum = b[i];
+        for (std::size_t m = 0; m < i; ++m)
+            sum -= f.L[i][m] * y[m];
+        y[i] = sum / f.L[i][i];
+    }
+    for (std::size_t i = kTermCount; i-- > 0;) {
+        if (!HasTerm(f.Determined, i))
+            continue;
+        double sum = y[i];
+        for (std::size_t m = i + 1; m < kTermCount; ++m)
+            sum -= f.L[m][i] * x[m];
+        x[i] = sum / f.L[i][i];
+    }
+    return x;
+}
+
+}  // namespace
+
+TFactorisation Factorise(const TNormalEquations& normal, TTermMask asked)
+{
+    TFactorisation f;
+    f.Asked = asked;
+    const TTermMatrix& n = normal.N;
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        if (!HasTerm(asked, j))
+            continue;
+        if (!(n[j][j] > 0)) {
+            f.Held[j] = THeld::NoData;
+            continue;
+        }
+        f.Scale[j] = 1.0 / std::sqrt(n[j][j]);
+        // Row j of L: the forward substitution of the scaled column j on the determined terms.
+        double pivot = 1.0;
+        for (std::size_t c = 0; c < j; ++c) {
+            if (!HasTerm(f.Determined, c))
+                continue;
+            double sum = n[j][c] * f.Scale[j] * f.Scale[c];
+            for (std::size_t m = 0; m < c; ++m)
+                sum -= f.L[j][m] * f.L[c][m];
+            f.L[j][c] = sum / f.L[c][c];
+            pivot -= f.L[j][c] * f.L[j][c];
+        }
+        if (pivot >= kSingularPivot) {
+            f.Determined |= 1u << j;
+            f.L[j][j] = std::sqrt(pivot);
+            ++f.DeterminedCount;
+            continue;
+        }
+        // The regression coefficients beta of column j on the determined columns: the null
+        // direction is e_j - beta (scaled), and the terms that carry the pattern are those
+        // with a large share of it.
+        TTermVector row{};
+        for (std::size_t c = 0; c < j; ++c)
+            row[c] = HasTerm(f.Determined, c) ? n[j][c] * f.Scale[j] * f.Scale[c] : 0.0;
+        const TTermVector beta = CholeskySolve(f, row);
+        double largest = 1.0;
+        for (double b : beta)
+            largest = std::max(largest, std::fabs(b));
+        f.Held[j] = THeld::Confused;
+        for (std::size_t c = 0; c < j; ++c)
+            if (HasTerm(f.Determined, c) && std::fabs(beta[c]) > kConfusionShare * largest)
+                f.ConfusedWith[j] |= 1u << c;
+        f.L[j] = {};
+        f.Scale[j] = 0;
+    }
+    return f;
+}
+
+TTermVector SolveFactorised(const TFactorisation& factors, const TTermVector& b)
+{
+    TTermVector scaled{};
+    for (std::size_t i = 0; i < kTermCount; ++i)
+        scaled[i] = b[i] * factors.Scale[i];
+    TTermVector x = CholeskySolve(factors, scaled);
+    for (std::size_t i = 0; i < kTermCount; ++i)
+        x[i] *= factors.Scale[i];
+    return x;
+}
+
+TTermMatrix Covariance(const TFactorisation& factors)
+{
+    // L^-1, lower triangular, column by column; then N~^-1 = L^-T L^-1 and N^-1 = S N~^-1 S.
+    TTermMatrix inverse{};
+    const TTermMask d = factors.Determined;
+    for (std::size_t c = 0; c < kTermCount; ++c) {
+        if (!HasTerm(d, c))
+            continue;
+        for (std::size_t i = c; i < kTermCount; ++i) {
+            if (!HasTerm(d, i))
+                continue;
+            double sum = i == c ? 1.0 : 0.0;
+            for (std::size_t m = c; m < i; ++m)
+                sum -= factors.L[i][m] * inverse[m][c];
+            inverse[i][c] = sum / factors.L[i][i];
+        }
+    }
+    TTermMatrix covariance{};
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        if (!HasTerm(d, i))
+            continue;
+        for (std::size_t j = 0; j <= i; ++j) {
+            if (!HasTerm(d, j))
+                continue;
+            double sum = 0;
+            for (std::size_t m = i; m < kTermCount; ++m)
+                sum += inverse[m][i] * inverse[m][j];
+            covariance[i][j] = covariance[j][i] = sum * factors.Scale[i] * factors.Scale[j];
+        }
+    }
+    return covariance;
+}
+
+bool LargestCorrelation(const TTermMatrix& covariance, TTermMask determined, std::size_t j,
+                        double& correlation, std::size_t& other)
+{
+    bool found = false;
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        if (i == j || !HasTerm(determined, i))
+            continue;
+        const double r = covariance[i][j] / std::sqrt(covariance[i][i] * covariance[j][j]);
+        if (!found || std::fabs(r) > std::fabs(correlation)) {
+            correlation = r;
+            other = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+double SubsetSumSquares(const TNormalEquations& atFit, const TTermVector& x, TTermMask free,
+                        TTermMask subset, std::size_t& determined)
+{
+    const TFactorisation f = Factorise(atFit, subset);
+    determined = f.DeterminedCount;
+    const TTermMask reset = free & ~f.Determined;  // set back to 0
+    const TTermMatrix& n = atFit.N;
+    // The residuals r' = r + J_reset x_reset: their sum of squares and J' r' on the subset.
+    double sumSquares = atFit.C;
+    TTermVector b{};
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        double nx = 0;
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            if (HasTerm(reset, j))
+                nx += n[i][j] * x[j];
+        if (HasTerm(reset, i))
+            sumSquares += x[i] * (2.0 * atFit.B[i] + nx);
+        if (HasTerm(f.Determined, i))
+            b[i] = atFit.B[i] + nx;
+    }
+    const TTermVector y = SolveFactorised(f, b);
+    for (std::size_t i = 0; i < kTermCount; ++i)
+        sumSquares -= b[i] * y[i];
+    return std::max(sumSquares, 0.0);
+}
+
+}  // namespace VarnTrack
