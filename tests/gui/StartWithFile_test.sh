@@ -37,15 +37,8 @@ status=0
 [ "$status" -eq 0 ] || fail "--version: exit status $status"
 grep -qx 'varn [0-9][0-9A-Za-z.+~]*' "$work/version.out" || fail "--version: $(cat "$work/version.out")"
 
-display=
-for n in $(seq 150 250); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/VirtualDisplay.sh"
+start_virtual_display
 
 # Waits up to $1 seconds for a visible window whose title matches $2.
 window() {
