@@ -32,7 +32,7 @@ complete_line() {
 }
 
 # Every option that --help lists, and nothing else.
-listed=$("$program" --help | sed -nE 's/^  (-[a-z]), (--[a-z0-9]+).*/\1 \2/p; s/^  (--[a-z0-9]+).*/\1/p' |
+listed=$("$program" --help | sed -nE 's/^  (-[a-z]), (--[a-z0-9-]+).*/\1 \2/p; s/^  (--[a-z0-9-]+).*/\1/p' |
   tr ' ' '\n' | sort | tr '\n' ' ')
 check "the options" "$listed" "$(complete_line -)"
 
@@ -43,4 +43,5 @@ check "the first term" "AN AW " "$(complete_line --model A)"
 check "all the terms" "all " "$(complete_line --model a)"
 check "a later term" "IA,CA " "$(complete_line --model IA,C)"
 check "a number" "" "$(complete_line --dut1 '')"
+check "an option with a hyphen" "--apply-model " "$(complete_line --app)"
 exit $fail

@@ -8,6 +8,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
 #include "pointing/PointingModel.h"
+#include "track/TrackApplyModel.h"
+#include "track/TrackCommands.h"
 #include "track/TrackFiles.h"
 #include "track/TrackOptionTable.h"
 #include "track/TrackOptions.h"
@@ -42,6 +44,22 @@ std::shared_ptr<const EarthOrientation::TTable> ReadEarthOrientation(const std::
     return nullptr;
 }
 
+// --apply-model: the model file, read once before the files; empty `error` and no model
+// without the option.
+std::shared_ptr<const TAppliedModel> ReadAppliedModel(const std::string& path, std::string& error)
+{
+    if (path.empty())
+        return nullptr;
+    try {
+        return std::make_shared<const TAppliedModel>(path);
+    } catch (const EInOutError& e) {
+        error = DisplayText(path) + ": " + e.what();
+    } catch (const std::exception& e) {
+        error = DisplayText(e.what());
+    }
+    return nullptr;
+}
+
 int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
           const TPicturePreparer& preparePictures)
 {
@@ -52,9 +70,19 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         PrintError(eopError);
         return kNotAllLoaded;
     }
+    std::string modelError;
+    options.AppliedModel = ReadAppliedModel(options.ApplyModelPath, modelError);
+    if (!modelError.empty()) {
+        PrintError(modelError);
+        return kNotAllLoaded;
+    }
 
     const std::string settingsPath =
         options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
+    if (!options.CommandsPath.empty()) {
+        TOutput errors(stderr);
+        return WriteCommands(options, settingsPath, errors);
+    }
     const TPictures pictures(options.PlotPath, writePicture);
     TOutput out(stdout), errors(stderr);
     if (!pictures.Prepare(errors))

@@ -10,6 +10,7 @@
 #include "ephemeris/SunPos.h"
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
+#include "track/TrackApplyModel.h"
 #include "track/TrackLoad.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPrinters.h"
@@ -226,8 +227,10 @@ public:
         SunPos::TStation station{0, 0, 0};
         int32_t zone = 0;
         FStarts.reserve(options.Files.size());
-        for (const std::string& file : options.Files)
+        for (const std::string& file : options.Files) {
             FStarts.push_back(ReadFileStart(file, settingsPath, station, zone));
+            FStarts.back().Model = options.AppliedModel.get();
+        }
     }
 
     std::size_t Count() const override { return FOptions.Files.size(); }
@@ -239,6 +242,13 @@ public:
         const TFileStart& start = FStarts[index];
         std::vector<CoordFile::TTrackPoint> points;
         std::string readStopped;
+        if (start.Model != nullptr) {
+            const std::string mismatch =
+                start.Model->Mismatch(start.Station, start.SettingsLoaded,
+                                      SunAndAirText(FOptions.Sun, start.Station.Height));
+            if (!mismatch.empty())
+                messages.Write(start.Path, mismatch);
+        }
         const auto load = [&](TFilePrinter& printer) {
             TPointKeeper keeper(printer, points);
             FLoaded[index] = LoadFile(

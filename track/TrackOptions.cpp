@@ -2,10 +2,12 @@
 #include "track/TrackOptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <string_view>
 
+#include "recording/CoordFile.h"
 #include "track/TrackOptionTable.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPictures.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr double kMaxDut1 = 0.9;           // seconds: UTC is kept within it of UT1
 constexpr double kAbsoluteZero = -273.15;  // degrees Celsius
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kMaxCommandSeconds = 366 * 86400.0;  // a year of commands at most
+constexpr double kMaxCommandRecords = 1e9;
 
 // A path option's value: anything but empty.
 TApplyOption PathOption(std::string& path, const char* needs)
@@ -231,6 +235,74 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "whose reading stopped on an error says so in its title:\n"
          ".RI \\(dq \"(read stopped: \" TEXT ) \\(dq.\n",
          PathOption(options.PlotPath, "needs a PATH")},
+        {"--apply-model", "", "FILE",
+         "take the pointing model of FILE (a model file:\n"
+         "term,value_arcsec,sigma_arcsec,note) off every record's\n"
+         "antenna position through the mount's exact geometry\n"
+         "before anything else, so that the rows, --residuals,\n"
+         "--summary and --plot show what the model leaves; with\n"
+         "--commands, add it. Terms not determined or not\n"
+         "significant apply as 0. Not with --model",
+         "Take the pointing model of\n.I FILE\n"
+         "off every record's antenna position, through the mount's exact geometry,\n"
+         "before anything else: the rows,\n.BR \\-\\-residuals ,\n.B \\-\\-summary\nand\n"
+         ".B \\-\\-plot\nshow what the model leaves, and\n.B \\-\\-summary\n"
+         "over many runs shows each run's mean and rms after it.\nWith\n.BR \\-\\-commands ,\n"
+         "add it to the Sun instead.\n.I FILE\n"
+         "is a model file: comment lines beginning with #, the first naming the Sun and\n"
+         "the air, a second one the station (\\(dq# station lat X, lon X, height X m;\n"
+         "records T to T\\(dq), then the header\n.B term,value_arcsec,sigma_arcsec,note\n"
+         "and one row per term.\n"
+         "Terms noted \\(dqnot determined\\(dq or \\(dqnot significant\\(dq apply as 0,\n"
+         "\\(dqfixed\\(dq ones with their value.\n"
+         "When the file's station differs from the settings' by more than 0.01 degrees or\n"
+         "10 m, or its first comment line from this run's Sun and air (as\n"
+         "\\(dqephemeris precise, refraction radio 1000 hPa 10 C 50 %\\(dq),\n"
+         "one warning line per run says so.\nNot with\n.BR \\-\\-model .\n",
+         PathOption(options.ApplyModelPath, "needs a FILE")},
+        {"--commands", "", "OUT.CRD",
+         "in place of reading files, write the run that the antenna\n"
+         "is to follow to keep the Sun centred: a coordinate file of\n"
+         "the precise Sun with the air given, the model of\n"
+         "--apply-model added, one record per --step from --start\n"
+         "for --seconds; OUT.CRD's name carries the start",
+         "In place of reading files, write the run that the antenna is to follow to keep\n"
+         "the Sun centred to the coordinate file\n.IR OUT.CRD :\n"
+         "one record per\n.B \\-\\-step\nfrom\n.B \\-\\-start\nfor\n.BR \\-\\-seconds ,\n"
+         "each the seconds since the start, 0, and the azimuth and elevation in radians\n"
+         "(CR LF line ends), the encoder readings that point the beam at the precise Sun\n"
+         "(with the refraction and the air given, the station and zone of the settings)\n"
+         "through the model of\n.B \\-\\-apply\\-model\nwhen given.\n"
+         "Records with the Sun below\n.B \\-\\-min\\-el\nare left out.\n"
+         "The name of\n.I OUT.CRD\nmust carry the start, as every station file does.\n"
+         "An existing\n.I OUT.CRD\n"
+         "is replaced by a new file, written beside it and renamed over it; a name that\n"
+         "holds anything but a regular file is left as it is and is an error.\n",
+         PathOption(options.CommandsPath, "needs a FILE")},
+        {"--start", "", "YYYYMMDD-HHMM", "with --commands: the run's start, local clock time",
+         "With\n.BR \\-\\-commands :\nthe run's start, local clock time.\n",
+         [&options](const std::string& value, std::string& reason) {
+             if (!CoordFile::ParseStartText(value, options.CommandsStart)) {
+                 reason = "takes a date and time YYYYMMDD-HHMM, not " + Quoted(value);
+                 return false;
+             }
+             options.CommandsStartText = value;
+             return true;
+         }},
+        {"--seconds", "", "S", "with --commands: the run's length, seconds, above 0",
+         "With\n.BR \\-\\-commands :\nthe run's length, seconds, above 0.\n",
+         NumberOption(options.CommandsSeconds, 0, kMaxCommandSeconds, true,
+                      "lie above 0 and at most 31622400 seconds (366 days)")},
+        {"--step", "", "DT", "with --commands: seconds between records, above 0\n(default 1)",
+         "With\n.BR \\-\\-commands :\nthe seconds between records, above 0 (default 1).\n",
+         NumberOption(options.CommandsStep, 0, kUnbounded, true, "be above 0 seconds")},
+        {"--min-el", "", "DEG",
+         "with --commands: records with the Sun below DEG degrees of\n"
+         "elevation are left out, -90 to 90 (default 10)",
+         "With\n.BR \\-\\-commands :\n"
+         "records with the Sun below\n.I DEG\ndegrees of elevation (refracted as chosen) are "
+         "left out, \\-90 to 90\n(default 10).\n",
+         NumberOption(options.MinElevation, -90, 90, false, "lie within -90 to 90 degrees")},
         {"--jobs", "-j", "N",
          "run on N threads (at most 256; by default one per core):\n"
          "files side by side and a large file in chunks; the output\n"
@@ -284,9 +356,64 @@ std::vector<std::string> OptionsWithoutEffect(const TTrackOptions& options,
     return notes;
 }
 
+// --commands: what it needs and what it cannot go with, once all are read.
+bool CheckCommands(TTrackOptions& options, const std::vector<std::string>& given,
+                   std::string& error)
+{
+    const auto wasGiven = [&](std::string_view name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (options.CommandsPath.empty()) {
+        for (std::string_view name : {"--start", "--seconds", "--step", "--min-el"})
+            if (wasGiven(name)) {
+                error = "option " + Quoted(name) + " needs '--commands'";
+                return false;
+            }
+        return true;
+    }
+    if (!options.Files.empty()) {
+        error = "option '--commands' takes no FILE, not " + Quoted(options.Files.front());
+        return false;
+    }
+    for (std::string_view name : {"--summary", "--residuals", "--model", "--clip", "--plot"})
+        if (wasGiven(name)) {
+            error = "options '--commands' and " + Quoted(name) + " cannot be used together";
+            return false;
+        }
+    if (options.Sun.Ephemeris == TEphemeris::Theory && wasGiven("--ephemeris")) {
+        error = "option '--commands' follows the precise Sun, not '--ephemeris theory'";
+        return false;
+    }
+    options.Sun.Ephemeris = TEphemeris::Precise;
+    if (!wasGiven("--start") || !wasGiven("--seconds")) {
+        error = "option '--commands' needs '--start' and '--seconds'";
+        return false;
+    }
+    if (options.CommandsSeconds / options.CommandsStep > kMaxCommandRecords) {
+        error = "option '--commands' would write more than " +
+                std::to_string(std::int64_t(kMaxCommandRecords)) +
+                " records: a longer '--step' or fewer '--seconds'";
+        return false;
+    }
+    // The station's own files carry their start in the name; a file that does not would load
+    // without a Sun.
+    if (CoordFile::StartTimeFromName(options.CommandsPath) != options.CommandsStart) {
+        error = "option '--commands' writes a file named after its start, as " +
+                options.CommandsStartText + ".CRD; " + Quoted(options.CommandsPath) +
+                " does not carry the start " + options.CommandsStartText;
+        return false;
+    }
+    return true;
+}
+
 // Checks the options that depend on one another, once all are read.
 bool CheckCombination(const TTrackOptions& options, std::string& error)
 {
+    if (!options.ApplyModelPath.empty() && options.Model) {
+        error = "options '--apply-model' and '--model' cannot be used together yet (a fit "
+                "that starts from a model file is to come)";
+        return false;
+    }
     if (options.Model && options.Summary) {
         error = "options '--model' and '--summary' cannot be used together";
         return false;
@@ -337,12 +464,15 @@ const std::string& UsageText()
             "                  [--refraction none|radio|optical] [--pressure HPA]\n"
             "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
             "                  [--wavelength MICRONS] [--residuals]\n"
-            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
-            "                  FILE...\n"
+            "                  [--summary | --model TERMS [--clip K]] [--apply-model FILE]\n"
+            "                  [--plot PATH] [-j N] FILE...\n"
+            "       varn-track --commands OUT.CRD --start YYYYMMDD-HHMM --seconds S [--step DT]\n"
+            "                  [--min-el DEG] [--apply-model FILE] [the Sun's and air's options]\n"
             "       varn-track -h | --help | --version\n"
             "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
             "as the window program plots them, or one row of pointing statistics per file, or\n"
             "the pointing model fitted to all the files together; draws pictures of them.\n"
+            "With --commands, writes the positions that keep the antenna on the Sun.\n"
             "\n") +
         OptionTable(unused).HelpList() +
         "An option's value is the next argument, or follows the option after \"=\"\n"
@@ -383,11 +513,11 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
     if (options.Action != TTrackAction::Track)
         return true;
     options.Files = std::move(parsed.Operands);
-    if (options.Files.empty()) {
+    if (options.Files.empty() && options.CommandsPath.empty()) {
         error = "no FILE given";
         return false;
     }
-    if (!CheckCombination(options, error))
+    if (!CheckCommands(options, parsed.Given, error) || !CheckCombination(options, error))
         return false;
     options.NoEffect = OptionsWithoutEffect(options, parsed.Given);
     return true;

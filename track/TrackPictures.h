@@ -44,6 +44,11 @@ std::string PictureExtension(const std::string& path);
 // not a directory of them.
 bool IsPicturePath(const std::string& path);
 
+// Whether a file written to `path` may take its place: nothing is there, or a regular file
+// (after symbolic links: a link to a regular file has its target replaced). A directory, a
+// FIFO or a device of that name is to stay as it is.
+bool IsReplaceableByFile(const std::string& path);
+
 // The pictures of a run: where they go and how they are written. Each error is written to the
 // `errors` given as a line "varn-track: TEXT".
 class TPictures {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackSun.h"
 
+#include <cmath>
+
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
+#include "track/TrackOutput.h"
 
 namespace VarnTrack {
 
@@ -24,6 +27,24 @@ Refraction::TConstants FileRefraction(const TSunOptions& options, double station
 }
 
 }  // namespace
+
+std::string SunAndAirText(const TSunOptions& options, double stationHeight)
+{
+    std::string text =
+        options.Ephemeris == TEphemeris::Precise ? "ephemeris precise" : "ephemeris theory";
+    switch (options.RefractionModel) {
+    case Refraction::TModel::None: return text + ", refraction none";
+    case Refraction::TModel::Radio: text += ", refraction radio "; break;
+    case Refraction::TModel::Optical: text += ", refraction optical "; break;
+    }
+    // The pressure to 0.01 hPa, which moves the Sun by less than 0.001 arcseconds.
+    const double pressure = options.Pressure.value_or(Refraction::StandardPressure(stationHeight));
+    text += NumberText(std::round(pressure * 100) / 100) + " hPa " +
+            NumberText(options.Temperature) + " C " + NumberText(options.HumidityPercent) + " %";
+    if (options.RefractionModel == Refraction::TModel::Optical)
+        text += " " + NumberText(options.Wavelength) + " um";
+    return text;
+}
 
 TFileSun::TFileSun(const TSunOptions& options, const SunPos::TStation& station, TDateTime start,
                    int zone)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -33,6 +34,13 @@ struct TSunOptions {
     // without the option. Read once, shared by every file's Sun.
     std::shared_ptr<const EarthOrientation::TTable> Orientation;
 };
+
+// SunAndAirText: the Sun and the air that `options` choose at a station `stationHeight` metres
+// high, as the first comment line of an output names them (without its "# "):
+// "ephemeris precise, refraction radio 1000 hPa 10 C 50 %", the wavelength after the humidity
+// with the optical formula ("... 50 % 0.55 um"), "refraction none" without air. The numbers
+// in their shortest round-trip form, the pressure the one that the refraction uses, to 0.01 hPa.
+std::string SunAndAirText(const TSunOptions& options, double stationHeight);
 
 // The Sun of one file: what depends on the file (its station, start time and zone, the air at
 // its station's height, the precise Sun's track and whether its warning was given) lives here,
