@@ -295,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "option '--commands' follows the precise Sun, not '--ephemeris theory'"},
         TUsageCase{{"--commands", "20050612-1030.CRD", "--start", "2005-06-12", "--seconds", "60"},
                    "option '--start' takes a date and time YYYYMMDD-HHMM, not '2005-06-12'"},
+        TUsageCase{
+            {"--commands", "18991230-0000.CRD", "--start", "18991230-0000", "--seconds", "60"},
+            "option '--commands' needs a start after 18991230-0000 (a file of an earlier "
+            "start loads without a Sun), not 18991230-0000"},
         TUsageCase{{"--commands", "20050612-1030.CRD", "--start", "20050612-1030", "--seconds",
                     "60", "--step", "0"},
                    "option '--step' must be above 0 seconds, not '0'"},
@@ -434,6 +438,23 @@ TEST_F(CommandsTest, ReplacesAnExistingFileAndNothingElse)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(FDir))
         ++entries;
     EXPECT_EQ(entries, 6u);  // VARNL.INI, run/, sub/, the run, its old link, the FIFO
+}
+
+// A run whose Sun cannot be computed to its end fails whole: the old file stays, nothing beside.
+TEST_F(CommandsTest, RunPastTheCalendarLeavesTheOldFile)
+{
+    const std::string path = Write("99991231-2300.CRD", "0 0 1 1\r\n");
+    const TRun result = Commands("99991231-2300", {"--seconds", "86400", "--min-el", "-90"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_TRUE(result.Err.ends_with("varn-track: " + path +
+                                     ": no Sun at 14400 s: the instant lies past the year 9999; "
+                                     "nothing written\n"))
+        << result.Err;
+    EXPECT_EQ(ReadAll(path), "0 0 1 1\r\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(FDir))
+        ++entries;
+    EXPECT_EQ(entries, 3u);  // VARNL.INI, run/ and the old file
 }
 
 TEST_F(CommandsTest, WarnsOfAModelForAnotherStation)

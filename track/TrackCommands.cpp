@@ -111,7 +111,8 @@ public:
                 point.Seconds = RecordSeconds(FPlan, k);
                 sun.Complete(point);
                 if (!point.HasSun) {
-                    FError = "the run goes past the calendar's end";
+                    FError = "no Sun at " + NumberText(point.Seconds) +
+                             " s: the instant lies past the year 9999";
                     return;
                 }
                 if (point.SunEl < FPlan.MinElevation)

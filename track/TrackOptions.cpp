@@ -389,6 +389,13 @@ bool CheckCommands(TTrackOptions& options, const std::vector<std::string>& given
         error = "option '--commands' needs '--start' and '--seconds'";
         return false;
     }
+    // The start as the files' names give it: one on 1899-12-30 00:00 or before reads as none.
+    if (options.CommandsStart <= 0) {
+        error = "option '--commands' needs a start after 18991230-0000 (a file of an earlier "
+                "start loads without a Sun), not " +
+                options.CommandsStartText;
+        return false;
+    }
     if (options.CommandsSeconds / options.CommandsStep > kMaxCommandRecords) {
         error = "option '--commands' would write more than " +
                 std::to_string(std::int64_t(kMaxCommandRecords)) +
