@@ -33,16 +33,20 @@ std::string SunAndAirText(const TSunOptions& options, double stationHeight)
     std::string text =
         options.Ephemeris == TEphemeris::Precise ? "ephemeris precise" : "ephemeris theory";
     switch (options.RefractionModel) {
-    case Refraction::TModel::None: return text + ", refraction none";
-    case Refraction::TModel::Radio: text += ", refraction radio "; break;
-    case Refraction::TModel::Optical: text += ", refraction optical "; break;
+    case Refraction::TModel::None: return text.append(", refraction none");
+    case Refraction::TModel::Radio: text.append(", refraction radio "); break;
+    case Refraction::TModel::Optical: text.append(", refraction optical "); break;
     }
     // The pressure to 0.01 hPa, which moves the Sun by less than 0.001 arcseconds.
     const double pressure = options.Pressure.value_or(Refraction::StandardPressure(stationHeight));
-    text += NumberText(std::round(pressure * 100) / 100) + " hPa " +
-            NumberText(options.Temperature) + " C " + NumberText(options.HumidityPercent) + " %";
+    text.append(NumberText(std::round(pressure * 100) / 100))
+        .append(" hPa ")
+        .append(NumberText(options.Temperature))
+        .append(" C ")
+        .append(NumberText(options.HumidityPercent))
+        .append(" %");
     if (options.RefractionModel == Refraction::TModel::Optical)
-        text += " " + NumberText(options.Wavelength) + " um";
+        text.append(" ").append(NumberText(options.Wavelength)).append(" um");
     return text;
 }
 
