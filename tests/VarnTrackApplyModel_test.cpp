@@ -156,6 +156,56 @@ TEST_F(ApplyModelTest, SummaryOverManyRunsIsEachRunsAfterTheModel)
     }
 }
 
+// The drift picture: one picture of every run's pointing after the model, beside the rows.
+TEST_F(ApplyModelTest, DriftPictureOfManyRuns)
+{
+    const std::vector<std::string> runs = {FaultyRun("20050612-0700", 600),
+                                           FaultyRun("20050620-1200", 600)};
+    const std::string noStart = Write("run.CRD", FileText(kRecords));  // no Sun point
+    const std::string model =
+        Write("model.csv", ModelText(kPreciseNoAir, kMoscowStation, kFaultRows));
+    std::vector<std::string> args = {"--ini",         FIni, "--ephemeris", "precise", "--summary",
+                                     "--apply-model", model};
+    args.insert(args.end(), runs.begin(), runs.end());
+    const TRun rows = Run(args);
+    for (const char* name : {"drift.png", "drift.svg"}) {
+        std::vector<std::string> drawn = args;
+        drawn.push_back(noStart);
+        drawn.insert(drawn.begin(), {"--plot", (FDir / name).string()});
+        const TRun result = Run(drawn);
+        // run.CRD has no start: a row without statistics, and no point in the picture.
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_TRUE(result.Out.starts_with(rows.Out)) << result.Out;
+        EXPECT_EQ(result.Err.find("varn-track:"), std::string::npos) << result.Err;
+    }
+    const std::string png = ReadAll(FDir / "drift.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // IHDR: width and height, big-endian.
+    const auto word = [&](std::size_t at) {
+        return (unsigned(static_cast<unsigned char>(png[at])) << 24) |
+               (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) |
+               unsigned(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(word(16), 1200u);
+    EXPECT_EQ(word(20), 900u);
+    const std::string svg = ReadAll(FDir / "drift.svg");
+    EXPECT_NE(svg.find("After the model " + model), std::string::npos);
+    EXPECT_NE(svg.find("(2 runs)"), std::string::npos);
+    EXPECT_NE(svg.find("Days since 2005-06-12 07:00"), std::string::npos);
+
+    // Without a run that has a Sun point there is nothing to draw.
+    const TRun nothing = Run({"--ini", FIni, "--summary", "--apply-model", model, "--plot",
+                              (FDir / "none.png").string(), noStart, noStart});
+    EXPECT_EQ(nothing.Status, 1);
+    EXPECT_NE(nothing.Err.find("varn-track: " + (FDir / "none.png").string() +
+                               ": no run with a Sun point to draw\n"),
+              std::string::npos)
+        << nothing.Err;
+    EXPECT_FALSE(fs::exists(FDir / "none.png"));
+}
+
 // The file's station and Sun against the run's: one warning line per run where either differs.
 struct TMismatchCase {
     std::string Station;    // the model file's station line; empty for none

@@ -60,8 +60,30 @@ std::shared_ptr<const TAppliedModel> ReadAppliedModel(const std::string& path, s
     return nullptr;
 }
 
+// The drift picture of `runs` to `path`; false, with its error on `errors`, when it cannot be
+// written.
+bool WriteDrift(const std::vector<TDriftRun>& runs, const TTrackOptions& options,
+                const TDriftWriter& writeDrift, TOutput& errors)
+{
+    const std::string& path = options.PlotPath;
+    std::string error;
+    if (runs.empty())
+        error = DisplayText(path) + ": no run with a Sun point to draw";
+    else if (!writeDrift)
+        error = DisplayText(path) + ": this program draws no pictures";
+    else if (!IsReplaceableByFile(path))
+        error = DisplayText(path) + ": not a regular file";
+    else if (writeDrift(runs, "After the model " + DisplayText(options.ApplyModelPath), path,
+                        error))
+        return true;
+    else
+        error = DisplayText(error);
+    errors.Write("varn-track: " + error + "\n");
+    return false;
+}
+
 int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
-          const TPicturePreparer& preparePictures)
+          const TPicturePreparer& preparePictures, const TDriftWriter& writeDrift)
 {
     TTrackOptions options = givenOptions;
     std::string eopError;
@@ -83,7 +105,8 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         TOutput errors(stderr);
         return WriteCommands(options, settingsPath, errors);
     }
-    const TPictures pictures(options.PlotPath, writePicture);
+    // The drift picture is drawn once every file is read, not a picture per run.
+    const TPictures pictures(options.DriftPicture ? std::string() : options.PlotPath, writePicture);
     TOutput out(stdout), errors(stderr);
     if (!pictures.Prepare(errors))
         return kNotAllLoaded;
@@ -93,6 +116,10 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         out.Write(kSummaryHeader);
     TFilesResult files = PrintFiles(options, settingsPath, pictures, out, errors);
     bool allDone = files.AllDrawn;
+    if (options.DriftPicture) {
+        out.Flush();
+        allDone = WriteDrift(files.Drift, options, writeDrift, errors) && allDone;
+    }
     if (options.Model) {
         const TModelFit fit =
             FitModel(files.Offsets, options.Terms, options.Clip.value_or(kDefaultClip),
@@ -132,7 +159,7 @@ int PrintAlone(const std::string& text)
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& writePicture,
-                   const TPicturePreparer& preparePictures)
+                   const TPicturePreparer& preparePictures, const TDriftWriter& writeDrift)
 {
     TTrackOptions options;
     std::string error;
@@ -149,7 +176,7 @@ int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& w
     for (const std::string& note : options.NoEffect)
         PrintError(note);
     try {
-        return Track(options, writePicture, preparePictures);
+        return Track(options, writePicture, preparePictures, writeDrift);
     } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
         std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
         return kNotAllLoaded;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
@@ -71,6 +73,7 @@ public:
     }
 
     void WriteRow() { FPrinter.WriteRow(); }
+    const TPointingStats& Stats() const { return FPrinter.Stats(); }
 
 private:
     class TErrors : public TChunkPrinter {
@@ -221,6 +224,7 @@ public:
           FPictures(pictures),
           FOffsets(options.Model ? options.Files.size() : 0),
           FRuns(options.Model && pictures.Wanted() ? options.Files.size() : 0),
+          FDrift(options.DriftPicture ? options.Files.size() : 0),
           FDrawn(options.Files.size(), true),
           FLoaded(options.Files.size(), false)
     {
@@ -262,6 +266,13 @@ public:
             TSummaryFile printer(start.Path, out, messages);
             load(printer);
             printer.WriteRow();
+            const TPointingStats& stats = printer.Stats();
+            if (FOptions.DriftPicture && stats.SunRecords() > 0) {
+                constexpr double kArcsec = AngleUnits::kArcsecondsPerDegree;
+                FDrift[index] = TDriftRun{DisplayText(start.Path),  start.NameStart,
+                                          stats.ElMean() * kArcsec, stats.ElRms() * kArcsec,
+                                          stats.AzMean() * kArcsec, stats.AzRms() * kArcsec};
+            }
         } else {
             TRowFile printer(start.Path, out, messages, FOptions.Residuals);
             load(printer);
@@ -300,6 +311,9 @@ public:
             result.Offsets.insert(result.Offsets.end(), offsets.begin(), offsets.end());
             offsets = {};
         }
+        for (std::optional<TDriftRun>& run : FDrift)
+            if (run)
+                result.Drift.push_back(std::move(*run));
         for (std::size_t i = 0; i < FRuns.size(); ++i)
             if (!FRuns[i].Points.empty()) {
                 result.ModelRuns.push_back(std::move(FRuns[i]));
@@ -313,6 +327,7 @@ private:
     std::vector<TFileStart> FStarts;
     std::vector<std::vector<TOffsetRecord>> FOffsets;  // --model: each file's
     std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
+    std::vector<std::optional<TDriftRun>> FDrift;      // the drift picture: each file's
     std::mutex FDrawing;
     std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn

@@ -23,6 +23,8 @@ struct TFilesResult {
     std::vector<TOffsetRecord> Offsets;
     std::vector<TRunPicture> ModelRuns;
     std::vector<std::string> ModelFiles;
+    // With the drift picture: each run with a Sun point, in the files' order.
+    std::vector<TDriftRun> Drift;
 };
 
 // Prints the files of `options` with the settings file at `settingsPath` to `out` and `errors`

@@ -216,7 +216,10 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
          "picture of the one FILE; any other PATH is a directory,\n"
          "created if missing, of one PNG per FILE named after it,\n"
-         "and model.png with --model. 1200 x 900 pixels",
+         "and model.png with --model. 1200 x 900 pixels. With\n"
+         "--summary and --apply-model, a .png, .svg or .pdf PATH is\n"
+         "the drift of every FILE: each run's mean d_el and d_xel\n"
+         "after the model, its rms as bars, against its start",
          "Pictures, drawn without a display: the azimuth/elevation chart with both\n"
          "tracks, the residuals against the time since the start, and with\n.B \\-\\-model\n"
          "the residuals after the model.\nA\n.I PATH\n"
@@ -224,6 +227,12 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "any other\n.I PATH\nis a directory, created if missing, of one PNG per\n.I FILE\n"
          "named after it, and\n.I model.png\nwith\n.BR \\-\\-model .\n"
          "PNG pictures are 1200 by 900 pixels.\n"
+         "With\n.B \\-\\-summary\nand\n.BR \\-\\-apply\\-model ,\n"
+         "a\n.I PATH\nending in .png, .svg or .pdf is instead the one picture of the drift of\n"
+         "every\n.IR FILE :\n"
+         "each run's mean d_el and d_xel after the model, with their rms as bars, against\n"
+         "the days since the earliest run's start, so that a station sees when its\n"
+         "pointing moved; runs without a Sun point are left out of it.\n"
          "A regular file of a picture's name is replaced by a new one, written beside it\n"
          "and renamed over it, as an atomic save does: another hard link to the old file\n"
          "keeps the old picture.\n"
@@ -440,7 +449,7 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
     if (options.PlotPath.empty())
         return true;
     if (IsPicturePath(options.PlotPath)) {
-        if (options.Files.size() > 1) {
+        if (options.Files.size() > 1 && !options.DriftPicture) {
             error = "option '--plot' with a .png, .svg or .pdf file takes one FILE";
             return false;
         }
@@ -524,6 +533,8 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
         error = "no FILE given";
         return false;
     }
+    options.DriftPicture =
+        options.Summary && !options.ApplyModelPath.empty() && IsPicturePath(options.PlotPath);
     if (!CheckCommands(options, parsed.Given, error) || !CheckCombination(options, error))
         return false;
     options.NoEffect = OptionsWithoutEffect(options, parsed.Given);

@@ -54,6 +54,9 @@ struct TTrackOptions {
     // model itself once read, for the run.
     std::string ApplyModelPath;
     std::shared_ptr<const TAppliedModel> AppliedModel;
+    // --summary --apply-model --plot PICTURE: one picture of every run's pointing after the
+    // model, in place of a picture per run.
+    bool DriftPicture = false;
     // --commands: the coordinate file of the positions to command (empty: read the files
     // instead), its start (local clock time, as --start gives it), length and step, seconds,
     // and the Sun's lowest elevation, degrees.
