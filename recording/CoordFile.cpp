@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/CoordFile.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "ephemeris/SunPos.h"
@@ -102,6 +103,39 @@ TDateTime StartTimeFromName(const std::string& fileName)
     if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, 0, 0, time))
         return 0;
     return date + time;
+}
+
+bool ParseStartText(const std::string& text, TDateTime& local)
+{
+    int year, month, day, hour, minute;
+    const auto field = [&](std::size_t at, std::size_t length, int& value) {
+        const char* begin = text.data() + at;
+        const auto [next, error] = std::from_chars(begin, begin + length, value);
+        return error == std::errc() && next == begin + length;
+    };
+    if (text.size() != 13 || text[8] != '-' || !field(0, 4, year) || !field(4, 2, month) ||
+        !field(6, 2, day) || !field(9, 2, hour) || !field(11, 2, minute))
+        return false;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, 0, 0, time))
+        return false;
+    local = date + time;
+    return true;
+}
+
+char* RecordText(char* at, const TCoordRecord& record)
+{
+    char* const end = at + kMaxRecordText;
+    at = std::to_chars(at, end, record.Seconds).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, record.Unused, std::chars_format::fixed, 4).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, record.Azimuth, std::chars_format::fixed, 9).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, record.Elevation, std::chars_format::fixed, 9).ptr;
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
 }
 
 bool ReadRecord(TTextFile& file, TCoordRecord& record)

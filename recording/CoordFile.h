@@ -21,6 +21,13 @@ namespace CoordFile {
 // minute. 0 when the name carries none.
 TDateTime StartTimeFromName(const std::string& fileName);
 
+// ParseStartText: a start written as the station's names write it in digits, "YYYYMMDD-HHMM",
+// the whole of `text`.
+//   Given:    text   e.g. "20050612-1030"
+//   Returned: local  the local clock time, TDateTime; untouched when false
+// Returns false for any other text or for a date or time that does not exist.
+bool ParseStartText(const std::string& text, TDateTime& local);
+
 // One record of a coordinate file.
 struct TCoordRecord {
     double Seconds = 0;    // time since the start of the run, s
@@ -32,6 +39,16 @@ struct TCoordRecord {
 // Reads the next record: four numbers, then the rest of their line. False when the data have
 // ended before it; numbers missing at the end read 0. Throws EInOutError for a bad number.
 bool ReadRecord(TTextFile& file, TCoordRecord& record);
+
+// The longest line that RecordText writes.
+inline constexpr std::size_t kMaxRecordText = 128;
+
+// RecordText: a record as the station's recorder writes its line: the seconds since the start
+// in their shortest round-trip form, the unused number with 4 decimals, the azimuth and the
+// elevation in radians with 9 decimals (0.0002 arcseconds, below anything a model resolves),
+// separated by one blank, ended by CR LF. Writes at `at`, which has room for kMaxRecordText
+// characters, and returns the end. The numbers must be finite and below 1e15 in magnitude.
+char* RecordText(char* at, const TCoordRecord& record);
 
 // One record's points as the chart shows them, degrees. A southern station plots azimuths
 // above 180 minus 360.

@@ -43,4 +43,5 @@ check "the first term" "AN AW " "$(complete_line --model A)"
 check "all the terms" "all auto " "$(complete_line --model a)"
 check "a later term" "IA,CA " "$(complete_line --model IA,C)"
 check "a number" "" "$(complete_line --dut1 '')"
+check "an option with a hyphen" "--apply-model " "$(complete_line --app)"
 exit $fail

@@ -8,6 +8,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
 #include "pointing/PointingModel.h"
+#include "track/TrackApplyModel.h"
+#include "track/TrackCommands.h"
 #include "track/TrackFiles.h"
 #include "track/TrackOptionTable.h"
 #include "track/TrackOptions.h"
@@ -138,8 +140,46 @@ std::shared_ptr<const EarthOrientation::TTable> ReadEarthOrientation(const std::
     return nullptr;
 }
 
+// --apply-model: the model file, read once before the files; empty `error` and no model
+// without the option.
+std::shared_ptr<const TAppliedModel> ReadAppliedModel(const std::string& path, std::string& error)
+{
+    if (path.empty())
+        return nullptr;
+    try {
+        return std::make_shared<const TAppliedModel>(path);
+    } catch (const EInOutError& e) {
+        error = DisplayText(path) + ": " + e.what();
+    } catch (const std::exception& e) {
+        error = DisplayText(e.what());
+    }
+    return nullptr;
+}
+
+// The drift picture of `runs` to `path`; false, with its error on `errors`, when it cannot be
+// written.
+bool WriteDrift(const std::vector<TDriftRun>& runs, const TTrackOptions& options,
+                const TDriftWriter& writeDrift, TOutput& errors)
+{
+    const std::string& path = options.PlotPath;
+    std::string error;
+    if (runs.empty())
+        error = DisplayText(path) + ": no run with a Sun point to draw";
+    else if (!writeDrift)
+        error = DisplayText(path) + ": this program draws no pictures";
+    else if (!IsReplaceableByFile(path))
+        error = DisplayText(path) + ": not a regular file";
+    else if (writeDrift(runs, "After the model " + DisplayText(options.ApplyModelPath), path,
+                        error))
+        return true;
+    else
+        error = DisplayText(error);
+    errors.Write("varn-track: " + error + "\n");
+    return false;
+}
+
 int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
-          const TPicturePreparer& preparePictures)
+          const TPicturePreparer& preparePictures, const TDriftWriter& writeDrift)
 {
     TTrackOptions options = givenOptions;
     std::string eopError;
@@ -148,10 +188,21 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         PrintError(eopError);
         return kNotAllLoaded;
     }
+    std::string modelError;
+    options.AppliedModel = ReadAppliedModel(options.ApplyModelPath, modelError);
+    if (!modelError.empty()) {
+        PrintError(modelError);
+        return kNotAllLoaded;
+    }
 
     const std::string settingsPath =
         options.SettingsPath.empty() ? AppPaths::SettingsFilePath() : options.SettingsPath;
-    const TPictures pictures(options.PlotPath, writePicture);
+    if (!options.CommandsPath.empty()) {
+        TOutput errors(stderr);
+        return WriteCommands(options, settingsPath, errors);
+    }
+    // The drift picture is drawn once every file is read, not a picture per run.
+    const TPictures pictures(options.DriftPicture ? std::string() : options.PlotPath, writePicture);
     TOutput out(stdout), errors(stderr);
     if (!pictures.Prepare(errors))
         return kNotAllLoaded;
@@ -169,6 +220,10 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
         out.Write(kSummaryHeader);
     TFilesResult files = PrintFiles(options, settingsPath, pictures, out, errors);
     bool allDone = files.AllDrawn;
+    if (options.DriftPicture) {
+        out.Flush();
+        allDone = WriteDrift(files.Drift, options, writeDrift, errors) && allDone;
+    }
     if (options.Model)
         allDone = FitAndReport(options, files, pictures, out, errors) && allDone;
     out.Flush();
@@ -190,7 +245,7 @@ int PrintAlone(const std::string& text)
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& writePicture,
-                   const TPicturePreparer& preparePictures)
+                   const TPicturePreparer& preparePictures, const TDriftWriter& writeDrift)
 {
     TTrackOptions options;
     std::string error;
@@ -207,7 +262,7 @@ int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& w
     for (const std::string& note : options.NoEffect)
         PrintError(note);
     try {
-        return Track(options, writePicture, preparePictures);
+        return Track(options, writePicture, preparePictures, writeDrift);
     } catch (const std::bad_alloc&) {  // outside a file's load, which reports its own
         std::fprintf(stderr, "varn-track: %s\n", kOutOfMemoryText);
         return kNotAllLoaded;

@@ -15,8 +15,10 @@ inline constexpr int kUsageError = 2;
 
 // Runs varn-track with the arguments after the program's name: the rows, summaries or the
 // pointing model on standard output, messages on standard error, pictures (--plot) through
-// `writePicture`, after `preparePictures` on the calling thread. Returns the exit status.
+// `writePicture`, after `preparePictures` on the calling thread, the drift picture of
+// --summary --apply-model through `writeDrift`. Returns the exit status.
 int RunCommandLine(const std::vector<std::string>& args, const TPictureWriter& writePicture = {},
-                   const TPicturePreparer& preparePictures = {});
+                   const TPicturePreparer& preparePictures = {},
+                   const TDriftWriter& writeDrift = {});
 
 }  // namespace VarnTrack

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
+#include "track/TrackApplyModel.h"
 #include "track/TrackLoad.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPrinters.h"
@@ -70,6 +73,7 @@ public:
     }
 
     void WriteRow() { FPrinter.WriteRow(); }
+    const TPointingStats& Stats() const { return FPrinter.Stats(); }
 
 private:
     class TErrors : public TChunkPrinter {
@@ -226,14 +230,17 @@ public:
           FPictures(pictures),
           FRecords(options.Model ? options.Files.size() : 0),
           FRuns(options.Model && pictures.Wanted() ? options.Files.size() : 0),
+          FDrift(options.DriftPicture ? options.Files.size() : 0),
           FDrawn(options.Files.size(), true),
           FLoaded(options.Files.size(), false)
     {
         SunPos::TStation station{0, 0, 0};
         int32_t zone = 0;
         FStarts.reserve(options.Files.size());
-        for (const std::string& file : options.Files)
+        for (const std::string& file : options.Files) {
             FStarts.push_back(ReadFileStart(file, settingsPath, station, zone));
+            FStarts.back().Model = options.AppliedModel.get();
+        }
     }
 
     std::size_t Count() const override { return FOptions.Files.size(); }
@@ -245,6 +252,12 @@ public:
         const TFileStart& start = FStarts[index];
         std::vector<CoordFile::TTrackPoint> points;
         std::string readStopped;
+        if (start.Model != nullptr) {
+            const std::string mismatch = start.Model->Mismatch(start.Station, start.SettingsLoaded,
+                                                               SunAndAirText(FOptions.Sun));
+            if (!mismatch.empty())
+                messages.Write(start.Path, mismatch);
+        }
         const auto load = [&](TFilePrinter& printer) {
             TPointKeeper keeper(printer, points);
             FLoaded[index] = LoadFile(
@@ -261,6 +274,13 @@ public:
             TSummaryFile printer(start.Path, out, messages);
             load(printer);
             printer.WriteRow();
+            const TPointingStats& stats = printer.Stats();
+            if (FOptions.DriftPicture && stats.SunRecords() > 0) {
+                constexpr double kArcsec = AngleUnits::kArcsecondsPerDegree;
+                FDrift[index] = TDriftRun{DisplayText(start.Path),  start.NameStart,
+                                          stats.ElMean() * kArcsec, stats.ElRms() * kArcsec,
+                                          stats.AzMean() * kArcsec, stats.AzRms() * kArcsec};
+            }
         } else {
             TRowFile printer(start.Path, out, messages, FOptions.Residuals);
             load(printer);
@@ -301,6 +321,9 @@ public:
         for (const std::vector<TModelRecord>& records : FRecords)
             count += records.size();
         result.Records.reserve(count);
+        for (std::optional<TDriftRun>& run : FDrift)
+            if (run)
+                result.Drift.push_back(std::move(*run));
         for (std::size_t i = 0; i < FRecords.size(); ++i) {
             const std::size_t first = result.Records.size();
             result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
@@ -322,6 +345,7 @@ private:
     std::vector<TFileStart> FStarts;
     std::vector<std::vector<TModelRecord>> FRecords;  // --model: each file's
     std::vector<TRunPicture> FRuns;                   // --model --plot: each file's
+    std::vector<std::optional<TDriftRun>> FDrift;     // the drift picture: each file's
     std::mutex FDrawing;
     std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn

@@ -28,6 +28,8 @@ struct TFilesResult {
     std::vector<TRunPicture> ModelRuns;
     std::vector<std::string> ModelFiles;
     std::vector<std::size_t> ModelRunFirst;
+    // With the drift picture: each run with a Sun point, in the files' order.
+    std::vector<TDriftRun> Drift;
 };
 
 // Prints the files of `options` with the settings file at `settingsPath` to `out` and `errors`

@@ -14,6 +14,7 @@
 #include "platform/Errors.h"
 #include "recording/Messages.h"
 #include "recording/Station.h"
+#include "track/TrackApplyModel.h"
 #include "track/TrackOutput.h"
 #include "track/TrackParallel.h"
 
@@ -119,6 +120,8 @@ public:
                 CoordFile::HandOverBlock(
                     FBlocks[i].Records, FBlocks[i].Count, FStart.Station, FSun.TheoryStart(),
                     FStart.Zone, [&](CoordFile::TTrackPoint point) {
+                        if (FStart.Model != nullptr)
+                            FStart.Model->RemoveFrom(point, CoordFile::IsSouthern(FStart.Station));
                         if (FSun.Complete(point))
                             messages.Write(FStart.Path, PreciseSun::kDubiousYearWarning);
                         FChunkPrinter->Point(point);

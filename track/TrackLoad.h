@@ -16,6 +16,7 @@
 
 namespace VarnTrack {
 
+class TAppliedModel;
 class TJob;
 class TOutput;
 class TMessageWriter;
@@ -60,6 +61,9 @@ struct TFileStart {
     bool SettingsLoaded = false;
     SunPos::TStation Station{};  // the station that the settings last gave
     int32_t Zone = 0;            // the zone that the settings last gave
+    // --apply-model: the model whose effect comes off each record's antenna position before
+    // the record meets its Sun; none without it.
+    const TAppliedModel* Model = nullptr;
 };
 
 // The start of the file at `path` with the settings file at `settingsPath`, read into `station`

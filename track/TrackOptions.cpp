@@ -2,10 +2,12 @@
 #include "track/TrackOptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <string_view>
 
+#include "recording/CoordFile.h"
 #include "track/TrackOptionTable.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPictures.h"
@@ -21,6 +23,8 @@ constexpr double kMinTemperature = -90, kMaxTemperature = 60;  // degrees Celsiu
 constexpr double kMaxPressure = 1200;                          // hPa
 constexpr double kMaxOpticalWavelength = 100;                  // micrometres
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kMaxCommandSeconds = 366 * 86400.0;  // a year of commands at most
+constexpr double kMaxCommandRecords = 1e9;
 
 // A path option's value: anything but empty.
 TApplyOption PathOption(std::string& path, const char* needs)
@@ -53,7 +57,7 @@ TApplyOption ElevationOption(std::optional<double>& limit)
 {
     return [&limit](const std::string& value, std::string& reason) {
         double degrees;
-        if (!ParseNumberIn(value, 0, 90, false, "lie within 0 to 90 degrees", degrees, reason))
+        if (!ParseNumberIn(value, -90, 90, false, "lie within -90 to 90 degrees", degrees, reason))
             return false;
         limit = degrees;
         return true;
@@ -398,19 +402,13 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          PathOption(options.RejectedPath, "needs a FILE")},
         {"--min-el", "", "DEG",
          "with --model: leave out records of a Sun below DEG\n"
-         "(default 10: refraction is uncertain lower)",
-         "to\n"
-         ".BR \\-\\-max\\-el ,\n"
-         "or of a file that did not load completely are left out; such a file is left\n"
-         "out as a whole, and standard error says\n"
-         ".RI \\(dq FILE \": left out of the model\\(dq.\"\n"
-         "Without\n"
-         ".B \\-\\-refraction\n"
-         "standard error says once that no refraction is applied: a radio antenna\n"
-         "points at the refracted Sun and should give\n"
-         ".BR \"\\-\\-refraction radio\" .\n"
-         "Cannot be used with\n"
-         ".BR \\-\\-summary .\n",
+         "(default 10: refraction is uncertain lower); with\n"
+         "--commands: write no record of a Sun below DEG",
+         "With\n.BR \\-\\-model :\n"
+         "leave out the records of a Sun below\n.I DEG\n"
+         "(default 10: refraction is uncertain lower).\n"
+         "With\n.BR \\-\\-commands :\n"
+         "write no record of a Sun (refracted as chosen) below\n.I DEG\n(default 10).\n",
          ElevationOption(options.MinElevation)},
         {"--max-el", "", "DEG",
          "with --model: leave out records of a Sun above DEG\n"
@@ -425,7 +423,10 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
          "picture of the one FILE; any other PATH is a directory,\n"
          "created if missing, of one PNG per FILE named after it,\n"
-         "and model.png with --model. 1200 x 900 pixels",
+         "and model.png with --model. 1200 x 900 pixels. With\n"
+         "--summary and --apply-model, a .png, .svg or .pdf PATH is\n"
+         "the drift of every FILE: each run's mean d_el and d_xel\n"
+         "after the model, its rms as bars, against its start",
          "Pictures, drawn without a display: the azimuth/elevation chart with both\n"
          "tracks, the residuals against the time since the start, and with\n.B \\-\\-model\n"
          "the residuals after the model.\nA\n.I PATH\n"
@@ -433,6 +434,12 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "any other\n.I PATH\nis a directory, created if missing, of one PNG per\n.I FILE\n"
          "named after it, and\n.I model.png\nwith\n.BR \\-\\-model .\n"
          "PNG pictures are 1200 by 900 pixels.\n"
+         "With\n.B \\-\\-summary\nand\n.BR \\-\\-apply\\-model ,\n"
+         "a\n.I PATH\nending in .png, .svg or .pdf is instead the one picture of the drift of\n"
+         "every\n.IR FILE :\n"
+         "each run's mean d_el and d_xel after the model, with their rms as bars, against\n"
+         "the days since the earliest run's start, so that a station sees when its\n"
+         "pointing moved; runs without a Sun point are left out of it.\n"
          "A regular file of a picture's name is replaced by a new one, written beside it\n"
          "and renamed over it, as an atomic save does: another hard link to the old file\n"
          "keeps the old picture.\n"
@@ -444,6 +451,67 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "whose reading stopped on an error says so in its title:\n"
          ".RI \\(dq \"(read stopped: \" TEXT ) \\(dq.\n",
          PathOption(options.PlotPath, "needs a PATH")},
+        {"--apply-model", "", "FILE",
+         "take the pointing model of FILE (a model file:\n"
+         "term,value_arcsec,sigma_arcsec,note) off every record's\n"
+         "antenna position through the mount's exact geometry\n"
+         "before anything else, so that the rows, --residuals,\n"
+         "--summary and --plot show what the model leaves; with\n"
+         "--commands, add it. Terms not determined or not\n"
+         "significant apply as 0. Not with --model",
+         "Take the pointing model of\n.I FILE\n"
+         "off every record's antenna position, through the mount's exact geometry,\n"
+         "before anything else: the rows,\n.BR \\-\\-residuals ,\n.B \\-\\-summary\nand\n"
+         ".B \\-\\-plot\nshow what the model leaves, and\n.B \\-\\-summary\n"
+         "over many runs shows each run's mean and rms after it.\nWith\n.BR \\-\\-commands ,\n"
+         "add it to the Sun instead.\n.I FILE\n"
+         "is a model file: comment lines beginning with #, the first naming the Sun and\n"
+         "the air, a second one the station (\\(dq# station lat X, lon X, height X m;\n"
+         "records T to T\\(dq), then the header\n.B term,value_arcsec,sigma_arcsec,note\n"
+         "and one row per term.\n"
+         "Terms noted \\(dqnot determined\\(dq or \\(dqnot significant\\(dq apply as 0,\n"
+         "\\(dqfixed\\(dq ones with their value.\n"
+         "When the file's station differs from the settings' by more than 0.01 degrees or\n"
+         "10 m, or its first comment line from this run's Sun and air (as\n"
+         "\\(dqephemeris precise, refraction radio 1000 hPa 10 C 50 %\\(dq),\n"
+         "one warning line per run says so.\nNot with\n.BR \\-\\-model .\n",
+         PathOption(options.ApplyModelPath, "needs a FILE")},
+        {"--commands", "", "OUT.CRD",
+         "in place of reading files, write the run that the antenna\n"
+         "is to follow to keep the Sun centred: a coordinate file of\n"
+         "the precise Sun with the air given, the model of\n"
+         "--apply-model added, one record per --step from --start\n"
+         "for --seconds; OUT.CRD's name carries the start",
+         "In place of reading files, write the run that the antenna is to follow to keep\n"
+         "the Sun centred to the coordinate file\n.IR OUT.CRD :\n"
+         "one record per\n.B \\-\\-step\nfrom\n.B \\-\\-start\nfor\n.BR \\-\\-seconds ,\n"
+         "each the seconds since the start, 0, and the azimuth and elevation in radians\n"
+         "(CR LF line ends), the encoder readings that point the beam at the precise Sun\n"
+         "(with the refraction and the air given, the station and zone of the settings)\n"
+         "through the model of\n.B \\-\\-apply\\-model\nwhen given.\n"
+         "Records with the Sun below\n.B \\-\\-min\\-el\nare left out.\n"
+         "The name of\n.I OUT.CRD\nmust carry the start, as every station file does.\n"
+         "An existing\n.I OUT.CRD\n"
+         "is replaced by a new file, written beside it and renamed over it; a name that\n"
+         "holds anything but a regular file is left as it is and is an error.\n",
+         PathOption(options.CommandsPath, "needs a FILE")},
+        {"--start", "", "YYYYMMDD-HHMM", "with --commands: the run's start, local clock time",
+         "With\n.BR \\-\\-commands :\nthe run's start, local clock time.\n",
+         [&options](const std::string& value, std::string& reason) {
+             if (!CoordFile::ParseStartText(value, options.CommandsStart)) {
+                 reason = "takes a date and time YYYYMMDD-HHMM, not " + Quoted(value);
+                 return false;
+             }
+             options.CommandsStartText = value;
+             return true;
+         }},
+        {"--seconds", "", "S", "with --commands: the run's length, seconds, above 0",
+         "With\n.BR \\-\\-commands :\nthe run's length, seconds, above 0.\n",
+         NumberOption(options.CommandsSeconds, 0, kMaxCommandSeconds, true,
+                      "lie above 0 and at most 31622400 seconds (366 days)")},
+        {"--step", "", "DT", "with --commands: seconds between records, above 0\n(default 1)",
+         "With\n.BR \\-\\-commands :\nthe seconds between records, above 0 (default 1).\n",
+         NumberOption(options.CommandsStep, 0, kUnbounded, true, "be above 0 seconds")},
         {"--jobs", "-j", "N",
          "run on N threads (at most 256; by default one per core):\n"
          "files side by side and a large file in chunks; the output\n"
@@ -505,7 +573,6 @@ bool CheckModelRules(const TTrackOptions& options, std::string& error)
         {!options.Fixed.empty(), "--fix"},
         {options.Weights.has_value(), "--weights"},
         {!options.RejectedPath.empty(), "--rejected"},
-        {options.MinElevation.has_value(), "--min-el"},
         {options.MaxElevation.has_value(), "--max-el"},
     };
     for (const auto& [given, name] : rules) {
@@ -513,6 +580,11 @@ bool CheckModelRules(const TTrackOptions& options, std::string& error)
             error = std::string("option '") + name + "' needs '--model'";
             return false;
         }
+    }
+    // The lowest elevation serves the model and the commanded run.
+    if (options.MinElevation && !options.Model && options.CommandsPath.empty()) {
+        error = "option '--min-el' needs '--model' or '--commands'";
+        return false;
     }
     if (!options.AllTerms) {
         for (const auto& [term, value] : options.Fixed) {
@@ -532,9 +604,71 @@ bool CheckModelRules(const TTrackOptions& options, std::string& error)
     return true;
 }
 
+// --commands: what it needs and what it cannot go with, once all are read.
+bool CheckCommands(TTrackOptions& options, const std::vector<std::string>& given,
+                   std::string& error)
+{
+    const auto wasGiven = [&](std::string_view name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (options.CommandsPath.empty()) {
+        for (std::string_view name : {"--start", "--seconds", "--step"})
+            if (wasGiven(name)) {
+                error = "option " + Quoted(name) + " needs '--commands'";
+                return false;
+            }
+        return true;
+    }
+    if (!options.Files.empty()) {
+        error = "option '--commands' takes no FILE, not " + Quoted(options.Files.front());
+        return false;
+    }
+    for (std::string_view name : {"--summary", "--residuals", "--model", "--clip", "--plot"})
+        if (wasGiven(name)) {
+            error = "options '--commands' and " + Quoted(name) + " cannot be used together";
+            return false;
+        }
+    if (options.Sun.Ephemeris == TEphemeris::Theory && wasGiven("--ephemeris")) {
+        error = "option '--commands' follows the precise Sun, not '--ephemeris theory'";
+        return false;
+    }
+    options.Sun.Ephemeris = TEphemeris::Precise;
+    if (!wasGiven("--start") || !wasGiven("--seconds")) {
+        error = "option '--commands' needs '--start' and '--seconds'";
+        return false;
+    }
+    // The start as the files' names give it: one on 1899-12-30 00:00 or before reads as none.
+    if (options.CommandsStart <= 0) {
+        error = "option '--commands' needs a start after 18991230-0000 (a file of an earlier "
+                "start loads without a Sun), not " +
+                options.CommandsStartText;
+        return false;
+    }
+    if (options.CommandsSeconds / options.CommandsStep > kMaxCommandRecords) {
+        error = "option '--commands' would write more than " +
+                std::to_string(std::int64_t(kMaxCommandRecords)) +
+                " records: a longer '--step' or fewer '--seconds'";
+        return false;
+    }
+    // The station's own files carry their start in the name; a file that does not would load
+    // without a Sun.
+    if (CoordFile::StartTimeFromName(options.CommandsPath) != options.CommandsStart) {
+        error = "option '--commands' writes a file named after its start, as " +
+                options.CommandsStartText + ".CRD; " + Quoted(options.CommandsPath) +
+                " does not carry the start " + options.CommandsStartText;
+        return false;
+    }
+    return true;
+}
+
 // Checks the options that depend on one another, once all are read.
 bool CheckCombination(const TTrackOptions& options, std::string& error)
 {
+    if (!options.ApplyModelPath.empty() && options.Model) {
+        error = "options '--apply-model' and '--model' cannot be used together yet (a fit "
+                "that starts from a model file is to come)";
+        return false;
+    }
     if (options.Model && options.Summary) {
         error = "options '--model' and '--summary' cannot be used together";
         return false;
@@ -558,7 +692,7 @@ bool CheckCombination(const TTrackOptions& options, std::string& error)
     if (options.PlotPath.empty())
         return true;
     if (IsPicturePath(options.PlotPath)) {
-        if (options.Files.size() > 1) {
+        if (options.Files.size() > 1 && !options.DriftPicture) {
             error = "option '--plot' with a .png, .svg or .pdf file takes one FILE";
             return false;
         }
@@ -589,12 +723,15 @@ const std::string& UsageText()
             "                  [--refraction none|radio|optical] [--pressure HPA]\n"
             "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
             "                  [--wavelength MICRONS] [--residuals]\n"
-            "                  [--summary | --model TERMS [--clip K]] [--plot PATH] [-j N]\n"
-            "                  FILE...\n"
+            "                  [--summary | --model TERMS [--clip K]] [--apply-model FILE]\n"
+            "                  [--plot PATH] [-j N] FILE...\n"
+            "       varn-track --commands OUT.CRD --start YYYYMMDD-HHMM --seconds S [--step DT]\n"
+            "                  [--min-el DEG] [--apply-model FILE] [the Sun's and air's options]\n"
             "       varn-track -h | --help | --version\n"
             "Prints the antenna track of each Varn coordinate file beside the Sun's own track,\n"
             "as the window program plots them, or one row of pointing statistics per file, or\n"
             "the pointing model fitted to all the files together; draws pictures of them.\n"
+            "With --commands, writes the positions that keep the antenna on the Sun.\n"
             "\n") +
         OptionTable(unused).HelpList() +
         "An option's value is the next argument, or follows the option after \"=\"\n"
@@ -635,11 +772,13 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
     if (options.Action != TTrackAction::Track)
         return true;
     options.Files = std::move(parsed.Operands);
-    if (options.Files.empty()) {
+    if (options.Files.empty() && options.CommandsPath.empty()) {
         error = "no FILE given";
         return false;
     }
-    if (!CheckCombination(options, error))
+    options.DriftPicture =
+        options.Summary && !options.ApplyModelPath.empty() && IsPicturePath(options.PlotPath);
+    if (!CheckCommands(options, parsed.Given, error) || !CheckCombination(options, error))
         return false;
     // Arcsecond work compares with the true Sun unless told otherwise.
     // (--residuals only where it has an effect: beside plain rows.)

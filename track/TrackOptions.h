@@ -3,15 +3,19 @@
 // the options, all from one table of options (TrackOptionTable.h).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "pointing/MountGeometry.h"
 #include "pointing/PointingModel.h"
 #include "track/TrackSun.h"
 
 namespace VarnTrack {
+
+class TAppliedModel;
 
 // The usage text that --help prints.
 const std::string& UsageText();
@@ -56,6 +60,21 @@ struct TTrackOptions {
     // which Dut1Given says was given).
     std::string EopPath;
     bool Dut1Given = false;
+    // --apply-model: the model file whose effect comes off every record (empty: none); the
+    // model itself once read, for the run.
+    std::string ApplyModelPath;
+    std::shared_ptr<const TAppliedModel> AppliedModel;
+    // --summary --apply-model --plot PICTURE: one picture of every run's pointing after the
+    // model, in place of a picture per run.
+    bool DriftPicture = false;
+    // --commands: the coordinate file of the positions to command (empty: read the files
+    // instead), its start (local clock time, as --start gives it), length and step, seconds,
+    // (the Sun's lowest elevation is MinElevation's).
+    std::string CommandsPath;
+    TDateTime CommandsStart = 0;
+    std::string CommandsStartText;  // as given: "20050612-1030"
+    double CommandsSeconds = 0;
+    double CommandsStep = 1;
 };
 
 // Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
@@ -64,8 +83,10 @@ struct TTrackOptions {
 // FILE, or options that do not go together (--model with --summary, a rule of the model
 // without --model, a term both fixed and listed, --min-el not below --max-el, --wavelength
 // beyond 100 micrometres with optical refraction, --plot to one picture with more than one
-// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise). The precise Sun is the
-// default with --model, --residuals or --plot.
+// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise., --apply-model with --model).
+// With --commands: no FILE, --start and --seconds, OUT.CRD's name carrying the start, none of
+// the options that read files, and the precise Sun. The precise Sun is the default with
+// --model, --residuals or --plot.
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack

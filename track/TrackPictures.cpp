@@ -28,6 +28,13 @@ std::string RunPictureName(const std::string& file)
     return TextUtil::FileNameNoExt(file) + ".png";
 }
 
+bool IsReplaceableByFile(const std::string& path)
+{
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
+
 bool IsPicturePath(const std::string& path)
 {
     const std::string extension = PictureExtension(path);
@@ -121,9 +128,7 @@ bool TPictures::Write(const TRunPicture& run, const TModelFit* model, const std:
     }
     // A picture replaces a regular file, through a symbolic link its target, and nothing else:
     // a device, a FIFO or a directory of that name stays as it is.
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (!IsReplaceableByFile(path)) {
         PrintError(errors, DisplayText(path) + ": not a regular file");
         return false;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "pointing/PointingModel.h"
 #include "recording/CoordFile.h"
 #include "track/TrackOutput.h"
@@ -33,6 +34,20 @@ struct TRunPicture {
 using TPictureWriter = std::function<bool(const TRunPicture& run, const TModelFit* model,
                                           const std::string& path, std::string& error)>;
 
+// One run of the drift picture (--summary --apply-model --plot PATH): its start and its
+// pointing after the model.
+struct TDriftRun {
+    std::string FileName;                                   // as the user named it
+    TDateTime Start = 0;                                    // local clock time
+    double ElMean = 0, ElRms = 0, XelMean = 0, XelRms = 0;  // antenna - Sun, arcseconds
+};
+
+// Writes the drift picture of `runs` (at least one, in any order) titled `title` to `path`;
+// false with `error` naming the path and the cause.
+using TDriftWriter =
+    std::function<bool(const std::vector<TDriftRun>& runs, const std::string& title,
+                       const std::string& path, std::string& error)>;
+
 // What the writer needs done on the program's main thread before it draws on other threads
 // (Qt's application is made there); none for a writer that needs nothing.
 using TPicturePreparer = std::function<void()>;
@@ -48,6 +63,11 @@ std::string PictureExtension(const std::string& path);
 // IsPicturePath: whether `path` ends in .png, .svg or .pdf (any letter case): one picture,
 // not a directory of them.
 bool IsPicturePath(const std::string& path);
+
+// Whether a file written to `path` may take its place: nothing is there, or a regular file
+// (after symbolic links: a link to a regular file has its target replaced). A directory, a
+// FIFO or a device of that name is to stay as it is.
+bool IsReplaceableByFile(const std::string& path);
 
 // The pictures of a run: where they go and how they are written. Each error is written to the
 // `errors` given as a line "varn-track: TEXT".

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackSun.h"
 
+#include <cmath>
+
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
 #include "track/TrackOutput.h"

@@ -14,5 +14,5 @@ int main(int argc, char** argv)
 {
     return VarnTrack::RunCommandLine(
         std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
-        VarnTrack::WriteRunPicture, VarnTrack::PreparePictures);
+        VarnTrack::WriteRunPicture, VarnTrack::PreparePictures, VarnTrack::WriteDriftPicture);
 }

@@ -22,7 +22,6 @@
 // or with --ephemeris precise ERFA's precise Sun as varn-track computes it (the clock less the
 // zone as UTC, UT1-UTC 0, no air).
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +38,7 @@
 #include "platform/DateTime.h"
 #include "pointing/MountGeometry.h"
 #include "pointing/PointingModel.h"
+#include "recording/CoordFile.h"
 #include "sky/PreciseSun.h"
 #include "track/TrackOptionTable.h"
 
@@ -113,32 +113,13 @@ bool ParseTermValues(const std::string& text, VarnTrack::TMountFaults& faults, s
     return true;
 }
 
-// The start "YYYYMMDD-HHMM" as a local date and time.
-bool ParseStart(const std::string& text, TDateTime& local)
-{
-    int year, month, day, hour, minute;
-    const auto field = [&](std::size_t at, std::size_t length, int& value) {
-        const char* begin = text.data() + at;
-        const auto [next, error] = std::from_chars(begin, begin + length, value);
-        return error == std::errc() && next == begin + length;
-    };
-    if (text.size() != 13 || text[8] != '-' || !field(0, 4, year) || !field(4, 2, month) ||
-        !field(6, 2, day) || !field(9, 2, hour) || !field(11, 2, minute))
-        return false;
-    TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, 0, 0, time))
-        return false;
-    local = date + time;
-    return true;
-}
-
 // The noise's seed when none is given: the sample's own (its date) for the sample's start, and
 // for another start that seed plus the minutes from the sample's start to it, so that runs of
 // other starts have noise of their own.
 std::uint32_t SeedOfStart(TDateTime startLocal)
 {
     TDateTime sampleStart = 0;
-    ParseStart(kSampleStart, sampleStart);
+    CoordFile::ParseStartText(kSampleStart, sampleStart);
     const auto minutes = static_cast<long long>(std::llround((startLocal - sampleStart) * 1440.0));
     return static_cast<std::uint32_t>(kSampleSeed + static_cast<unsigned long long>(minutes));
 }
@@ -202,7 +183,7 @@ std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
          "The run's start, local time (default 20050612\\-1030).\n",
          [&options](const std::string& text, std::string& reason) {
              TDateTime local;
-             if (!ParseStart(text, local)) {
+             if (!CoordFile::ParseStartText(text, local)) {
                  reason = "takes a date and time YYYYMMDD-HHMM, not " + VarnTrack::Quoted(text);
                  return false;
              }
@@ -320,7 +301,9 @@ void WriteMountRecord(std::FILE* out, const TOptions& options, std::mt19937& eng
     const double level =
         std::exp(-offDegrees * offDegrees / (kBeamWidthDegrees * kBeamWidthDegrees));
     // Nine decimals of a radian (0.0002 arcseconds), so the terms are not lost in the rounding.
-    std::fprintf(out, "%d %.4f %.9f %.9f\r\n", t, level, antennaAz, antennaEl);
+    char line[CoordFile::kMaxRecordText];
+    const char* end = CoordFile::RecordText(line, {double(t), level, antennaAz, antennaEl});
+    std::fwrite(line, 1, std::size_t(end - line), out);
 }
 
 // A record of the sample's tracking run at second `t`: the antenna aimed where the Sun was
@@ -374,7 +357,7 @@ int main(int argc, char** argv)
 
     const SunPos::TStation station = RunStation(options);
     TDateTime startLocal = 0;
-    ParseStart(options.Start, startLocal);
+    CoordFile::ParseStartText(options.Start, startLocal);
     const TDateTime startUniversal = startLocal - options.Zone / 24.0;
 
     // The Sun at an instant of universal time, radians: the theory's or the precise track's;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -236,6 +237,38 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
             flush();
     }
     flush();
+}
+
+// A white picture of `size` with `title` in its top line.
+void DrawPictureTitle(QPainter& painter, QSizeF size, const std::string& title)
+{
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    DrawText(painter, QRectF(kMarginLeft, 8, size.width() - kMarginLeft - kMarginRight, 24),
+             Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+// The residuals' legend, d_el and d_xel, in the panel's upper right corner.
+void DrawResidualLegend(QPainter& painter, const TPanelFrame& frame)
+{
+    const QRectF box(frame.Plot.right() - 110, frame.Plot.top() + 6, 104, 44);
+    painter.setPen(QPen(Qt::black, 0.8));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRect(box);
+    const std::pair<const char*, QRgb> entries[] = {{"d_el", kElResidualColour},
+                                                    {"d_xel", kXelResidualColour}};
+    for (int i = 0; i < 2; ++i) {
+        const double y = box.top() + 12 + 20 * i;
+        painter.setPen(QPen(QColor::fromRgb(entries[i].second), 2));
+        painter.drawLine(QPointF(box.left() + 8, y), QPointF(box.left() + 38, y));
+        painter.setPen(Qt::black);
+        DrawText(painter, QRectF(box.left() + 46, y - 9, 56, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                 entries[i].first);
+    }
 }
 
 // The runs' colours under the picture's title, outside every panel: each run's name (up to
@@ -604,19 +637,12 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
 {
     const TTrackPictureLayout layout = LayoutTrackPicture(picture, size);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-
-    QFont font = painter.font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
     const TTrackPictureInfo& info = picture.Info;
-    DrawText(painter, QRectF(kMarginLeft, 8, size.width() - kMarginLeft - kMarginRight, 24),
-             Qt::AlignLeft | Qt::AlignVCenter,
-             info.FileName + "   start " + info.Start + "   station " + info.Station +
-                 (info.Sun.empty() ? "" : "   " + info.Sun) +
-                 (info.ReadStopped.empty() ? "" : "   (read stopped: " + info.ReadStopped + ")"));
+    DrawPictureTitle(
+        painter, size,
+        info.FileName + "   start " + info.Start + "   station " + info.Station +
+            (info.Sun.empty() ? "" : "   " + info.Sun) +
+            (info.ReadStopped.empty() ? "" : "   (read stopped: " + info.ReadStopped + ")"));
 
     DrawRunLegend(painter, size, picture);
     DrawChart(painter, layout.Chart, picture);
@@ -631,7 +657,12 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
     }
 }
 
-bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
+namespace {
+
+// Writes what `draw` paints on a device of the picture's size to `path`, as PNG, SVG or PDF by
+// its extension, replacing a file of that name; `title` is the SVG's and PDF's title.
+bool WritePainted(const std::string& path, const std::string& title,
+                  const std::function<void(QPainter&, QSizeF)>& draw, std::string& error)
 {
     const std::string extension = PictureExtension(path);
     if (!IsPicturePath(path)) {
@@ -648,7 +679,7 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
         {
             QPainter painter(&image);
-            DrawTrackPicture(painter, size, picture);
+            draw(painter, size);
         }
         image.save(&buffer, "PNG");
     } else if (extension == ".svg") {
@@ -656,17 +687,17 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         generator.setOutputDevice(&buffer);
         generator.setSize(QSize(kPictureWidth, kPictureHeight));
         generator.setViewBox(QRectF(QPointF(0, 0), size));
-        generator.setTitle(QString::fromStdString(picture.Info.FileName));
+        generator.setTitle(QString::fromStdString(title));
         QPainter painter(&generator);
-        DrawTrackPicture(painter, size, picture);
+        draw(painter, size);
     } else {
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72);
-        writer.setTitle(QString::fromStdString(picture.Info.FileName));
+        writer.setTitle(QString::fromStdString(title));
         QPainter painter(&writer);
-        DrawTrackPicture(painter, size, picture);
+        draw(painter, size);
     }
     buffer.close();
 
@@ -685,6 +716,79 @@ bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, st
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error)
+{
+    return WritePainted(
+        path, picture.Info.FileName,
+        [&](QPainter& painter, QSizeF size) { DrawTrackPicture(painter, size, picture); }, error);
+}
+
+void DrawDriftPicture(QPainter& painter, QSizeF size, const std::vector<TDriftRun>& runs,
+                      const std::string& title)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    DrawPictureTitle(painter, size, title);
+
+    // Days since the earliest start; each run's bars span its mean -+ its rms.
+    double first = std::numeric_limits<double>::infinity(), last = -first;
+    std::vector<double> lows, highs;
+    for (const TDriftRun& run : runs) {
+        first = std::min(first, run.Start);
+        last = std::max(last, run.Start);
+        lows.insert(lows.end(), {run.ElMean - run.ElRms, run.XelMean - run.XelRms});
+        highs.insert(highs.end(), {run.ElMean + run.ElRms, run.XelMean + run.XelRms});
+    }
+    TPanelFrame frame;
+    frame.Plot = QRectF(kMarginLeft, kTitleHeight + kPanelTitleHeight,
+                        size.width() - kMarginLeft - kMarginRight,
+                        size.height() - kTitleHeight - kPanelTitleHeight - kAxisLabelHeight);
+    const double span = last - first;
+    frame.XMin = -0.05 * std::max(span, 1.0);
+    frame.XMax = span + 0.05 * std::max(span, 1.0);
+    ResidualRange(lows, highs, frame.YMin, frame.YMax);
+    DrawAxes(painter, frame, "Days since " + StartText(first), kResidualAxis,
+             "Mean after the model, arcsec", kResidualAxis);
+    DrawPanelTitle(painter, frame,
+                   "Each run's mean d_el and d_xel, its rms as bars (" +
+                       std::to_string(runs.size()) + (runs.size() == 1 ? " run)" : " runs)"));
+
+    painter.save();
+    painter.setClipRect(frame.Plot);
+    painter.setPen(QPen(Qt::gray, 0.8));
+    painter.drawLine(frame.Map(frame.XMin, 0), frame.Map(frame.XMax, 0));
+    // d_el a little to the left of the run's day, d_xel to the right: bars of runs on one day
+    // stay apart.
+    const auto drawRun = [&](double day, double mean, double rms, QRgb colour, double shift) {
+        const QPointF centre = frame.Map(day, mean) + QPointF(shift, 0);
+        const QPointF low = frame.Map(day, mean - rms) + QPointF(shift, 0);
+        const QPointF high = frame.Map(day, mean + rms) + QPointF(shift, 0);
+        painter.setPen(QPen(QColor::fromRgb(colour), 1.5));
+        painter.drawLine(low, high);
+        painter.drawLine(low - QPointF(4, 0), low + QPointF(4, 0));
+        painter.drawLine(high - QPointF(4, 0), high + QPointF(4, 0));
+        painter.setBrush(QColor::fromRgb(colour));
+        painter.drawEllipse(centre, 4, 4);
+    };
+    for (const TDriftRun& run : runs) {
+        const double day = run.Start - first;
+        drawRun(day, run.ElMean, run.ElRms, kElResidualColour, -4);
+        drawRun(day, run.XelMean, run.XelRms, kXelResidualColour, 4);
+    }
+    painter.restore();
+    DrawResidualLegend(painter, frame);
+}
+
+bool WriteDriftPicture(const std::vector<TDriftRun>& runs, const std::string& title,
+                       const std::string& path, std::string& error)
+{
+    return WritePainted(
+        path, title,
+        [&](QPainter& painter, QSizeF size) { DrawDriftPicture(painter, size, runs, title); },
+        error);
 }
 
 void PreparePictures()

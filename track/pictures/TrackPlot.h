@@ -3,7 +3,8 @@
 // antenna's and the Sun's tracks in the plot window's look (chart/TrackLook.h: its gradient,
 // axis colours and point shapes), below it the
 // residuals antenna - Sun against the time since the start, and with a pointing model the
-// residuals after it. PNG (1200 x 900 pixels), SVG or PDF by the file's extension.
+// residuals after it; and the drift of many runs' pointing after a model. PNG (1200 x 900
+// pixels), SVG or PDF by the file's extension.
 #pragma once
 
 #include <string>
@@ -105,5 +106,16 @@ void PreparePictures();
 // WriteTrackPicture does; varn-track's TPictureWriter.
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,
                      std::string& error);
+
+// DrawDriftPicture: the drift picture of `runs` into `painter`, whose device is `size` units
+// large: each run's mean d_el and d_xel after the model, with their rms as bars, against the
+// days since the earliest run's start.
+void DrawDriftPicture(QPainter& painter, QSizeF size, const std::vector<TDriftRun>& runs,
+                      const std::string& title);
+
+// WriteDriftPicture: the drift picture written as WriteTrackPicture writes a run's; varn-track's
+// TDriftWriter.
+bool WriteDriftPicture(const std::vector<TDriftRun>& runs, const std::string& title,
+                       const std::string& path, std::string& error);
 
 }  // namespace VarnTrack
