@@ -644,6 +644,9 @@ TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& 
         state.X[std::size_t(term)] = value;
     }
     TTermMask free = asked & ~fixed;
+    for (std::size_t j = 0; j < kTermCount; ++j)
+        if (HasTerm(free, j))
+            state.X[j] = request.Start[j];
 
     double sumSquaresBefore = 0;
     const std::size_t usable = fitter.Classify(state, sumSquaresBefore);

@@ -77,6 +77,9 @@ struct TFitRequest {
     double MinElevation = kDefaultMinElevation, MaxElevation = kDefaultMaxElevation;  // degrees
     TRunWeights Weights = TRunWeights::Run;
     unsigned Threads = 1;  // the fit is the same to the last bit for any number
+    // Where the iteration of the terms not fixed starts, arcseconds by term (an earlier
+    // model's values; zeros: the linear solution from nothing).
+    std::array<double, kTermCount> Start{};
 };
 
 enum class TTermStatus {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,51 @@ TEST_F(ApplyModelTest, AppliedModelLeavesTheNoise)
     EXPECT_NEAR(Rms(is.Xel), 1, 0.1);
     EXPECT_LT(std::fabs(Mean(is.El)), 0.05);
     EXPECT_LT(std::fabs(Mean(is.Xel)), 0.05);
+}
+
+// A model refined run after run: --model with --apply-model starts from the file's terms and
+// prints the whole new model, which is the fit from nothing; the model it prints reads back as
+// a model file.
+TEST_F(ApplyModelTest, RefinedModelIsTheWholeModel)
+{
+    const std::vector<std::string> runs = {FaultyRun("20050612-0700", 3600),
+                                           FaultyRun("20050612-1200", 3600)};
+    std::vector<std::string> args = {"--ini", FIni, "--refraction", "none", "--model", "all"};
+    args.insert(args.end(), runs.begin(), runs.end());
+    const TRun scratch = Run(args);
+    ASSERT_EQ(scratch.Status, 0) << scratch.Err;
+    // An earlier model far from this one: every term off by 40".
+    const std::string earlier =
+        Write("earlier.csv", ModelText(kPreciseNoAir, kMoscowStation,
+                                       "IA,70,,\nIE,20,,\nCA,-25,,\nNPAE,40,,\nAN,28,,\nAW,-32,,\n"
+                                       "TF,-15,,\n"));
+    args.insert(args.begin() + 6, {"--apply-model", earlier});
+    const TRun refined = Run(args);
+    ASSERT_EQ(refined.Status, 0) << refined.Err;
+    const auto values = [](const std::string& out) {
+        std::map<std::string, double> terms;
+        for (const std::string& line : Split(out, '\n')) {
+            const std::vector<std::string> f = Split(line, ',');
+            if (f.size() >= 2 && f[0].size() <= 4 && !f[0].empty() && f[0][0] != '#' &&
+                f[0] != "term")
+                terms[f[0]] = std::stod(f[1]);
+        }
+        return terms;
+    };
+    const std::map<std::string, double> fromNothing = values(scratch.Out),
+                                        fromEarlier = values(refined.Out);
+    ASSERT_EQ(fromNothing.size(), 7u) << scratch.Out;
+    ASSERT_EQ(fromEarlier.size(), 7u) << refined.Out;
+    for (const auto& [term, value] : fromNothing)
+        EXPECT_NEAR(fromEarlier.at(term), value, 0.002) << term << "\n" << refined.Out;
+    // The printed model is a model file: applied, it leaves the noise.
+    const std::string model = Write("refined.csv", refined.Out);
+    const TRun after = Run({"--ini", FIni, "--ephemeris", "precise", "--refraction", "none",
+                            "--residuals", "--apply-model", model, runs[0]});
+    ASSERT_EQ(after.Status, 0) << after.Err;
+    const TResiduals is = ResidualsOf(after.Out);
+    EXPECT_NEAR(Rms(is.El), 1, 0.15);
+    EXPECT_NEAR(Rms(is.Xel), 1, 0.15);
 }
 
 TEST_F(ApplyModelTest, SummaryOverManyRunsIsEachRunsAfterTheModel)
@@ -317,9 +363,6 @@ TEST_P(CommandsUsageTest, ExitsWith2)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandsUsageTest,
     ::testing::Values(
-        TUsageCase{{"--apply-model", "m.csv", "--model", "all", "a.CRD"},
-                   "options '--apply-model' and '--model' cannot be used together yet (a fit "
-                   "that starts from a model file is to come)"},
         TUsageCase{{"--commands", "20050612-1030.CRD", "--start", "20050612-1030", "--seconds",
                     "60", "a.CRD"},
                    "option '--commands' takes no FILE, not 'a.CRD'"},

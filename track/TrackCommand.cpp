@@ -44,6 +44,9 @@ TFitRequest FitRequest(const TTrackOptions& options)
     request.MaxElevation = options.MaxElevation.value_or(kDefaultMaxElevation);
     request.Weights = options.Weights.value_or(TRunWeights::Run);
     request.Threads = options.Jobs == 0 ? DefaultJobs() : options.Jobs;
+    // A model to refine: the fit starts from its values and prints the whole new model.
+    if (options.AppliedModel)
+        request.Start = options.AppliedModel->File().AppliedValues();
     return request;
 }
 

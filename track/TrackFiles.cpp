@@ -239,7 +239,9 @@ public:
         FStarts.reserve(options.Files.size());
         for (const std::string& file : options.Files) {
             FStarts.push_back(ReadFileStart(file, settingsPath, station, zone));
-            FStarts.back().Model = options.AppliedModel.get();
+            // With --model the records keep the model: the fit starts from it instead.
+            if (!options.Model)
+                FStarts.back().Model = options.AppliedModel.get();
         }
     }
 
@@ -252,9 +254,9 @@ public:
         const TFileStart& start = FStarts[index];
         std::vector<CoordFile::TTrackPoint> points;
         std::string readStopped;
-        if (start.Model != nullptr) {
-            const std::string mismatch = start.Model->Mismatch(start.Station, start.SettingsLoaded,
-                                                               SunAndAirText(FOptions.Sun));
+        if (FOptions.AppliedModel) {
+            const std::string mismatch = FOptions.AppliedModel->Mismatch(
+                start.Station, start.SettingsLoaded, SunAndAirText(FOptions.Sun));
             if (!mismatch.empty())
                 messages.Write(start.Path, mismatch);
         }

@@ -664,11 +664,6 @@ bool CheckCommands(TTrackOptions& options, const std::vector<std::string>& given
 // Checks the options that depend on one another, once all are read.
 bool CheckCombination(const TTrackOptions& options, std::string& error)
 {
-    if (!options.ApplyModelPath.empty() && options.Model) {
-        error = "options '--apply-model' and '--model' cannot be used together yet (a fit "
-                "that starts from a model file is to come)";
-        return false;
-    }
     if (options.Model && options.Summary) {
         error = "options '--model' and '--summary' cannot be used together";
         return false;
