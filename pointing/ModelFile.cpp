@@ -197,16 +197,18 @@ TModelFile ReadModelFile(const std::string& path)
     return model;
 }
 
+std::string FormatModelOrigin(const TModelOrigin& origin)
+{
+    return "# " + std::string(kStationPrefix) + Shortest(origin.Latitude) + ", lon " +
+           Shortest(origin.Longitude) + ", height " + Shortest(origin.Height) + " m; records " +
+           IsoSecond(origin.FirstUtc) + " to " + IsoSecond(origin.LastUtc) + "\n";
+}
+
 std::string FormatModelFile(const TModelFile& model)
 {
     std::string text = "# " + model.SunAndAir + "\n";
-    if (model.Origin) {
-        const TModelOrigin& origin = *model.Origin;
-        text += "# " + std::string(kStationPrefix) + Shortest(origin.Latitude) + ", lon " +
-                Shortest(origin.Longitude) + ", height " + Shortest(origin.Height) +
-                " m; records " + IsoSecond(origin.FirstUtc) + " to " + IsoSecond(origin.LastUtc) +
-                "\n";
-    }
+    if (model.Origin)
+        text += FormatModelOrigin(*model.Origin);
     text += std::string(kModelHeader) + "\n";
     for (const TModelTerm& term : model.Terms) {
         text += std::string(TermName(term.Term)) + "," + Shortest(term.Value) + ",";

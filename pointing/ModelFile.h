@@ -74,6 +74,10 @@ inline constexpr const char* kModelHeader = "term,value_arcsec,sigma_arcsec,note
 // above, EInOutError for one that cannot be opened or read.
 TModelFile ReadModelFile(const std::string& path);
 
+// The model file's second comment line for `origin`: "# station lat 55.75, lon 37.62, height
+// 150 m; records 2005-06-12T06:00:00Z to 2005-06-12T16:00:00Z\n".
+std::string FormatModelOrigin(const TModelOrigin& origin);
+
 // The file's text for `model`: its two comment lines (the second only with an Origin), the
 // header and a row per term, each line ending in "\n".
 std::string FormatModelFile(const TModelFile& model);

@@ -160,7 +160,12 @@ TEST_F(ApplyModelTest, RefinedModelIsTheWholeModel)
     ASSERT_EQ(fromEarlier.size(), 7u) << refined.Out;
     for (const auto& [term, value] : fromNothing)
         EXPECT_NEAR(fromEarlier.at(term), value, 0.002) << term << "\n" << refined.Out;
-    // The printed model is a model file: applied, it leaves the noise.
+    // The printed model is a model file, with the station and the records' span (UTC) on its
+    // second line; applied, it leaves the noise.
+    EXPECT_EQ(Split(refined.Out, '\n').at(0),
+              "# station lat 55.75, lon 37.62, height 150 m; records 2005-06-12T04:00:00Z to "
+              "2005-06-12T09:59:59Z");
+
     const std::string model = Write("refined.csv", refined.Out);
     const TRun after = Run({"--ini", FIni, "--ephemeris", "precise", "--refraction", "none",
                             "--residuals", "--apply-model", model, runs[0]});

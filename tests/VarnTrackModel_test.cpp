@@ -52,8 +52,12 @@ std::map<std::string, TTermRow> TermRows(const std::string& out)
     EXPECT_FALSE(lines.empty());
     if (lines.empty())
         return rows;
-    EXPECT_EQ(lines[0], "term,value_arcsec,sigma_arcsec,note");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    // The model file's comment lines (the station and the records' span) stand before it.
+    std::size_t header = 0;
+    while (header + 1 < lines.size() && lines[header].starts_with("# "))
+        ++header;
+    EXPECT_EQ(lines[header], "term,value_arcsec,sigma_arcsec,note");
+    for (std::size_t i = header + 1; i < lines.size(); ++i) {
         if (lines[i].starts_with("#"))
             continue;
         const std::vector<std::string> fields = Split(lines[i], ',');
@@ -132,7 +136,9 @@ TEST_F(VarnTrackTest, ModelOfAShortRunTellsCaCorrelatedWithIa)
     EXPECT_EQ(run.Status, 0);
     const std::vector<std::string> lines = Split(run.Out, '\n');
     ASSERT_GE(lines.size(), 3u) << run.Out;
-    EXPECT_EQ(lines[1].substr(0, 3), "IA,");  // the canonical order
+    EXPECT_EQ(lines[0], "# station lat 40, lon 0, height 0 m; records 2024-06-21T11:30:00Z to "
+                        "2024-06-21T11:39:59Z");
+    EXPECT_EQ(lines[2].substr(0, 3), "IA,");  // the canonical order
     const std::map<std::string, TTermRow> rows = TermRows(run.Out);
     ASSERT_EQ(rows.count("IA"), 1u) << run.Out;
     ASSERT_EQ(rows.count("CA"), 1u) << run.Out;

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "track/TrackCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
+#include "pointing/AppliedModel.h"
+#include "pointing/ModelFile.h"
 #include "pointing/PointingModel.h"
 #include "track/TrackApplyModel.h"
 #include "track/TrackCommands.h"
@@ -94,6 +98,32 @@ bool WriteRejected(const TTrackOptions& options, const std::vector<TModelRecord>
     return good;
 }
 
+// The station and the span of the records that the fit used, the model file's second comment
+// line; none when the runs' stations differ (by the model file's own tolerance) or no used
+// record has a start.
+std::optional<TModelOrigin> ModelOrigin(const TFilesResult& files, const TModelFit& fit)
+{
+    std::optional<TModelOrigin> origin;
+    for (std::size_t r = 0; r < files.Records.size(); ++r) {
+        if (fit.States[r] != TRecordState::Used)
+            continue;
+        const TModelRecord& record = files.Records[r];
+        const SunPos::TStation& station = files.Stations[record.File];
+        const TDateTime start = files.StartsUtc[record.File];
+        if (start <= 0)
+            return std::nullopt;
+        const TDateTime utc = start + record.Time / 86400.0;
+        if (!origin) {
+            origin = TModelOrigin{station.Latitude, station.Longitude, station.Height, utc, utc};
+        } else if (!StationMismatch(*origin, station).empty()) {
+            return std::nullopt;
+        }
+        origin->FirstUtc = std::min(origin->FirstUtc, utc);
+        origin->LastUtc = std::max(origin->LastUtc, utc);
+    }
+    return origin;
+}
+
 // --model: the fit of every file's records, its report, the rejected records and the
 // pictures; false when there was nothing to fit or something could not be written.
 bool FitAndReport(const TTrackOptions& options, TFilesResult& files, const TPictures& pictures,
@@ -110,6 +140,8 @@ bool FitAndReport(const TTrackOptions& options, TFilesResult& files, const TPict
                      " degrees, or a file that did not load)\n");
         return false;
     }
+    if (const std::optional<TModelOrigin> origin = ModelOrigin(files, fit))
+        out.Write(FormatModelOrigin(*origin));
     out.Write(FormatModelFit(fit));
     out.Flush();
     if (!fit.Converged)

@@ -327,6 +327,11 @@ public:
             if (run)
                 result.Drift.push_back(std::move(*run));
         for (std::size_t i = 0; i < FRecords.size(); ++i) {
+            const TFileStart& start = FStarts[i];
+            result.Stations.push_back(start.Station);
+            result.StartsUtc.push_back(start.NameStart > 0 && start.SettingsLoaded
+                                           ? start.NameStart - start.Zone / 24.0
+                                           : 0);
             const std::size_t first = result.Records.size();
             result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
             FRecords[i] = {};

@@ -28,6 +28,9 @@ struct TFilesResult {
     std::vector<TRunPicture> ModelRuns;
     std::vector<std::string> ModelFiles;
     std::vector<std::size_t> ModelRunFirst;
+    // With --model: each file's station and start (UTC; 0 for none), for the model's origin.
+    std::vector<SunPos::TStation> Stations;
+    std::vector<TDateTime> StartsUtc;
     // With the drift picture: each run with a Sun point, in the files' order.
     std::vector<TDriftRun> Drift;
 };
