@@ -11,6 +11,7 @@
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
 #include "track/TrackLoad.h"
+#include "track/TrackOffsets.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPrinters.h"
 
@@ -243,13 +244,21 @@ public:
         TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
         TMessageWriter messages(out, errors);
         const TFileStart& start = FStarts[index];
+        if (FOptions.CheckSun) {
+            FLoaded[index] = CheckSun(start, FOptions.OffsetsRead, FOptions.Sun, job.Output());
+            return;
+        }
         std::vector<CoordFile::TTrackPoint> points;
         std::string readStopped;
+        TDateTime runStart = start.NameStart;
         const auto load = [&](TFilePrinter& printer) {
             TPointKeeper keeper(printer, points);
-            FLoaded[index] = LoadFile(
-                start, FOptions.Sun, job,
-                FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer, &readStopped);
+            TFilePrinter& target =
+                FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer;
+            FLoaded[index] =
+                FOptions.Offsets
+                    ? LoadOffsets(start, FOptions.OffsetsRead, job, target, runStart, &readStopped)
+                    : LoadFile(start, FOptions.Sun, job, target, &readStopped);
         };
         if (FOptions.Model) {
             TModelFile printer(start.Path, messages, uint32_t(index), FRecords[index]);
@@ -260,14 +269,17 @@ public:
         } else if (FOptions.Summary) {
             TSummaryFile printer(start.Path, out, messages);
             load(printer);
-            printer.WriteRow();
+            // A table that failed part-way has no statistics: its rows end where its reader's
+            // blocks did.
+            if (FLoaded[index] || !FOptions.Offsets)
+                printer.WriteRow();
         } else {
             TRowFile printer(start.Path, out, messages, FOptions.Residuals);
             load(printer);
         }
         // A file whose Sun needed the settings has failed without them: a settings file that
         // is missing or misspelt must not pass unnoticed in a batch job.
-        if (!start.SettingsLoaded && start.NameStart != 0)
+        if (!start.SettingsLoaded && start.NameStart != 0 && !FOptions.Offsets)
             FLoaded[index] = false;
         if (points.empty())
             return;
@@ -275,9 +287,9 @@ public:
         const SunPos::TStation& station = start.Station;
         TRunPicture run{
             DisplayText(start.Path),
-            StartText(start.NameStart),
+            StartText(runStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
-            SunAndAirText(FOptions.Sun),
+            RunSunText(FOptions.Sun, FOptions.Offsets),
             std::move(points),
             {},
             {},

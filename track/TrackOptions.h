@@ -9,6 +9,7 @@
 
 #include "pointing/MountGeometry.h"
 #include "pointing/PointingModel.h"
+#include "recording/OffsetsTable.h"
 #include "track/TrackSun.h"
 
 namespace VarnTrack {
@@ -56,6 +57,11 @@ struct TTrackOptions {
     // which Dut1Given says was given).
     std::string EopPath;
     bool Dut1Given = false;
+    // --offsets: every FILE is a measured offsets table, read as --columns, --offset-unit and
+    // --position say; --check-sun compares its source positions with the precise Sun.
+    bool Offsets = false;
+    OffsetsTable::TReadOptions OffsetsRead;
+    bool CheckSun = false;
 };
 
 // Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
@@ -64,8 +70,10 @@ struct TTrackOptions {
 // FILE, or options that do not go together (--model with --summary, a rule of the model
 // without --model, a term both fixed and listed, --min-el not below --max-el, --wavelength
 // beyond 100 micrometres with optical refraction, --plot to one picture with more than one
-// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise). The precise Sun is the
-// default with --model, --residuals or --plot.
+// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise, an option of
+// the offsets tables without --offsets, --offsets without --summary, --model or --check-sun,
+// --check-sun with --summary, --model, --plot or the theory's Sun). The precise Sun is the
+// default with --model, --residuals, --plot or --check-sun.
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack
