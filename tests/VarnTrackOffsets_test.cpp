@@ -23,8 +23,8 @@ constexpr const char* kOffsetsSunLine = "# source positions as the offsets table
 std::string IsoTime(const std::string& start, double seconds)
 {
     const int whole = int(std::lround(seconds));
-    const int total = std::stoi(start.substr(9, 2)) * 3600 + std::stoi(start.substr(11, 2)) * 60 +
-                      whole;
+    const int total =
+        std::stoi(start.substr(9, 2)) * 3600 + std::stoi(start.substr(11, 2)) * 60 + whole;
     EXPECT_LT(total, 86400) << "the run must end on its day";
     char text[40];
     std::snprintf(text, sizeof text, "%s-%s-%sT%02d:%02d:%02dZ", start.substr(0, 4).c_str(),
@@ -76,9 +76,9 @@ protected:
     std::string MakeRun(const std::string& terms, const std::string& start, int seconds,
                         const std::string& noise = "1")
     {
-        EXPECT_TRUE(MakeSample({"--terms", terms, "--noise", noise, "--start", start,
-                                "--seconds", std::to_string(seconds), "--lat", "40", "--long",
-                                "0", "--height", "0", "--zone", "0", "--ephemeris", "precise"}))
+        EXPECT_TRUE(MakeSample({"--terms", terms, "--noise", noise, "--start", start, "--seconds",
+                                std::to_string(seconds), "--lat", "40", "--long", "0", "--height",
+                                "0", "--zone", "0", "--ephemeris", "precise"}))
             << start;
         return (FDir / (start + ".CRD")).string();
     }
@@ -100,8 +100,7 @@ protected:
     // antenna's place and its offsets from the Sun; `extra` adds columns after them.
     std::string WriteTable(const std::string& name, const std::string& start,
                            const std::vector<TResidualRow>& rows, std::size_t step,
-                           const std::string& extraHeader = "",
-                           const std::string& extraFields = "")
+                           const std::string& extraHeader = "", const std::string& extraFields = "")
     {
         std::string text = "# offsets on the Sun\ntime\taz\tel\td_el\td_xel" + extraHeader + "\n";
         for (std::size_t i = 0; i < rows.size(); i += step) {
@@ -137,7 +136,8 @@ TEST_F(OffsetsTest, ModelOfTablesRecoversTheTermsOfTheRuns)
     std::vector<std::string> tables;
     for (const std::string start :
          {"20240621-0600", "20240621-1100", "20240621-1500", "20241221-1000"}) {
-        const std::string run = MakeRun("IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", start, 7200);
+        const std::string run =
+            MakeRun("IA=30,IE=-20,CA=15,NPAE=10,AN=-12,AW=8,TF=25", start, 7200);
         tables.push_back(WriteTable(start + ".tsv", start, Residuals(run), 4));
     }
     std::vector<std::string> args = {"--model", "all", "--clip", "0", "-j", "1"};
@@ -154,8 +154,7 @@ TEST_F(OffsetsTest, ModelOfTablesRecoversTheTermsOfTheRuns)
         EXPECT_LT(sigma, 0.5) << term;
         EXPECT_LE(std::fabs(fitted - value), 3 * sigma + 0.02) << term << " " << fitted;
     }
-    EXPECT_NE(one.Out.find("# records 7200, used 7200, rejected 0, left out 0"),
-              std::string::npos)
+    EXPECT_NE(one.Out.find("# records 7200, used 7200, rejected 0, left out 0"), std::string::npos)
         << one.Out;
     args[5] = "3";
     const TRun three = RunOffsets(args);
@@ -193,8 +192,8 @@ TEST_F(OffsetsTest, CheckSunTellsTheSunFromTheAntenna)
 {
     const std::string start = "20240621-1000";
     const std::string run = MakeRun("IA=200,IE=-150", start, 1200, "0");
-    const std::vector<std::string> air = {"--refraction", "radio", "--pressure", "950",
-                                          "--temperature", "25", "--humidity", "30"};
+    const std::vector<std::string> air = {"--refraction",  "radio", "--pressure", "950",
+                                          "--temperature", "25",    "--humidity", "30"};
     const std::vector<TResidualRow> rows = Residuals(run, air);
     ASSERT_EQ(rows.size(), 1200u);
     double squares = 0;
@@ -231,9 +230,9 @@ TEST_F(OffsetsTest, CheckSunTellsTheSunFromTheAntenna)
     EXPECT_GT(rms, 1.0);
 
     // The antenna's column taken as the source's: the offsets' own size.
-    const TRun antenna = RunOffsets(
-        {"--check-sun", "--position", "source", "--refraction", "radio", "--pressure", "950",
-         "--temperature", "25", "--humidity", "30", plain});
+    const TRun antenna =
+        RunOffsets({"--check-sun", "--position", "source", "--refraction", "radio", "--pressure",
+                    "950", "--temperature", "25", "--humidity", "30", plain});
     EXPECT_EQ(antenna.Status, 0);
     ASSERT_EQ(std::sscanf(antenna.Out.c_str() + line(plain).size(),
                           "%lf, largest %lf arcsec, %d rows", &rms, &largest, &count),
@@ -246,7 +245,8 @@ TEST_F(OffsetsTest, CheckSunTellsTheSunFromTheAntenna)
 // The offsets tables' options and the outputs a table can go to.
 TEST_F(OffsetsTest, UsageErrorsNameTheOption)
 {
-    const std::string table = Write("t.tsv", "time,az,el,d_el,d_xel\n2024-06-21 10:00,180,60,1,2\n");
+    const std::string table =
+        Write("t.tsv", "time,az,el,d_el,d_xel\n2024-06-21 10:00,180,60,1,2\n");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--columns", "time=ts", table}, "option '--columns' needs '--offsets'"},
         {{"--check-sun", table}, "option '--check-sun' needs '--offsets'"},

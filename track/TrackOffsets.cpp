@@ -31,9 +31,8 @@ constexpr std::size_t kChunkRows = kChunkBlocks * CoordFile::TRecordBlock::kSize
 // errors name the file and the line already; any other is said of the file. True when the
 // table was read to its end.
 bool ReadTable(const TFileStart& start, const OffsetsTable::TReadOptions& read,
-               const OffsetsTable::TRowHandler& onRows, TOutput& errors,
-               TMessageWriter& messages, OffsetsTable::TTableSummary& summary,
-               std::string* stopText)
+               const OffsetsTable::TRowHandler& onRows, TOutput& errors, TMessageWriter& messages,
+               OffsetsTable::TTableSummary& summary, std::string* stopText)
 {
     std::string stopped;
     try {
@@ -83,8 +82,8 @@ Refraction::TAir RowAir(const TSunOptions& sun, double stationHeight,
 
 bool SameAir(const Refraction::TAir& a, const Refraction::TAir& b)
 {
-    return a.Pressure == b.Pressure && a.Temperature == b.Temperature &&
-           a.Humidity == b.Humidity && a.Wavelength == b.Wavelength;
+    return a.Pressure == b.Pressure && a.Temperature == b.Temperature && a.Humidity == b.Humidity &&
+           a.Wavelength == b.Wavelength;
 }
 
 // The precise, refracted Sun of the rows of one table, the refraction's constants worked out
@@ -226,8 +225,8 @@ bool CheckSun(const TFileStart& start, const OffsetsTable::TReadOptions& read,
     if (summary.HumidityFraction)
         messages.Write(start.Path, kHumidityFractionNote);
     if (noSun > 0)
-        messages.Write(start.Path, std::to_string(noSun) +
-                                       " rows have a time outside the precise Sun's dates");
+        messages.Write(start.Path,
+                       std::to_string(noSun) + " rows have a time outside the precise Sun's dates");
     if (rows == 0) {
         messages.Write(start.Path, "no rows");
         return false;

@@ -659,8 +659,8 @@ bool CheckOffsets(const TTrackOptions& options, const std::vector<std::string>& 
                                                        {!options.PlotPath.empty(), "--plot"}};
         for (const auto& [other, name] : others) {
             if (other) {
-                error = std::string("options '--check-sun' and '") + name +
-                        "' cannot be used together";
+                error =
+                    std::string("options '--check-sun' and '") + name + "' cannot be used together";
                 return false;
             }
         }
