@@ -321,4 +321,35 @@ TEST_F(OffsetsTest, BadRowNamesTheLineAndLeavesTheTableOut)
         << rows.Err;
 }
 
+// --rejected and --plot take a table's rows as records: the time since its first row, and a
+// picture of each table besides the model's.
+TEST_F(OffsetsTest, RejectedRowsAndPicturesOfATable)
+{
+    std::string text = "time,az,el,d_el,d_xel\n";
+    for (int i = 0; i < 60; ++i) {
+        const double outlier = i == 10 ? 60 : 0;
+        text += "2024-06-21T10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                ":00.000+00:00," + Shortest(150 + 0.5 * i) + "," + Shortest(40 + 0.3 * i) + "," +
+                Shortest(-20 + ((i * 7) % 5 - 2) * 0.5 + outlier) + "," +
+                Shortest(10 + ((i * 3) % 5 - 2) * 0.5) + "\n";
+    }
+    const std::string table = Write("maps.csv", text);
+    const fs::path pictures = FDir / "pictures";
+    const std::string rejected = Missing("rejected.csv");
+    const TRun run = RunOffsets({"--model", "IA,IE", "--clip", "3", "--rejected", rejected,
+                                 "--plot", pictures.string(), table});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("# records 60, used 59, rejected 1, left out 0"), std::string::npos)
+        << run.Out;
+    const std::vector<std::string> lines = Split(ReadAll(rejected), '\n');
+    ASSERT_EQ(lines.size(), 3u) << ReadAll(rejected);
+    EXPECT_EQ(lines[0], kOffsetsSunLine);
+    EXPECT_EQ(lines[1], "file,t,d_el,d_xel,axis");
+    EXPECT_EQ(lines[2].rfind(table + ",600,", 0), 0u) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(",el")) << lines[2];
+    for (const char* name : {"maps.png", "model.png"})
+        EXPECT_EQ(ReadAll(pictures / name).substr(0, 4), "\x89PNG") << name;
+}
+
 }  // namespace

@@ -50,10 +50,16 @@ bool ReadTable(const TFileStart& start, const OffsetsTable::TReadOptions& read,
     return false;
 }
 
+// Times held in days carry some 1 microsecond of rounding near today's dates: the seconds
+// since the first row are told to 10 microseconds, so that a table's whole seconds or
+// milliseconds come out as they were written.
+constexpr double kTicksPerSecond = 1e5;
+
 // The row's point: the source in the Sun's place, degrees.
 CoordFile::TTrackPoint RowPoint(const OffsetsTable::TOffsetRow& row, TDateTime firstTime)
 {
-    return {(row.Utc - firstTime) * kSecondsPerDay,
+    const double seconds = (row.Utc - firstTime) * kSecondsPerDay;
+    return {std::round(seconds * kTicksPerSecond) / kTicksPerSecond,
             row.AntennaAz,
             row.AntennaEl,
             true,
