@@ -314,11 +314,21 @@ TEST_F(OffsetsTest, BadRowNamesTheLineAndLeavesTheTableOut)
     const std::vector<std::string> lines = Split(rows.Out, '\n');
     ASSERT_EQ(lines.size(), 2u) << rows.Out;
     EXPECT_EQ(lines[1].rfind(goodTable + ",40,2024-06-21 10:00,", 0), 0u) << lines[1];
-    EXPECT_EQ(rows.Err.rfind(badTable + ":4: time: '2025-13-03' is not a date\n" +
-                                 Missing("none.tsv") + ": ",
-                             0),
-              0u)
-        << rows.Err;
+    EXPECT_EQ(rows.Err, badTable + ":4: time: '2025-13-03' is not a date\n" + Missing("none.tsv") +
+                            ": does not exist\n");
+}
+
+// The fit weighs tables, not rows: a weight column other than 1 is said to be unused.
+TEST_F(OffsetsTest, RowWeightsAreSaidToBeUnused)
+{
+    const std::string header = "time az el d_el d_xel weight\n";
+    const std::string row = "2024-06-21T10:00Z 180 60 1 2 ";
+    const std::string ones = Write("ones.txt", header + row + "1\n" + row + "1\n");
+    const std::string twos = Write("twos.txt", header + row + "1\n" + row + "2\n");
+    const TRun run = RunOffsets({"--summary", ones, twos});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, twos + ": the weight column is not used: the model weighs each table as "
+                              "a whole ('--weights')\n");
 }
 
 // --rejected and --plot take a table's rows as records: the time since its first row, and a

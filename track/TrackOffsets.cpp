@@ -41,6 +41,9 @@ bool ReadTable(const TFileStart& start, const OffsetsTable::TReadOptions& read,
     } catch (const OffsetsTable::EOffsetsError& e) {
         stopped = e.what();
         errors.Write(DisplayText(stopped) + "\n");
+    } catch (const EInOutError&) {
+        stopped = OpenErrorText(start.Path, CurrentErrorText());
+        messages.Write(start.Path, stopped);
     } catch (...) {
         stopped = CurrentErrorText();
         messages.Write(start.Path, stopped);
