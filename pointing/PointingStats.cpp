@@ -8,19 +8,14 @@
 
 namespace VarnTrack {
 
-namespace {
-
 using AngleUnits::kRadiansPerDegree;
 
-// The angle, degrees, whose haversine is `h`. The atan2 form keeps full precision near 0
-// and near 180 degrees.
+// The atan2 form keeps full precision near 0 and near 180 degrees.
 double AngleOfHaversine(double h)
 {
     h = std::clamp(h, 0.0, 1.0);
     return 2.0 * std::atan2(std::sqrt(h), std::sqrt(1.0 - h)) / kRadiansPerDegree;
 }
-
-}  // namespace
 
 TPointErrors PointErrors(const CoordFile::TTrackPoint& point)
 {

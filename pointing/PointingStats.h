@@ -22,6 +22,9 @@ struct TPointErrors {
 
 TPointErrors PointErrors(const CoordFile::TTrackPoint& point);
 
+// The angle, degrees, whose haversine (TPointErrors::Haversine) is `h`.
+double AngleOfHaversine(double h);
+
 // Sums over the records with a Sun point of the errors antenna - Sun: the elevation
 // difference, and the azimuth difference (wrapped into -180..180) times cos(Sun elevation),
 // which is the error measured along the sky; all in degrees.

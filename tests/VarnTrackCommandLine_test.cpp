@@ -339,6 +339,13 @@ INSTANTIATE_TEST_SUITE_P(
         TNoEffectCase{{"--refraction", "radio", "--wavelength", "0.6"},
                       {"--refraction", "radio"},
                       {"'--wavelength' has no effect with '--refraction radio'"}},
+        // Offsets tables bring their source positions: no Sun is computed for them.
+        TNoEffectCase{{"--offsets", "--summary", "--refraction", "radio", "--ephemeris", "precise"},
+                      {"--offsets", "--summary"},
+                      {"'--ephemeris' has no effect with '--offsets' (the tables' source "
+                       "positions are used as given)",
+                       "'--refraction' has no effect with '--offsets' (the tables' source "
+                       "positions are used as given)"}},
         // Each of these does something: nothing is said.
         TNoEffectCase{{"--ephemeris", "precise", "--dut1", "0.3", "--refraction", "optical",
                        "--wavelength", "0.6", "--residuals"},

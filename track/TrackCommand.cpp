@@ -15,6 +15,7 @@
 #include "track/TrackApplyModel.h"
 #include "track/TrackCommands.h"
 #include "track/TrackFiles.h"
+#include "track/TrackOffsets.h"
 #include "track/TrackOptionTable.h"
 #include "track/TrackOptions.h"
 #include "track/TrackOutput.h"
@@ -75,7 +76,8 @@ bool WriteRejected(const TTrackOptions& options, const std::vector<TModelRecord>
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool good = file != nullptr;
     if (good) {
-        std::string text = "# " + SunAndAirText(options.Sun) + "\nfile,t,d_el,d_xel,axis\n";
+        std::string text = "# " + RunSunText(options.Sun, options.Offsets && !options.CheckSun) +
+                           "\nfile,t,d_el,d_xel,axis\n";
         for (std::size_t r = 0; r < records.size(); ++r) {
             const TRecordState state = fit.States[r];
             if (state == TRecordState::Used || state == TRecordState::LeftOut)
@@ -244,13 +246,16 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
     if (pictures.Wanted() && preparePictures)
         preparePictures();
     // Say what was assumed, before anything else.
+    // Offsets tables bring their own Sun, the source position; --check-sun tests it.
+    const bool givenSun = options.Offsets && !options.CheckSun;
     const bool arcseconds = options.Model || options.Residuals || pictures.Wanted();
-    if (arcseconds && options.EphemerisGiven && options.Sun.Ephemeris == TEphemeris::Theory)
+    if (arcseconds && !givenSun && options.EphemerisGiven &&
+        options.Sun.Ephemeris == TEphemeris::Theory)
         errors.Write(kTheorySunWarning);
-    if (options.Model && !options.RefractionGiven)
+    if (options.Model && !givenSun && !options.RefractionGiven)
         errors.Write(kNoRefractionWarning);
     errors.Flush();
-    out.Write("# " + SunAndAirText(options.Sun) + "\n");
+    out.Write("# " + RunSunText(options.Sun, givenSun) + "\n");
     if (options.Summary)
         out.Write(kSummaryHeader);
     TFilesResult files = PrintFiles(options, settingsPath, pictures, out, errors);

@@ -14,6 +14,7 @@
 #include "recording/Station.h"
 #include "track/TrackApplyModel.h"
 #include "track/TrackLoad.h"
+#include "track/TrackOffsets.h"
 #include "track/TrackParallel.h"
 #include "track/TrackPrinters.h"
 
@@ -252,6 +253,10 @@ public:
         TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
         TMessageWriter messages(out, errors);
         const TFileStart& start = FStarts[index];
+        if (FOptions.CheckSun) {
+            FLoaded[index] = CheckSun(start, FOptions.OffsetsRead, FOptions.Sun, job.Output());
+            return;
+        }
         std::vector<CoordFile::TTrackPoint> points;
         std::string readStopped;
         if (FOptions.AppliedModel) {
@@ -260,11 +265,15 @@ public:
             if (!mismatch.empty())
                 messages.Write(start.Path, mismatch);
         }
+        TDateTime runStart = start.NameStart;
         const auto load = [&](TFilePrinter& printer) {
             TPointKeeper keeper(printer, points);
-            FLoaded[index] = LoadFile(
-                start, FOptions.Sun, job,
-                FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer, &readStopped);
+            TFilePrinter& target =
+                FPictures.Wanted() ? static_cast<TFilePrinter&>(keeper) : printer;
+            FLoaded[index] =
+                FOptions.Offsets
+                    ? LoadOffsets(start, FOptions.OffsetsRead, job, target, runStart, &readStopped)
+                    : LoadFile(start, FOptions.Sun, job, target, &readStopped);
         };
         if (FOptions.Model) {
             TModelFile printer(start.Path, messages, uint32_t(index), FRecords[index]);
@@ -275,7 +284,10 @@ public:
         } else if (FOptions.Summary) {
             TSummaryFile printer(start.Path, out, messages);
             load(printer);
-            printer.WriteRow();
+            // A table that failed part-way has no statistics: its rows end where its reader's
+            // blocks did.
+            if (FLoaded[index] || !FOptions.Offsets)
+                printer.WriteRow();
             const TPointingStats& stats = printer.Stats();
             if (FOptions.DriftPicture && stats.SunRecords() > 0) {
                 constexpr double kArcsec = AngleUnits::kArcsecondsPerDegree;
@@ -289,7 +301,7 @@ public:
         }
         // A file whose Sun needed the settings has failed without them: a settings file that
         // is missing or misspelt must not pass unnoticed in a batch job.
-        if (!start.SettingsLoaded && start.NameStart != 0)
+        if (!start.SettingsLoaded && start.NameStart != 0 && !FOptions.Offsets)
             FLoaded[index] = false;
         if (points.empty())
             return;
@@ -297,9 +309,9 @@ public:
         const SunPos::TStation& station = start.Station;
         TRunPicture run{
             DisplayText(start.Path),
-            StartText(start.NameStart),
+            StartText(runStart),
             Station::Summary(station.Latitude, station.Longitude, station.Height, start.Zone),
-            SunAndAirText(FOptions.Sun),
+            RunSunText(FOptions.Sun, FOptions.Offsets),
             std::move(points),
             {},
             {},

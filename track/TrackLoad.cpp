@@ -20,10 +20,6 @@
 
 namespace VarnTrack {
 
-namespace {
-
-// Why the file at `path` did not open, in the file's own terms where the platform's text
-// says less ("Invalid filename" for a file in a missing directory).
 std::string OpenErrorText(const std::string& path, const std::string& platformText)
 {
     std::error_code error;
@@ -33,6 +29,8 @@ std::string OpenErrorText(const std::string& path, const std::string& platformTe
     default: return platformText;
     }
 }
+
+namespace {
 
 // How the reading of a file has gone, as its chunks finish in order.
 struct TReading {

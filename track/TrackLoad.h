@@ -72,6 +72,10 @@ struct TFileStart {
 TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath,
                          SunPos::TStation& station, int32_t& zone);
 
+// Why the file at `path` did not open, in the file's own terms where the platform's text
+// says less ("Invalid filename" for a file in a missing directory).
+std::string OpenErrorText(const std::string& path, const std::string& platformText);
+
 // Records in a chunk: a whole number of the loader's blocks, so that the Sun is computed for the
 // same blocks as the window program computes it.
 inline constexpr std::size_t kChunkBlocks = 4;

@@ -419,6 +419,103 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          ".I DEG\n"
          "(default 85: the azimuth is ill\\-defined higher).\n",
          ElevationOption(options.MaxElevation)},
+        {"--offsets", "", "",
+         "every FILE is a measured offsets table (one row per\n"
+         "map: time, az, el, d_el, d_az or d_xel, optionally\n"
+         "pressure, temperature, humidity, weight) in place of a\n"
+         "coordinate file; with --summary, --model or --check-sun.\n"
+         "The source position is the Sun's, as the table gives it",
+         "Every\n.I FILE\n"
+         "is a table of pointing offsets measured at the station in place of a\n"
+         "coordinate file: text in UTF\\-8 or Windows\\-1251, lines beginning with # and\n"
+         "blank lines are comments, the first other line is the header of the columns'\n"
+         "names (case\\-insensitive); fields are separated by tabs, commas or semicolons\n"
+         "(the header's first one decides) or else by runs of blanks.\n"
+         "The columns:\n.B time\n"
+         "(ISO 8601, 2025\\-01\\-03T00:17:27.951Z or 2025\\-01\\-03 00:17:27, with Z, an\n"
+         "offset +hh:mm or none, then UTC),\n.BR az ,\n.B el\n(degrees),\n.BR d_el ,\n"
+         "and\n.B d_az\n(the raw azimuth difference) or\n.B d_xel\n"
+         "(the azimuth difference times cos E), observed minus source; optionally\n"
+         ".B pressure\n(hPa),\n.B temperature\n(degrees Celsius),\n.B humidity\n"
+         "(percent; a column whose every value is at most 1 is a fraction, and standard\n"
+         "error says so) and\n.B weight\n"
+         "(relative; the model does not use it and standard error says so when a weight\n"
+         "is not 1). NaN, an empty field and \\- are absent.\n"
+         "Each row is a record whose Sun is the table's source position, used as given:\n"
+         ".BR \\-\\-model \" (with its rules), \" \\-\\-summary \" and \" \\-\\-plot\n"
+         "take the rows as they take a coordinate file's records, the time since the\n"
+         "table's first row in place of the time since the start, and the first row's\n"
+         "time (UTC) as the start.\n"
+         "A table that breaks a rule fails with a message naming the file, the line and\n"
+         "the field\n(FILE:17: time: \\(aq2025\\-13\\-03\\(aq is not a date)\n"
+         "and is left out of the model.\n"
+         "Needs\n.BR \\-\\-summary \", \" \\-\\-model \" or \" \\-\\-check\\-sun :\n"
+         "a table has no rows of tracks to print.\n",
+         FlagOption(options.Offsets)},
+        {"--columns", "", "ROLE=NAME[,...]",
+         "with --offsets: the columns' names where they are not the\n"
+         "roles' own (time, az, el, d_el, d_az, d_xel, pressure,\n"
+         "temperature, humidity, weight):\n"
+         "time=timestamp,az=azimuth,el=elevation",
+         "With\n.BR \\-\\-offsets :\n"
+         "the names of the columns whose names are not their roles' own\n"
+         "(time, az, el, d_el, d_az, d_xel, pressure, temperature, humidity, weight), as\n"
+         ".BR time=timestamp,az=azimuth,el=elevation,d_az=offset_az,d_el=offset_el .\n"
+         "An unknown role, a role given twice and two roles on one column are usage\n"
+         "errors.\n",
+         [&options](const std::string& value, std::string& reason) {
+             std::string error;
+             if (!OffsetsTable::ParseColumnMapping(value, options.OffsetsRead.Columns, error)) {
+                 reason = "takes ROLE=NAME[,ROLE=NAME...] (" + Quoted(value) + "): " + error;
+                 return false;
+             }
+             return true;
+         }},
+        {"--offset-unit", "", "WORD",
+         "with --offsets: the unit of the offsets, arcsec (default),\n"
+         "arcmin or deg; positions are degrees",
+         "With\n.BR \\-\\-offsets :\n"
+         "the unit of the offsets,\n.B arcsec\n(the default),\n.B arcmin\nor\n.BR deg ;\n"
+         "positions are always degrees.\n",
+         [&options](const std::string& value, std::string& reason) {
+             if (OffsetsTable::ParseOffsetUnit(value, options.OffsetsRead.Unit))
+                 return true;
+             reason = "takes arcsec, arcmin or deg, not " + Quoted(value);
+             return false;
+         }},
+        {"--position", "", "WORD",
+         "with --offsets: whose position az and el are, antenna\n"
+         "(default: the observed one) or source; the other follows\n"
+         "from the offsets",
+         "With\n.BR \\-\\-offsets :\n"
+         "whose position the columns az and el hold,\n.B antenna\n"
+         "(the default: the observed position) or\n.BR source ;\n"
+         "the other follows from the offsets.\n",
+         [&options](const std::string& value, std::string& reason) {
+             if (OffsetsTable::ParsePosition(value, options.OffsetsRead.Position))
+                 return true;
+             reason = "takes antenna or source, not " + Quoted(value);
+             return false;
+         }},
+        {"--check-sun", "", "",
+         "with --offsets: in place of any other output, compare each\n"
+         "row's source position with the precise Sun (refraction as\n"
+         "chosen, a row's own air where the table gives it) and\n"
+         "print per FILE: FILE: Sun check: rms X, largest Y arcsec,\n"
+         "N rows (angular separations)",
+         "With\n.BR \\-\\-offsets ,\n"
+         "in place of any other output: compare each row's source position with the\n"
+         "precise Sun at the row's time at the settings' station, refracted as\n"
+         ".B \\-\\-refraction\n"
+         "chooses with the air of the options, each of pressure, temperature and\n"
+         "humidity replaced by the row's own where the table has it, and print for each\n"
+         ".I FILE\nthe line\n"
+         ".RI \\(dq FILE \": Sun check: rms \" X \", largest \" Y \" arcsec, \" N \" rows\\(dq\"\n"
+         "of the angular separations.\n"
+         "It tells whether the table's positions are the Sun's, and which column is which.\n"
+         "Not with\n.BR \\-\\-summary \", \" \\-\\-model \", \" \\-\\-plot\n"
+         "or the theory's Sun.\n",
+         FlagOption(options.CheckSun)},
         {"--plot", "", "PATH",
          "pictures: a PATH ending in .png, .svg or .pdf is the one\n"
          "picture of the one FILE; any other PATH is a directory,\n"
@@ -554,6 +651,13 @@ std::vector<std::string> OptionsWithoutEffect(const TTrackOptions& options,
         note("--residuals", "with '--summary'");
     if (options.Model)
         note("--residuals", "with '--model'");
+    if (options.Offsets && !options.CheckSun) {
+        // The tables' source positions are the Sun's: no Sun is computed.
+        for (std::string_view sun : {"--ephemeris", "--dut1", "--eop", "--refraction", "--pressure",
+                                     "--temperature", "--humidity", "--wavelength"})
+            note(sun, "with '--offsets' (the tables' source positions are used as given)");
+        return notes;
+    }
     if (options.Sun.Ephemeris == TEphemeris::Theory)
         note("--dut1", "with the theory's Sun (without '--ephemeris precise')");
     if (options.Sun.RefractionModel == Refraction::TModel::None) {
@@ -661,6 +765,49 @@ bool CheckCommands(TTrackOptions& options, const std::vector<std::string>& given
     return true;
 }
 
+// The offsets tables' options need --offsets, and a table needs an output that takes its
+// rows; --check-sun is an output of its own.
+bool CheckOffsets(const TTrackOptions& options, const std::vector<std::string>& given,
+                  std::string& error)
+{
+    const auto wasGiven = [&](std::string_view name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (!options.Offsets) {
+        for (std::string_view name : {"--columns", "--offset-unit", "--position", "--check-sun"}) {
+            if (wasGiven(name)) {
+                error = "option " + Quoted(name) + " needs '--offsets'";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (options.CheckSun) {
+        const std::pair<bool, const char*> others[] = {{options.Summary, "--summary"},
+                                                       {options.Model, "--model"},
+                                                       {!options.PlotPath.empty(), "--plot"}};
+        for (const auto& [other, name] : others) {
+            if (other) {
+                error =
+                    std::string("options '--check-sun' and '") + name + "' cannot be used together";
+                return false;
+            }
+        }
+        if (options.EphemerisGiven && options.Sun.Ephemeris == TEphemeris::Theory) {
+            error = "option '--check-sun' compares with the precise Sun, not the theory's "
+                    "('--ephemeris theory')";
+            return false;
+        }
+        return true;
+    }
+    if (!options.Summary && !options.Model) {
+        error = "option '--offsets' needs '--summary', '--model' or '--check-sun': an offsets "
+                "table has no rows of tracks to print";
+        return false;
+    }
+    return true;
+}
+
 // Checks the options that depend on one another, once all are read.
 bool CheckCombination(const TTrackOptions& options, std::string& error)
 {
@@ -719,7 +866,8 @@ const std::string& UsageText()
             "                  [--temperature CELSIUS] [--humidity PERCENT]\n"
             "                  [--wavelength MICRONS] [--residuals]\n"
             "                  [--summary | --model TERMS [--clip K]] [--apply-model FILE]\n"
-            "                  [--plot PATH] [-j N] FILE...\n"
+            "                  [--plot PATH] [-j N]\n"
+            "                  [--offsets [--columns ROLE=NAME,...] [--check-sun]] FILE...\n"
             "       varn-track --commands OUT.CRD --start YYYYMMDD-HHMM --seconds S [--step DT]\n"
             "                  [--min-el DEG] [--apply-model FILE] [the Sun's and air's options]\n"
             "       varn-track -h | --help | --version\n"
@@ -773,12 +921,14 @@ bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, 
     }
     options.DriftPicture =
         options.Summary && !options.ApplyModelPath.empty() && IsPicturePath(options.PlotPath);
-    if (!CheckCommands(options, parsed.Given, error) || !CheckCombination(options, error))
+    if (!CheckCommands(options, parsed.Given, error) ||
+        !CheckOffsets(options, parsed.Given, error) || !CheckCombination(options, error))
         return false;
     // Arcsecond work compares with the true Sun unless told otherwise.
     // (--residuals only where it has an effect: beside plain rows.)
     const bool residualRows = options.Residuals && !options.Summary && !options.Model;
-    if (!options.EphemerisGiven && (options.Model || residualRows || !options.PlotPath.empty()))
+    if (!options.EphemerisGiven &&
+        (options.Model || residualRows || !options.PlotPath.empty() || options.CheckSun))
         options.Sun.Ephemeris = TEphemeris::Precise;
     if (options.AllTerms) {
         std::erase_if(options.Terms, [&](TTerm term) {

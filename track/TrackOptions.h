@@ -11,6 +11,7 @@
 #include "platform/DateTime.h"
 #include "pointing/MountGeometry.h"
 #include "pointing/PointingModel.h"
+#include "recording/OffsetsTable.h"
 #include "track/TrackSun.h"
 
 namespace VarnTrack {
@@ -75,6 +76,11 @@ struct TTrackOptions {
     std::string CommandsStartText;  // as given: "20050612-1030"
     double CommandsSeconds = 0;
     double CommandsStep = 1;
+    // --offsets: every FILE is a measured offsets table, read as --columns, --offset-unit and
+    // --position say; --check-sun compares its source positions with the precise Sun.
+    bool Offsets = false;
+    OffsetsTable::TReadOptions OffsetsRead;
+    bool CheckSun = false;
 };
 
 // Reads the arguments after the program's name by GNU's rules (TOptionTable::Parse). "-h",
@@ -83,10 +89,12 @@ struct TTrackOptions {
 // FILE, or options that do not go together (--model with --summary, a rule of the model
 // without --model, a term both fixed and listed, --min-el not below --max-el, --wavelength
 // beyond 100 micrometres with optical refraction, --plot to one picture with more than one
-// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or without --ephemeris precise., --apply-model with --model).
-// With --commands: no FILE, --start and --seconds, OUT.CRD's name carrying the start, none of
-// the options that read files, and the precise Sun. The precise Sun is the default with
-// --model, --residuals or --plot.
+// FILE, --plot to a directory where two pictures would have one name, --eop with --dut1 or
+// without --ephemeris precise, an option of the offsets tables without --offsets, --offsets
+// without --summary, --model or --check-sun, --check-sun with --summary, --model, --plot or the
+// theory's Sun). With --commands: no FILE, --start and --seconds, OUT.CRD's name carrying the
+// start, none of the options that read files, and the precise Sun. The precise Sun is the
+// default with --model, --residuals, --plot or --check-sun.
 bool ParseOptions(const std::vector<std::string>& args, TTrackOptions& options, std::string& error);
 
 }  // namespace VarnTrack
