@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ephemeris/SunPos.h"
+#include "platform/ErrorText.h"
+#include "platform/Errors.h"
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
 #include "track/TrackLoad.h"
@@ -234,6 +236,46 @@ public:
 
     void Run(std::size_t index, TJob& job) override
     {
+        try {
+            RunFile(index, job);
+        } catch (...) {
+            // Memory ran out after the reading (in its messages, the kept points, the
+            // picture): the file fails as a reading that ran out of it does.
+            FLoaded[index] = false;
+            FDrawn[index] = false;
+            try {
+                TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
+                TMessageWriter(out, errors)
+                    .Write(FOptions.Files[index], WithFinalPeriod(CurrentErrorText()));
+            } catch (...) {
+                // Not even the message had room; the exit status still tells.
+            }
+        }
+    }
+
+    // Moves what the files left into `result`, in the files' order.
+    void TakeResult(TFilesResult& result)
+    {
+        result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
+        result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
+        std::size_t count = 0;
+        for (const std::vector<TOffsetRecord>& offsets : FOffsets)
+            count += offsets.size();
+        result.Offsets.reserve(count);
+        for (std::vector<TOffsetRecord>& offsets : FOffsets) {
+            result.Offsets.insert(result.Offsets.end(), offsets.begin(), offsets.end());
+            offsets = {};
+        }
+        for (std::size_t i = 0; i < FRuns.size(); ++i)
+            if (!FRuns[i].Points.empty()) {
+                result.ModelRuns.push_back(std::move(FRuns[i]));
+                result.ModelFiles.push_back(FOptions.Files[i]);
+            }
+    }
+
+private:
+    void RunFile(std::size_t index, TJob& job)
+    {
         TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
         TMessageWriter messages(out, errors);
         const TFileStart& start = FStarts[index];
@@ -272,27 +314,6 @@ public:
         FDrawn[index] = FPictures.WriteRun(start.Path, run, nullptr, errors);
     }
 
-    // Moves what the files left into `result`, in the files' order.
-    void TakeResult(TFilesResult& result)
-    {
-        result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
-        result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
-        std::size_t count = 0;
-        for (const std::vector<TOffsetRecord>& offsets : FOffsets)
-            count += offsets.size();
-        result.Offsets.reserve(count);
-        for (std::vector<TOffsetRecord>& offsets : FOffsets) {
-            result.Offsets.insert(result.Offsets.end(), offsets.begin(), offsets.end());
-            offsets = {};
-        }
-        for (std::size_t i = 0; i < FRuns.size(); ++i)
-            if (!FRuns[i].Points.empty()) {
-                result.ModelRuns.push_back(std::move(FRuns[i]));
-                result.ModelFiles.push_back(FOptions.Files[i]);
-            }
-    }
-
-private:
     const TTrackOptions& FOptions;
     const TPictures& FPictures;
     std::vector<TFileStart> FStarts;

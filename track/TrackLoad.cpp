@@ -23,9 +23,18 @@ namespace {
 // How the reading of a file has gone, as its chunks finish in order.
 struct TReading {
     std::size_t Records = 0;
-    bool Failed = false;
-    std::string ErrorText;
+    std::exception_ptr Error;  // what ended the reading, if anything did
 };
+
+// The text that the error display shows for `error`.
+std::string ErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        return CurrentErrorText();
+    }
+}
 
 // A chunk's blocks of records, as read.
 struct TReadBlock {
@@ -47,10 +56,14 @@ public:
         FFree.pop_back();
         return blocks;
     }
-    void Give(TReadBlocks&& blocks)
+    void Give(TReadBlocks&& blocks) noexcept
     {
         std::lock_guard lock(FMutex);
-        FFree.push_back(std::move(blocks));
+        try {
+            FFree.push_back(std::move(blocks));
+        } catch (...) {
+            // Without memory to keep them, the blocks go back to the system.
+        }
     }
 
 private:
@@ -115,8 +128,7 @@ public:
                 std::rethrow_exception(FReadError);
         } catch (...) {
             // The window's top-level error display shows any error that ends the reading.
-            FFailed = true;
-            FErrorText = CurrentErrorText();
+            FError = std::current_exception();
         }
     }
 
@@ -124,10 +136,13 @@ public:
     {
         FChunkPrinter->Finish();
         FReading.Records += FHanded;
-        if (!FFailed)
-            return true;
-        FReading.Failed = true;
-        FReading.ErrorText = std::move(FErrorText);
+        return !FError || Fail(FError);
+    }
+
+    // Run or Finish threw: no memory for the chunk's points, say. The reading ends there.
+    bool Fail(std::exception_ptr error) noexcept override
+    {
+        FReading.Error = std::move(error);
         return false;
     }
 
@@ -143,8 +158,7 @@ private:
     std::exception_ptr FReadError;
     std::unique_ptr<TChunkPrinter> FChunkPrinter;
     std::size_t FHanded = 0;
-    bool FFailed = false;
-    std::string FErrorText;
+    std::exception_ptr FError;
 };
 
 }  // namespace
@@ -170,8 +184,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
 
     TBlockStore store;  // outlives the chunks, which give their blocks back as they go
     TReading reading;
-    bool stopped = false;
-    std::string stopText;
+    std::exception_ptr stopped;
     try {
         events.Start(start.NameStart);
         if (start.NameStart == 0)
@@ -187,22 +200,19 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
                 break;
         }
     } catch (...) {
-        // The file did not open, or its start ran out of memory. Chunks may still be
-        // finishing: they write `reading`.
-        stopped = true;
-        stopText = CurrentErrorText();
+        // The file did not open, or memory ran out to read or hand on a chunk. Chunks may
+        // still be finishing: they write `reading`.
+        stopped = std::current_exception();
     }
     job.WaitForWork();
-    if (stopped && !reading.Failed) {
-        reading.Failed = true;
-        reading.ErrorText = std::move(stopText);
-    }
+    if (stopped && !reading.Error)
+        reading.Error = stopped;
 
-    const bool loaded = !reading.Failed && reading.Records > 0;
+    const bool loaded = !reading.Error && reading.Records > 0;
     if (!loaded)
         events.Message(Messages::kNotLoaded);
-    if (reading.Failed)
-        events.Message(WithFinalPeriod(reading.ErrorText));
+    if (reading.Error)
+        events.Message(WithFinalPeriod(ErrorText(reading.Error)));
     return loaded;
 }
 
