@@ -78,7 +78,7 @@ private:
     public:
         explicit TErrors(TSummaryPrinter& file) : FFile(file)
         {
-            FErrors.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+            FErrors.reserve(CoordFile::kSunBlock);
         }
         void Point(const CoordFile::TTrackPoint& point) override
         {
@@ -149,7 +149,7 @@ private:
             : FFile(file),
               FGatherer(fileName, messages, FOffsets)
         {
-            FOffsets.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+            FOffsets.reserve(CoordFile::kSunBlock);
         }
         void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
         void Finish() override { FFile.insert(FFile.end(), FOffsets.begin(), FOffsets.end()); }

@@ -20,10 +20,11 @@ namespace VarnTrack {
 
 namespace {
 
-// How the reading of a file has gone, as its chunks finish in order.
+// How the reading of a file has gone, as its pieces finish in order.
 struct TReading {
     std::size_t Records = 0;
-    std::exception_ptr Error;  // what ended the reading, if anything did
+    CoordFile::TOpenRecord Open;  // what the pieces finished so far left open
+    std::exception_ptr Error;     // what ended the reading, if anything did
 };
 
 // The text that the error display shows for `error`.
@@ -36,106 +37,91 @@ std::string ErrorText(const std::exception_ptr& error)
     }
 }
 
-// A chunk's blocks of records, as read.
-struct TReadBlock {
-    CoordFile::TRecordBlock Records;
-    std::size_t Count = 0;
+// What a piece of a file is read into and parsed in.
+struct TPieceMemory {
+    std::vector<char> Bytes;
+    std::vector<CoordFile::TCoordRecord> Records;
+    CoordFile::TSunBlock Sun;
 };
-using TReadBlocks = std::vector<TReadBlock>;
 
-// The blocks of the chunks that are done, for the next chunks of the file: a fresh 200 KB
-// for every chunk would go back to the system and fault its pages in again each time.
-class TBlockStore {
+// The memory of the pieces that are done, for the next pieces of the file: a fresh megabyte
+// for every piece would go back to the system and fault its pages in again each time.
+class TPieceStore {
 public:
-    TReadBlocks Take()
+    std::unique_ptr<TPieceMemory> Take()
     {
-        std::lock_guard lock(FMutex);
-        if (FFree.empty())
-            return {};
-        TReadBlocks blocks = std::move(FFree.back());
-        FFree.pop_back();
-        return blocks;
+        {
+            std::lock_guard lock(FMutex);
+            if (!FFree.empty()) {
+                std::unique_ptr<TPieceMemory> memory = std::move(FFree.back());
+                FFree.pop_back();
+                return memory;
+            }
+        }
+        return std::make_unique<TPieceMemory>();
     }
-    void Give(TReadBlocks&& blocks) noexcept
+    void Give(std::unique_ptr<TPieceMemory> memory) noexcept
     {
         std::lock_guard lock(FMutex);
         try {
-            FFree.push_back(std::move(blocks));
+            FFree.push_back(std::move(memory));
         } catch (...) {
-            // Without memory to keep them, the blocks go back to the system.
+            // Without memory to keep it, it goes back to the system.
         }
     }
 
 private:
     std::mutex FMutex;
-    std::vector<TReadBlocks> FFree;
+    std::vector<std::unique_ptr<TPieceMemory>> FFree;
 };
 
-// A chunk of a file's records: read in order by the file's job, its points worked out and
-// printed on the pool.
+// A piece of a file (CoordFile::ReadPiece): read in order by the file's job, parsed, its points
+// worked out and printed on the pool. It is parsed as if the piece before closed its last
+// record, as it does in a file of whole records per line; where it did not, Finish parses the
+// piece again on with that record, before it hands the points on.
 class TChunk : public TWork {
 public:
     // With `sharedSun` the chunk works out its Sun with the file's, and must run where the
     // file is read, after the chunks before it; else with a copy of `fileSun` of its own.
-    TChunk(TReading& reading, TFilePrinter& printer, TBlockStore& store, const TFileStart& start,
+    TChunk(TReading& reading, TFilePrinter& printer, TPieceStore& store, const TFileStart& start,
            TFileSun& fileSun, bool sharedSun)
         : FReading(reading),
           FPrinter(printer),
           FStore(store),
           FStart(start),
+          FSharedSun(sharedSun),
           FOwnSun(sharedSun ? std::nullopt : std::optional<TFileSun>(fileSun)),
           FSun(sharedSun ? fileSun : *FOwnSun),
-          FBlocks(store.Take())
+          FMemory(store.Take())
     {
-        FBlocks.reserve(kChunkBlocks);
     }
-    ~TChunk() override { FStore.Give(std::move(FBlocks)); }
+    ~TChunk() override { FStore.Give(std::move(FMemory)); }
 
-    // Reads the chunk's blocks as CoordFile::ReadTrack reads them; false when the data have
-    // ended or an error of reading ended them.
+    // Reads the piece; false when the data have ended or an error of reading ended them.
     bool Read(TTextFile& file)
     {
-        for (std::size_t i = 0; i < kChunkBlocks; ++i) {
-            if (i == FBlocks.size())
-                FBlocks.emplace_back();
-            TReadBlock& block = FBlocks[i];
-            block.Count = CoordFile::ReadBlock(file, block.Records, FReadError);
-            if (FReadError || block.Count < CoordFile::TRecordBlock::kSize) {
-                FUsed = i + 1;
-                return false;
-            }
-        }
-        FUsed = kChunkBlocks;
-        return true;
+        CoordFile::ReadPiece(file, FMemory->Bytes, FLast, FReadError);
+        return !FLast && !FReadError;
     }
 
     void Run(TCapturedOutput& output) override
     {
-        TOutput out(output, TStream::Out), errors(output, TStream::Err);
-        TMessageWriter messages(out, errors);
-        FChunkPrinter = FPrinter.Chunk(out, messages);
-        try {
-            for (std::size_t i = 0; i < FUsed; ++i)
-                CoordFile::HandOverBlock(
-                    FBlocks[i].Records, FBlocks[i].Count, FStart.Station, FSun.TheoryStart(),
-                    FStart.Zone, [&](CoordFile::TTrackPoint point) {
-                        if (FSun.Complete(point))
-                            messages.Write(FStart.Path, PreciseSun::kDubiousYearWarning);
-                        FChunkPrinter->Point(point);
-                        ++FHanded;
-                    });
-            if (FReadError)
-                std::rethrow_exception(FReadError);
-        } catch (...) {
-            // The window's top-level error display shows any error that ends the reading.
-            FError = std::current_exception();
-        }
+        FOutput = &output;
+        // Run after the pieces before it (the shared Sun), it knows what they left open.
+        FParsedWith = FSharedSun ? FReading.Open : CoordFile::TOpenRecord{};
+        Parse(FParsedWith);
     }
 
     bool Finish() override
     {
+        if (FReading.Open.Open && !FParsedWith.Open) {
+            // A record runs on from the piece before: its rest comes first.
+            *FOutput = {};
+            Parse(FReading.Open);
+        }
         FChunkPrinter->Finish();
         FReading.Records += FHanded;
+        FReading.Open = FLeftOpen;
         return !FError || Fail(FError);
     }
 
@@ -147,15 +133,53 @@ public:
     }
 
 private:
+    // Parses the piece on from `open` and hands its points to a chunk printer of its own.
+    void Parse(CoordFile::TOpenRecord open)
+    {
+        TOutput out(*FOutput, TStream::Out), errors(*FOutput, TStream::Err);
+        TMessageWriter messages(out, errors);
+        FChunkPrinter = FPrinter.Chunk(out, messages);
+        FHanded = 0;
+        FError = nullptr;
+        std::vector<CoordFile::TCoordRecord>& records = FMemory->Records;
+        records.clear();
+        try {
+            CoordFile::ReadPieceRecords(FMemory->Bytes.data(), FMemory->Bytes.size(), FLast, open,
+                                        records);
+        } catch (...) {
+            FError = std::current_exception();
+        }
+        FLeftOpen = open;
+        try {
+            CoordFile::HandOverRecords(
+                records.data(), records.size(), FMemory->Sun, FStart.Station, FSun.TheoryStart(),
+                FStart.Zone, [&](CoordFile::TTrackPoint point) {
+                    if (FSun.Complete(point))
+                        messages.Write(FStart.Path, PreciseSun::kDubiousYearWarning);
+                    FChunkPrinter->Point(point);
+                    ++FHanded;
+                });
+        } catch (...) {
+            // A point beyond the double range: before the bad number, if there is one.
+            FError = std::current_exception();
+        }
+        if (!FError)
+            FError = FReadError;
+    }
+
     TReading& FReading;
     TFilePrinter& FPrinter;
-    TBlockStore& FStore;
+    TPieceStore& FStore;
     const TFileStart& FStart;
+    const bool FSharedSun;
     std::optional<TFileSun> FOwnSun;
     TFileSun& FSun;
-    TReadBlocks FBlocks;
-    std::size_t FUsed = 0;  // blocks read into FBlocks
+    std::unique_ptr<TPieceMemory> FMemory;
+    bool FLast = false;  // the data end with this piece
     std::exception_ptr FReadError;
+    TCapturedOutput* FOutput = nullptr;  // Run's, until Finish has run
+    CoordFile::TOpenRecord FParsedWith;  // the record open before the piece, as parsed
+    CoordFile::TOpenRecord FLeftOpen;    // the record that the piece leaves open
     std::unique_ptr<TChunkPrinter> FChunkPrinter;
     std::size_t FHanded = 0;
     std::exception_ptr FError;
@@ -182,7 +206,7 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
     // The precise Sun warns at the file's first doubtful record: one Sun, chunk after chunk.
     const bool sharedSun = sun.Ephemeris == TEphemeris::Precise;
 
-    TBlockStore store;  // outlives the chunks, which give their blocks back as they go
+    TPieceStore store;  // outlives the chunks, which give their memory back as they go
     TReading reading;
     std::exception_ptr stopped;
     try {

@@ -192,10 +192,12 @@ private:
                 piece.Work.reset();
             } else {
                 std::unique_ptr<TWork> work = std::move(piece.Work);
+                const std::size_t ran = piece.Text.Size();
                 lock.unlock();
                 goOn = FinishWork(*work, std::exchange(piece.Error, {}));
                 work.reset();
                 lock.lock();
+                FHeldBytes = FHeldBytes - ran + piece.Text.Size();
             }
             piece.Done = true;
             --state.Unfinished;

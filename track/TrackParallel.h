@@ -23,8 +23,9 @@ public:
     virtual ~TWork() = default;
     // Runs on any thread of the pool, beside other work: writes its output to `output`.
     virtual void Run(TCapturedOutput& output) = 0;
-    // Runs after Run, in the order in which the job handed its work, one piece at a time. False
-    // ends the job's handed work: the output of the work handed after this piece is dropped.
+    // Runs after Run, in the order in which the job handed its work, one piece at a time; it may
+    // write Run's output again. False ends the job's handed work: the output of the work handed
+    // after this piece is dropped.
     virtual bool Finish() = 0;
     // Runs in Finish's place, in the same order, when Run or Finish threw `error` (an
     // allocation that failed, say). It must not throw; false, the default, ends the job's
