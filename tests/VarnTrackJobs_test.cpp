@@ -294,7 +294,8 @@ TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
 // The precise Sun's warning stands at the file's first doubtful record, in a late chunk, once.
 TEST_F(JobsTest, PreciseSunWarnsOnceInItsPlaceForAnyJobs)
 {
-    std::vector<TRecord> records = LongRun(3 * 4096 + 1500);
+    // Pieces enough (CoordFile::ReadPiece) that several hold doubtful records.
+    std::vector<TRecord> records = LongRun(80000);
     // Some 32 years on from the fifth thousand: a year beyond ERFA's leap-second table.
     for (std::size_t i = 5000; i < records.size(); ++i)
         records[i].Seconds += 1e9;

@@ -23,6 +23,7 @@ namespace {
 // How the reading of a file has gone, as its pieces finish in order.
 struct TReading {
     std::size_t Records = 0;
+    bool Warned = false;          // the precise Sun's warning was given
     CoordFile::TOpenRecord Open;  // what the pieces finished so far left open
     std::exception_ptr Error;     // what ended the reading, if anything did
 };
@@ -76,22 +77,20 @@ private:
 };
 
 // A piece of a file (CoordFile::ReadPiece): read in order by the file's job, parsed, its points
-// worked out and printed on the pool. It is parsed as if the piece before closed its last
-// record, as it does in a file of whole records per line; where it did not, Finish parses the
-// piece again on with that record, before it hands the points on.
+// worked out and printed on the pool, with a copy of the file's Sun of its own. It is parsed as
+// if the piece before closed its last record, as it does in a file of whole records per line;
+// where it did not, Finish parses the piece again on with that record, before it hands the
+// points on. The precise Sun's warning, given at the piece's first doubtful record, is taken
+// out again in Finish where a piece before gave it.
 class TChunk : public TWork {
 public:
-    // With `sharedSun` the chunk works out its Sun with the file's, and must run where the
-    // file is read, after the chunks before it; else with a copy of `fileSun` of its own.
     TChunk(TReading& reading, TFilePrinter& printer, TPieceStore& store, const TFileStart& start,
-           TFileSun& fileSun, bool sharedSun)
+           const TFileSun& fileSun)
         : FReading(reading),
           FPrinter(printer),
           FStore(store),
           FStart(start),
-          FSharedSun(sharedSun),
-          FOwnSun(sharedSun ? std::nullopt : std::optional<TFileSun>(fileSun)),
-          FSun(sharedSun ? fileSun : *FOwnSun),
+          FFileSun(fileSun),
           FMemory(store.Take())
     {
     }
@@ -107,8 +106,6 @@ public:
     void Run(TCapturedOutput& output) override
     {
         FOutput = &output;
-        // Run after the pieces before it (the shared Sun), it knows what they left open.
-        FParsedWith = FSharedSun ? FReading.Open : CoordFile::TOpenRecord{};
         Parse(FParsedWith);
     }
 
@@ -119,6 +116,9 @@ public:
             *FOutput = {};
             Parse(FReading.Open);
         }
+        if (FWarning && FReading.Warned)
+            FOutput->Erase(FWarning->first, FWarning->second);
+        FReading.Warned = FReading.Warned || FWarning.has_value();
         FChunkPrinter->Finish();
         FReading.Records += FHanded;
         FReading.Open = FLeftOpen;
@@ -139,6 +139,8 @@ private:
         TOutput out(*FOutput, TStream::Out), errors(*FOutput, TStream::Err);
         TMessageWriter messages(out, errors);
         FChunkPrinter = FPrinter.Chunk(out, messages);
+        FSun.emplace(FFileSun);
+        FWarning.reset();
         FHanded = 0;
         FError = nullptr;
         std::vector<CoordFile::TCoordRecord>& records = FMemory->Records;
@@ -152,10 +154,13 @@ private:
         FLeftOpen = open;
         try {
             CoordFile::HandOverRecords(
-                records.data(), records.size(), FMemory->Sun, FStart.Station, FSun.TheoryStart(),
+                records.data(), records.size(), FMemory->Sun, FStart.Station, FSun->TheoryStart(),
                 FStart.Zone, [&](CoordFile::TTrackPoint point) {
-                    if (FSun.Complete(point))
+                    if (FSun->Complete(point)) {
+                        const TCapturedOutput::TMark from = FOutput->Mark();
                         messages.Write(FStart.Path, PreciseSun::kDubiousYearWarning);
+                        FWarning.emplace(from, FOutput->Mark());
+                    }
                     FChunkPrinter->Point(point);
                     ++FHanded;
                 });
@@ -171,9 +176,8 @@ private:
     TFilePrinter& FPrinter;
     TPieceStore& FStore;
     const TFileStart& FStart;
-    const bool FSharedSun;
-    std::optional<TFileSun> FOwnSun;
-    TFileSun& FSun;
+    const TFileSun& FFileSun;
+    std::optional<TFileSun> FSun;  // the piece's own, afresh for each parse
     std::unique_ptr<TPieceMemory> FMemory;
     bool FLast = false;  // the data end with this piece
     std::exception_ptr FReadError;
@@ -181,6 +185,8 @@ private:
     CoordFile::TOpenRecord FParsedWith;  // the record open before the piece, as parsed
     CoordFile::TOpenRecord FLeftOpen;    // the record that the piece leaves open
     std::unique_ptr<TChunkPrinter> FChunkPrinter;
+    // Where the piece's output holds the precise Sun's warning, if it gave it.
+    std::optional<std::pair<TCapturedOutput::TMark, TCapturedOutput::TMark>> FWarning;
     std::size_t FHanded = 0;
     std::exception_ptr FError;
 };
@@ -203,8 +209,6 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
 {
     TTrackEvents& events = printer.Events();
     TFileSun fileSun(sun, start.Station, start.SettingsLoaded ? start.NameStart : 0, start.Zone);
-    // The precise Sun warns at the file's first doubtful record: one Sun, chunk after chunk.
-    const bool sharedSun = sun.Ephemeris == TEphemeris::Precise;
 
     TPieceStore store;  // outlives the chunks, which give their memory back as they go
     TReading reading;
@@ -217,10 +221,9 @@ bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFileP
             events.Message(Messages::kNoSettings);
         TTextFile file(start.Path);
         for (bool more = true; more;) {
-            auto chunk =
-                std::make_unique<TChunk>(reading, printer, store, start, fileSun, sharedSun);
+            auto chunk = std::make_unique<TChunk>(reading, printer, store, start, fileSun);
             more = chunk->Read(file);
-            if (!job.Hand(std::move(chunk), sharedSun))
+            if (!job.Hand(std::move(chunk)))
                 break;
         }
     } catch (...) {

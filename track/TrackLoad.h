@@ -69,12 +69,11 @@ TFileStart ReadFileStart(const std::string& path, const std::string& settingsPat
                          SunPos::TStation& station, int32_t& zone);
 
 // Loads the file of `start` at its station, and tells `printer`: its pieces (CoordFile::ReadPiece)
-// are read here and each handed to `job` as a chunk, parsed and worked out on the pool. Each record's Sun is
-// the one `sun` chooses (TFileSun); with the precise Sun, a year outside ERFA's leap-second
-// table gives the message PreciseSun::kDubiousYearWarning once, at the first such record: the
-// file's chunks then run one after another on the reading thread, which carries the file's one
-// Sun from chunk to chunk. True when the file loaded: its reading ended normally with at least
-// one record.
+// are read here and each handed to `job` as a chunk, parsed and worked out on the pool. Each
+// record's Sun is the one `sun` chooses (TFileSun, a copy for each chunk: the same bits on any
+// thread); with the precise Sun, a year outside ERFA's leap-second table gives the message
+// PreciseSun::kDubiousYearWarning once, at the first such record. True when the file loaded: its
+// reading ended normally with at least one record.
 bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer);
 
 }  // namespace VarnTrack

@@ -58,6 +58,19 @@ void TCapturedOutput::Append(TStream stream, std::string_view text)
     FSize += text.size();
 }
 
+void TCapturedOutput::Erase(TMark from, TMark to)
+{
+    for (std::size_t i = from.Segment; i <= to.Segment && i < FSegments.size(); ++i) {
+        std::string& text = FSegments[i].second;
+        const std::size_t begin = i == from.Segment ? from.Offset : 0;
+        const std::size_t end = i == to.Segment ? to.Offset : text.size();
+        if (begin < end && end <= text.size()) {
+            text.erase(begin, end - begin);
+            FSize -= end - begin;
+        }
+    }
+}
+
 void TCapturedOutput::WriteTo(TOutput& out, TOutput& errors) const
 {
     for (const auto& [stream, text] : FSegments) {
