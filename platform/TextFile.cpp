@@ -130,7 +130,19 @@ void TTextFile::SkipLine()
 
 std::size_t TTextFile::ReadBytes(std::vector<char>& to, std::size_t size)
 {
-    std::size_t read = 0;
+    std::size_t read = std::min(size, FCount - FPos);
+    to.insert(to.end(), FBuffer + FPos, FBuffer + FPos + read);
+    FPos += read;
+    // The rest straight from the file into `to`, in reads of its own size, while much is left.
+    while (FFile && !FEndOfFile && size - read >= FBufferSize) {
+        const std::size_t at = to.size();
+        to.resize(at + (size - read));
+        const std::size_t count = FFile->Read(to.data() + at, size - read);
+        to.resize(at + count);
+        read += count;
+        if (count == 0)
+            FEndOfFile = true;
+    }
     while (read < size && (FPos < FCount || Fill())) {
         const std::size_t count = std::min(size - read, FCount - FPos);
         to.insert(to.end(), FBuffer + FPos, FBuffer + FPos + count);

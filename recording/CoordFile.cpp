@@ -2,6 +2,7 @@
 #include "recording/CoordFile.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "ephemeris/SunPos.h"
 #include "platform/FloatCheck.h"
@@ -68,9 +69,8 @@ void ReadPiece(TTextFile& file, std::vector<char>& bytes, bool& last, std::excep
         const auto lineEnd = std::find(bytes.rbegin(), bytes.rend(), kCarriageReturn);
         bytes.erase(lineEnd.base(), bytes.end());
     }
-    const auto end = std::find(bytes.begin(), bytes.end(), kEndOfData);
-    if (end != bytes.end()) {
-        bytes.erase(end, bytes.end());
+    if (const void* end = std::memchr(bytes.data(), kEndOfData, bytes.size())) {
+        bytes.resize(std::size_t(static_cast<const char*>(end) - bytes.data()));
         last = true;
         readError = nullptr;  // the data ended before it
     }

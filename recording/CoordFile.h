@@ -104,7 +104,7 @@ void HandOverRecords(const TCoordRecord* records, std::size_t count, TSunBlock& 
 // each piece can be parsed apart from the others (varn-track parses them side by side) by the
 // rules of one reader from the start of the file. Where the pieces fall depends on the file
 // alone.
-inline constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+inline constexpr std::size_t kPieceBytes = std::size_t(256) * 1024;
 
 // Reads the next piece of `file` into `bytes`, replacing what it held: kPieceBytes characters
 // and on through the next line end, cut before the first character 26; `last` is set when the

@@ -45,7 +45,7 @@ struct TPieceMemory {
     CoordFile::TSunBlock Sun;
 };
 
-// The memory of the pieces that are done, for the next pieces of the file: a fresh megabyte
+// The memory of the pieces that are done, for the next pieces of the file: fresh memory
 // for every piece would go back to the system and fault its pages in again each time.
 class TPieceStore {
 public:

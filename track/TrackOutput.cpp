@@ -58,6 +58,14 @@ void TCapturedOutput::Append(TStream stream, std::string_view text)
     FSize += text.size();
 }
 
+std::size_t TCapturedOutput::Footprint() const
+{
+    std::size_t bytes = FSegments.capacity() * sizeof(FSegments.front());
+    for (const auto& segment : FSegments)
+        bytes += segment.second.capacity();
+    return bytes;
+}
+
 void TCapturedOutput::Erase(TMark from, TMark to)
 {
     for (std::size_t i = from.Segment; i <= to.Segment && i < FSegments.size(); ++i) {

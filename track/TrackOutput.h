@@ -39,6 +39,8 @@ public:
     // Takes out what was appended between `from` and `to` (marks taken in that order).
     void Erase(TMark from, TMark to);
     std::size_t Size() const { return FSize; }
+    // The memory that the text takes, its strings' spare room included: what holding it costs.
+    std::size_t Footprint() const;
 
     // Writes it all to `out` and `errors`. Before each piece of standard error the standard
     // output so far is flushed, and that piece after it, as TMessageWriter does.

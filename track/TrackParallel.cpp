@@ -156,7 +156,7 @@ private:
             lock.lock();
         }
         piece.Ran = true;
-        FHeldBytes += piece.Text.Size();
+        FHeldBytes += piece.Text.Footprint();
         FinishInOrder(lock, state);
     }
 
@@ -187,17 +187,17 @@ private:
             bool goOn = true;
             if (piece.Dropped) {
                 // What the work refers to may go once the job has its work done.
-                FHeldBytes -= piece.Text.Size();
+                FHeldBytes -= piece.Text.Footprint();
                 piece.Text = {};
                 piece.Work.reset();
             } else {
                 std::unique_ptr<TWork> work = std::move(piece.Work);
-                const std::size_t ran = piece.Text.Size();
+                const std::size_t ran = piece.Text.Footprint();
                 lock.unlock();
                 goOn = FinishWork(*work, std::exchange(piece.Error, {}));
                 work.reset();
                 lock.lock();
-                FHeldBytes = FHeldBytes - ran + piece.Text.Size();
+                FHeldBytes = FHeldBytes - ran + piece.Text.Footprint();
             }
             piece.Done = true;
             --state.Unfinished;
@@ -225,7 +225,7 @@ private:
         TPiece& piece = state.Pieces.emplace_back();
         piece.Text = std::exchange(output, {});
         piece.Ran = piece.Done = true;
-        FHeldBytes += piece.Text.Size();
+        FHeldBytes += piece.Text.Footprint();
     }
 
     bool StartNextJob(std::unique_lock<std::mutex>& lock)
@@ -248,7 +248,7 @@ private:
                 Wait(lock);
         // Moved, not kept as a piece: that would need memory, which may have run out.
         state.Tail = std::exchange(job.FOutput, {});
-        FHeldBytes += state.Tail.Size();
+        FHeldBytes += state.Tail.Footprint();
         state.Ended = true;
         FChanged.notify_all();
         WriteReady(lock);
@@ -297,7 +297,7 @@ private:
             }
             lock.unlock();
             text.WriteTo(FOut, FErrors);
-            const std::size_t size = text.Size();
+            const std::size_t size = text.Footprint();
             text = {};
             lock.lock();
             FHeldBytes -= size;
@@ -319,7 +319,7 @@ private:
     std::vector<TJobState> FStates;
     std::size_t FNext = 0;       // the next job to start
     std::size_t FHead = 0;       // the first job not yet written
-    std::size_t FHeldBytes = 0;  // output that has run and is not yet written
+    std::size_t FHeldBytes = 0;  // memory of output that has run and is not yet written
     std::size_t FIdle = 0;       // threads waiting
     bool FWriting = false;
 };
