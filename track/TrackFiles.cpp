@@ -68,18 +68,18 @@ public:
 
     std::unique_ptr<TChunkPrinter> Chunk(TOutput&, TMessageWriter&) override
     {
-        return std::make_unique<TErrors>(FPrinter);
+        return std::make_unique<TErrors>(*this);
     }
 
     void WriteRow() { FPrinter.WriteRow(); }
 
 private:
+    using TErrorList = std::vector<TPointErrors>;
+
     class TErrors : public TChunkPrinter {
     public:
-        explicit TErrors(TSummaryPrinter& file) : FFile(file)
-        {
-            FErrors.reserve(CoordFile::kSunBlock);
-        }
+        explicit TErrors(TSummaryFile& file) : FFile(file), FErrors(file.TakeList()) {}
+        ~TErrors() override { FFile.GiveList(std::move(FErrors)); }
         void Point(const CoordFile::TTrackPoint& point) override
         {
             FErrors.push_back(PointErrors(point));
@@ -87,14 +87,38 @@ private:
         void Finish() override
         {
             for (const TPointErrors& errors : FErrors)
-                FFile.Add(errors);
+                FFile.FPrinter.Add(errors);
         }
 
     private:
-        TSummaryPrinter& FFile;
-        std::vector<TPointErrors> FErrors;
+        TSummaryFile& FFile;
+        TErrorList FErrors;
     };
 
+    // The lists of the chunks that are done, for the next chunks: memory of their own for
+    // each would be faulted in afresh every time.
+    TErrorList TakeList()
+    {
+        std::lock_guard lock(FSpareMutex);
+        if (FSpare.empty())
+            return {};
+        TErrorList list = std::move(FSpare.back());
+        FSpare.pop_back();
+        list.clear();
+        return list;
+    }
+    void GiveList(TErrorList&& list) noexcept
+    {
+        std::lock_guard lock(FSpareMutex);
+        try {
+            FSpare.push_back(std::move(list));
+        } catch (...) {
+            // Without memory to keep it, it goes back to the system.
+        }
+    }
+
+    std::mutex FSpareMutex;
+    std::vector<TErrorList> FSpare;
     TSummaryPrinter FPrinter;
 };
 
