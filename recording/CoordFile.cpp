@@ -69,7 +69,8 @@ void ReadPiece(TTextFile& file, std::vector<char>& bytes, bool& last, std::excep
         const auto lineEnd = std::find(bytes.rbegin(), bytes.rend(), kCarriageReturn);
         bytes.erase(lineEnd.base(), bytes.end());
     }
-    if (const void* end = std::memchr(bytes.data(), kEndOfData, bytes.size())) {
+    const void* end = bytes.empty() ? nullptr : std::memchr(bytes.data(), kEndOfData, bytes.size());
+    if (end) {
         bytes.resize(std::size_t(static_cast<const char*>(end) - bytes.data()));
         last = true;
         readError = nullptr;  // the data ended before it
