@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Varn with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
-# builds it as users run it (Release) and runs every test there too.
+# builds it as users run it (Release) and runs every test there too, and runs varn-track's
+# tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +22,12 @@ ctest --preset sanitize --parallel "$(nproc)"
 cmake --preset release-test
 cmake --build --preset release-test
 ctest --preset release-test --parallel "$(nproc)"
+
+# varn-track's threads under ThreadSanitizer: its tests and its pool's (tests/tsan.supp says
+# what is suppressed and why).
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan --parallel "$(nproc)"
 
 if [ -x fuzz/smoke.sh ]; then
   fuzz/smoke.sh

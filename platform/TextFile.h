@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ReadOnlyFile.h"
 
@@ -32,6 +34,9 @@ public:
 
     // `bufferSize` is the size of one read; tests pass small sizes to cross block ends.
     explicit TTextFile(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
+    // The `size` characters at `data`, read in place as if they were a whole file: a piece of
+    // one that ReadBytes and ReadThroughLineEnd gave. `data` must outlive the object.
+    TTextFile(const char* data, std::size_t size);
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
@@ -40,9 +45,18 @@ public:
     // as characters: they are not skipped.
     bool Eof() { return (FPos == FCount && !Fill()) || FBuffer[FPos] == kEndOfData; }
     // The next number; 0 when the data end first.
-    double ReadNumber();
+    double ReadNumber() { return NextNumber(FValue) ? FValue : 0.0; }
+    // The next number into `value`; false when the data end first.
+    bool NextNumber(double& value);
     // Skips the rest of the line, its CR LF or lone CR included.
     void SkipLine();
+
+    // The characters themselves, for readers that parse pieces of the file elsewhere:
+    // appends up to `size` of them to `to`; returns how many, fewer only at the end of the file.
+    std::size_t ReadBytes(std::vector<char>& to, std::size_t size);
+    // Appends the characters up to the next line end to `to`, its CR LF or lone CR included;
+    // all that is left when there is none.
+    void ReadThroughLineEnd(std::vector<char>& to);
 
 private:
     static constexpr char kEndOfData = 26;
@@ -56,11 +70,13 @@ private:
     // Reads on into the next blocks a number that reached the end of its block.
     void ReadRestOfNumber();
 
-    TReadOnlyFile FFile;
-    std::unique_ptr<char[]> FBuffer;
+    std::optional<TReadOnlyFile> FFile;  // none for characters in memory
+    std::unique_ptr<char[]> FOwnBuffer;
+    const char* FBuffer;  // the characters read: FOwnBuffer's, or those in memory
     std::size_t FBufferSize;
     std::size_t FCount = 0;   // characters in the buffer
     std::size_t FPos = 0;     // the next character to read
     bool FEndOfFile = false;  // the system reported the end: never read again
     std::string FNumber;      // the characters of the number being read
+    double FValue = 0;
 };

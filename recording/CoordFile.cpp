@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "ephemeris/SunPos.h"
 #include "platform/FloatCheck.h"
@@ -45,25 +46,82 @@ bool TryField(const std::string& text, int& value)
 
 }  // namespace
 
-void ComputeSun(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
-                TDateTime startTime, int zone)
+void ComputeSun(const TCoordRecord* records, std::size_t count, TSunBlock& sun,
+                const SunPos::TStation& station, TDateTime startTime, int zone)
 {
     for (std::size_t i = 0; i < count; ++i)
-        block.Instants[i] = RecordInstant(block.Records[i], startTime, zone);
-    SunPos::SunAzElMany(station, block.Instants.data(), count, block.SunAzimuths.data(),
-                        block.SunElevations.data());
+        sun.Instants[i] = RecordInstant(records[i], startTime, zone);
+    SunPos::SunAzElMany(station, sun.Instants.data(), count, sun.Azimuths.data(),
+                        sun.Elevations.data());
 }
 
-std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError)
+void ReadPiece(TTextFile& file, std::vector<char>& bytes, bool& last, std::exception_ptr& readError)
 {
-    std::size_t count = 0;
+    constexpr char kEndOfData = 26, kCarriageReturn = 13;
+    bytes.clear();
     try {
-        while (count < TRecordBlock::kSize && ReadRecord(file, block.Records[count]))
-            ++count;
+        last = file.ReadBytes(bytes, kPieceBytes) < kPieceBytes;
+        if (!last)
+            file.ReadThroughLineEnd(bytes);
     } catch (...) {
+        // The lines read whole stay: a number cut by the failure would read as another.
         readError = std::current_exception();
+        last = false;
+        const auto lineEnd = std::find(bytes.rbegin(), bytes.rend(), kCarriageReturn);
+        bytes.erase(lineEnd.base(), bytes.end());
     }
-    return count;
+    const void* end = bytes.empty() ? nullptr : std::memchr(bytes.data(), kEndOfData, bytes.size());
+    if (end) {
+        bytes.resize(std::size_t(static_cast<const char*>(end) - bytes.data()));
+        last = true;
+        readError = nullptr;  // the data ended before it
+    }
+}
+
+namespace {
+
+double& Number(TCoordRecord& record, std::size_t index)
+{
+    switch (index) {
+    case 0: return record.Seconds;
+    case 1: return record.Unused;
+    case 2: return record.Azimuth;
+    default: return record.Elevation;
+    }
+}
+
+// Reads the rest of `open`'s numbers and the rest of its line; false when the data end first.
+bool ReadRestOfRecord(TTextFile& text, TOpenRecord& open)
+{
+    for (; open.Numbers < 4; ++open.Numbers)
+        if (!text.NextNumber(Number(open.Record, open.Numbers)))
+            return false;
+    text.SkipLine();
+    return true;
+}
+
+}  // namespace
+
+void ReadPieceRecords(const char* data, std::size_t size, bool last, TOpenRecord& open,
+                      std::vector<TCoordRecord>& records)
+{
+    TTextFile text(data, size);
+    for (;;) {
+        if (!open.Open) {
+            // A record starts wherever any character is left, a blank or a line end too.
+            if (text.Eof())
+                break;
+            open = TOpenRecord{true, 0, {}};
+        }
+        if (!ReadRestOfRecord(text, open))
+            break;
+        records.push_back(open.Record);
+        open = {};
+    }
+    if (last && open.Open) {
+        records.push_back(open.Record);
+        open = {};
+    }
 }
 
 TDateTime StartTimeFromName(const std::string& fileName)

@@ -3,6 +3,7 @@
 // and Sun tracks that the window program plots and varn-track prints.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -82,67 +83,102 @@ TTrackPoint TrackPointWithSun(const TCoordRecord& record, bool hasSun, double su
 TTrackPoint TrackPoint(const TCoordRecord& record, const SunPos::TStation& station,
                        TDateTime startTime, int zone);
 
-// Records read and handed over at once: the Sun's places of a block are computed together.
-struct TRecordBlock {
-    static constexpr std::size_t kSize = 1024;
-    std::vector<TCoordRecord> Records = std::vector<TCoordRecord>(kSize);
-    std::vector<TDateTime> Instants = std::vector<TDateTime>(kSize);
-    std::vector<double> SunAzimuths = std::vector<double>(kSize);
-    std::vector<double> SunElevations = std::vector<double>(kSize);
+// The Sun of records computed together (SunAzElMany), kSunBlock at a time from the first record
+// of each piece of the file.
+inline constexpr std::size_t kSunBlock = 1024;
+struct TSunBlock {
+    std::vector<TDateTime> Instants = std::vector<TDateTime>(kSunBlock);
+    std::vector<double> Azimuths = std::vector<double>(kSunBlock);
+    std::vector<double> Elevations = std::vector<double>(kSunBlock);
 };
 
-// Fills block.SunAzimuths and block.SunElevations for its first `count` records at `station`
-// (SunAzElMany).
-void ComputeSun(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
-                TDateTime startTime, int zone);
+// Fills sun.Azimuths and sun.Elevations for the `count` records at `records`, at most
+// kSunBlock, at `station` (SunAzElMany).
+void ComputeSun(const TCoordRecord* records, std::size_t count, TSunBlock& sun,
+                const SunPos::TStation& station, TDateTime startTime, int zone);
 
-// Reads the next records of `file` into `block`, at most TRecordBlock::kSize; returns how many.
-// An error of reading is kept in `readError`, with the records before it in the block; fewer
-// than kSize records without one: the data have ended.
-std::size_t ReadBlock(TTextFile& file, TRecordBlock& block, std::exception_ptr& readError);
-
-// Hands the points of the first `count` records of `block` to `onPoint(const TTrackPoint&)` in
-// order, their Sun at `station` computed first when `startTime` is above 0. Throws EMathError
-// as TrackPointWithSun, after the points before it.
+// Hands the points of the `count` records at `records` to `onPoint(const TTrackPoint&)` in
+// order, their Sun at `station` computed kSunBlock at a time into `sun` when `startTime` is
+// above 0. Throws EMathError as TrackPointWithSun, after the points before it.
 template <class Handler>
-void HandOverBlock(TRecordBlock& block, std::size_t count, const SunPos::TStation& station,
-                   TDateTime startTime, int zone, Handler&& onPoint)
+void HandOverRecords(const TCoordRecord* records, std::size_t count, TSunBlock& sun,
+                     const SunPos::TStation& station, TDateTime startTime, int zone,
+                     Handler&& onPoint)
 {
     const bool hasSun = startTime > 0;
     const bool southern = IsSouthern(station);
-    if (hasSun)
-        ComputeSun(block, count, station, startTime, zone);
-    for (std::size_t i = 0; i < count; ++i)
-        onPoint(TrackPointWithSun(block.Records[i], hasSun, block.SunAzimuths[i],
-                                  block.SunElevations[i], southern));
+    for (std::size_t first = 0; first < count; first += kSunBlock) {
+        const std::size_t n = std::min(kSunBlock, count - first);
+        if (hasSun)
+            ComputeSun(records + first, n, sun, station, startTime, zone);
+        for (std::size_t i = 0; i < n; ++i)
+            onPoint(TrackPointWithSun(records[first + i], hasSun, sun.Azimuths[i],
+                                      sun.Elevations[i], southern));
+    }
 }
+
+// A file is read in pieces: its characters cut at the first line end after kPieceBytes, so that
+// each piece can be parsed apart from the others (varn-track parses them side by side) by the
+// rules of one reader from the start of the file. Where the pieces fall depends on the file
+// alone.
+inline constexpr std::size_t kPieceBytes = std::size_t(256) * 1024;
+
+// Reads the next piece of `file` into `bytes`, replacing what it held: kPieceBytes characters
+// and on through the next line end, cut before the first character 26; `last` is set when the
+// data end within it (the piece may then be empty). An error of reading (EInOutError as
+// TTextFile gives it) is kept in `readError`, with the piece's whole lines before it in `bytes`.
+void ReadPiece(TTextFile& file, std::vector<char>& bytes, bool& last,
+               std::exception_ptr& readError);
+
+// A record whose numbers run on past the end of its piece, as far as they were read.
+struct TOpenRecord {
+    bool Open = false;
+    std::size_t Numbers = 0;  // of its four
+    TCoordRecord Record;
+};
+
+// Appends the records of the piece of `size` characters at `data` to `records`, `open` the
+// record that the piece before left open; on return `open` is the record that this piece leaves
+// open, except with `last`, where the data end and its missing numbers read 0. A bad number
+// throws EInOutError after the records before it are appended.
+void ReadPieceRecords(const char* data, std::size_t size, bool last, TOpenRecord& open,
+                      std::vector<TCoordRecord>& records);
 
 // Reads the coordinate file at `path` to its end and hands each record's points at `station` to
 // `onPoint(const TTrackPoint&)` in file order; returns the number of records. The records are
-// read in blocks, and the points of a block handed over before an error of reading that block
-// is raised, so that an error (EInOutError, EMathError) leaves after the records before it
-// were handed over, as one record at a time would; the file is closed on every path. The
-// Sun is computed block by block from the start of the file: varn-track's chunks keep to the
-// same blocks, so that both get the same bits.
+// read piece by piece, and the points of a piece handed over before an error of reading it is
+// raised, so that an error (EInOutError, EMathError) leaves after the records before it were
+// handed over, as one record at a time would; the file is closed on every path. The Sun is
+// computed in blocks from the start of each piece: varn-track's threads keep to the same
+// pieces and blocks, so that both get the same bits.
 template <class Handler>
 std::size_t ReadTrack(const std::string& path, const SunPos::TStation& station, TDateTime startTime,
                       int zone, Handler&& onPoint)
 {
     TTextFile file(path);
-    std::size_t records = 0;
-    TRecordBlock block;
-    for (;;) {
-        std::exception_ptr readError;
-        const std::size_t count = ReadBlock(file, block, readError);
-        HandOverBlock(block, count, station, startTime, zone, [&](const TTrackPoint& point) {
-            onPoint(point);
-            ++records;
-        });
-        if (readError)
-            std::rethrow_exception(readError);
-        if (count < TRecordBlock::kSize)
-            return records;
+    std::size_t count = 0;
+    std::vector<char> bytes;
+    std::vector<TCoordRecord> records;
+    TOpenRecord open;
+    TSunBlock sun;
+    for (bool last = false; !last;) {
+        std::exception_ptr readError, error;
+        ReadPiece(file, bytes, last, readError);
+        records.clear();
+        try {
+            ReadPieceRecords(bytes.data(), bytes.size(), last, open, records);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        HandOverRecords(records.data(), records.size(), sun, station, startTime, zone,
+                        [&](const TTrackPoint& point) {
+                            onPoint(point);
+                            ++count;
+                        });
+        if (error || readError)
+            std::rethrow_exception(error ? error : readError);
     }
+    return count;
 }
 
 }  // namespace CoordFile

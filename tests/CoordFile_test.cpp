@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/CoordFile.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -14,6 +18,7 @@
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -294,6 +299,131 @@ TEST_F(ReadTrackTest, OpenFailureHandsOverNothing)
     }
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(Read(Write(""), 38515.4375, 3).size(), 0u);  // empty: no record, no error
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pieces: a file cut at line ends and parsed piece by piece reads as one reader from the start
+
+struct TReadOut {
+    std::vector<std::array<double, 4>> Records;
+    bool Failed = false;
+};
+
+// The records of `text` read by one reader from its start.
+TReadOut ReadWhole(const std::string& text)
+{
+    TReadOut out;
+    TTextFile file(text.data(), text.size());
+    CoordFile::TCoordRecord r;
+    try {
+        while (CoordFile::ReadRecord(file, r))
+            out.Records.push_back({r.Seconds, r.Unused, r.Azimuth, r.Elevation});
+    } catch (const EInOutError&) {
+        out.Failed = true;
+    }
+    return out;
+}
+
+// The records of `text` cut after the line ends whose bits are set in `cuts`, piece by piece.
+TReadOut ReadInPieces(const std::string& text, const std::vector<std::size_t>& lineEnds,
+                      unsigned cuts)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < lineEnds.size(); ++i)
+        if (cuts & (1u << i))
+            starts.push_back(lineEnds[i]);
+    starts.push_back(text.size());
+    TReadOut out;
+    CoordFile::TOpenRecord open;
+    for (std::size_t piece = 0; piece + 1 < starts.size(); ++piece) {
+        std::vector<CoordFile::TCoordRecord> records;
+        try {
+            CoordFile::ReadPieceRecords(text.data() + starts[piece],
+                                        starts[piece + 1] - starts[piece],
+                                        piece + 2 == starts.size(), open, records);
+        } catch (const EInOutError&) {
+            out.Failed = true;
+        }
+        for (const CoordFile::TCoordRecord& r : records)
+            out.Records.push_back({r.Seconds, r.Unused, r.Azimuth, r.Elevation});
+        if (out.Failed)
+            break;
+    }
+    return out;
+}
+
+class PieceTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PieceTest, AnyCutAtLineEndsReadsAsOneReader)
+{
+    const std::string text = GetParam();
+    // Where ReadPiece may cut: after a CR, and after the LF that follows it.
+    std::vector<std::size_t> lineEnds;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\r')
+            lineEnds.push_back(i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1);
+    ASSERT_LE(lineEnds.size(), 12u);
+    const TReadOut whole = ReadWhole(text);
+    for (unsigned cuts = 0; cuts < (1u << lineEnds.size()); ++cuts) {
+        const TReadOut pieces = ReadInPieces(text, lineEnds, cuts);
+        EXPECT_EQ(pieces.Records, whole.Records) << "cuts " << cuts;
+        EXPECT_EQ(pieces.Failed, whole.Failed) << "cuts " << cuts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PieceTest,
+    ::testing::Values(
+        "1 0 2 3\r\n4 0 5 6\r\n7 0 8 9\r\n",
+        "1 2 3\r\n4 5 6\r\n7 8 9\r\n10 11 12\r\n",  // a record runs on over lines
+        "1\r\n2\r\n3\r\n4 9 9\r\n5 6 7 8\r\n",      // and over pieces
+        "1 2 3 4\r\n\r\n5 6 7 8\r\n\r\n",           // a blank line starts a record
+        "1 2 3 4\r\n  ",                            // trailing blanks: a record of zeros
+        "1 2 3 4\r5 6 7 8\r9",                      // lone CRs; missing numbers read 0
+        "1 2 3 4\n5 6 7 8\n",                       // a lone LF ends no line
+        "1 2 3 4\r\r\n5 6 7 8\r\n",                 // CR CR LF
+        "1 2 3 4 5 6\r\n7 8 9 10 11\r\n",           // the rest of a line is skipped
+        "1\r\n"
+        "1111111111111111111111111111111111111111111111111111111111111111"
+        "2222222222222222222222222222222222222222222222222222222222222222"
+        "33\r\n4 5 6 7\r\n",                             // a run longer than 64 is cut into numbers
+        "1 2 3 4\r\n5 6 7 8\r\n9 x 1 1\r\n1 2 3 4\r\n",  // a bad number in a late piece
+        "1 2\r\n3 x\r\n5 6 7 8\r\n",                     // in a record that runs on
+        "1 2 3 4\r\n5 6 7 8 x\r\n9 9 9 9\r\n"));         // after the fourth: not read
+
+TEST(ReadPieceTest, CutsAfterTheFirstLineEndPastItsSizeAndAtCharacter26)
+{
+    const fs::path dir = fs::temp_directory_path() / ("varn-piece-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string line = "12345 0 2.5 0.5\r\n";  // 17 characters
+    std::string text;
+    while (text.size() < 2 * CoordFile::kPieceBytes + 100)
+        text += line;
+    const std::size_t end = text.size();
+    text += std::string(1, char(26)) + "garbage\r\n";
+    const std::string path = (dir / "f.CRD").string();
+    std::ofstream(path, std::ios::binary) << text;
+
+    TTextFile file(path);
+    std::vector<char> bytes;
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    for (bool last = false; !last;) {
+        std::exception_ptr error;
+        CoordFile::ReadPiece(file, bytes, last, error);
+        EXPECT_FALSE(error);
+        sizes.push_back(bytes.size());
+        joined.append(bytes.begin(), bytes.end());
+        if (!last) {
+            ASSERT_GE(bytes.size(), CoordFile::kPieceBytes);
+            EXPECT_LE(bytes.size(), CoordFile::kPieceBytes + line.size() + 1);
+            EXPECT_EQ(std::string(bytes.end() - 2, bytes.end()), "\r\n");
+        }
+    }
+    EXPECT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(joined, text.substr(0, end));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "SunReferenceTable.h"
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
+#include "platform/TextFile.h"
 #include "recording/CoordFile.h"
 #include "sky/PreciseSun.h"
 #include "sky/Refraction.h"
@@ -139,6 +140,103 @@ INSTANTIATE_TEST_SUITE_P(
         // Found while the first chunk is worked out: the chunks read after it are dropped.
         TFailingCase{"azimuth beyond the double range early", 1000, "1 0 1e307 0.9\r\n"}));
 
+// A file of records of one line and of two, long enough for several pieces (CoordFile::ReadPiece)
+// of which some end within a record.
+std::string ManyPiecesText(std::size_t records)
+{
+    std::string text;
+    char number[32];
+    const auto put = [&](double value, char after) {
+        text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+        text += after;
+    };
+    for (std::size_t i = 0; i < records; ++i) {
+        put(0.5 * double(i), ' ');
+        put(0, ' ');
+        put(2.0 + 1e-4 * double(i % 977), i % 3 == 0 ? '\r' : ' ');
+        if (i % 3 == 0)
+            text += '\n';  // the elevation on the next line
+        put(0.6 + 1e-6 * double(i % 100000), '\r');
+        text += '\n';
+    }
+    return text;
+}
+
+// How many pieces of the file at `path` end within a record.
+std::size_t PiecesEndingWithinARecord(const std::string& path)
+{
+    TTextFile file(path);
+    std::vector<char> bytes;
+    std::vector<CoordFile::TCoordRecord> records;
+    CoordFile::TOpenRecord open;
+    std::size_t within = 0;
+    for (bool last = false; !last;) {
+        std::exception_ptr error;
+        CoordFile::ReadPiece(file, bytes, last, error);
+        CoordFile::ReadPieceRecords(bytes.data(), bytes.size(), last, open, records);
+        within += open.Open ? 1 : 0;
+    }
+    return within;
+}
+
+TEST_F(JobsTest, AFileOfManyPiecesReadsAsTheLoaderReadsIt)
+{
+    const std::string path = Write("20050612-1030.CRD", ManyPiecesText(100000));
+    ASSERT_GT(PiecesEndingWithinARecord(path), 0u);
+    const TRun rows = SameForAnyJobs({"--ini", FIni, path});
+    EXPECT_EQ(rows.Out, Section(path, "2005-06-12 10:30") +
+                            LoaderRows(path, kMoscow, LocalTime(2005, 6, 12, 10, 30)));
+    EXPECT_EQ(rows.Status, 0);
+}
+
+TEST_F(JobsTest, ABadNumberInALatePieceWinsOverNothingAfterIt)
+{
+    std::string text = ManyPiecesText(100000);
+    // A bad number a piece before the end, and at the end a point that a thread
+    // would find first if the first error did not win.
+    text.insert(text.find("\r\n", text.size() - CoordFile::kPieceBytes - 1000) + 2,
+                "x 0 1 0.9\r\n");
+    text += "1 0 1e307 0.9\r\n";
+    const std::string path = Write("20050612-1030.CRD", text);
+    const TRun run = SameForAnyJobs({"--ini", FIni, "--summary", path});
+    EXPECT_EQ(run.Err, path + ": Ошибка!\n" + path + ": Invalid numeric input.\n");
+    EXPECT_EQ(run.Status, 1);
+}
+
+// Ten million records: the same summary on one thread and on eight.
+TEST_F(JobsTest, TenMillionRecordsSummaryIsTheSameOnOneThreadAndOnEight)
+{
+    const std::string path = (FDir / "20050612-1030.CRD").string();
+    {
+        std::ofstream file(path, std::ios::binary);
+        std::string text;
+        char number[32];
+        for (std::size_t i = 0; i < 10000000; ++i) {
+            text.append(number, std::to_chars(number, number + sizeof number, i / 10).ptr);
+            text += " 0 ";
+            text.append(
+                number,
+                std::to_chars(number, number + sizeof number, 2.0 + 1e-4 * double(i % 977)).ptr);
+            text += ' ';
+            text.append(
+                number,
+                std::to_chars(number, number + sizeof number, 0.6 + 1e-7 * double(i % 977)).ptr);
+            text += "\r\n";
+            if (text.size() > (1 << 22)) {
+                file << text;
+                text.clear();
+            }
+        }
+        file << text;
+    }
+    const TRun one = Run({"--ini", FIni, "--summary", "-j", "1", path});
+    const TRun eight = Run({"--ini", FIni, "--summary", "-j", "8", path});
+    EXPECT_EQ(one.Status, 0) << one.Err;
+    EXPECT_NE(one.Out.find("," + std::to_string(10000000) + ","), std::string::npos) << one.Out;
+    EXPECT_EQ(eight.Out, one.Out);
+    EXPECT_EQ(eight.Err, one.Err);
+}
+
 TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
 {
     const std::vector<TRecord> records = LongRun(12000);
@@ -196,7 +294,8 @@ TEST_F(JobsTest, ManyFilesComeOutInTheirOrderWithTheirMessages)
 // The precise Sun's warning stands at the file's first doubtful record, in a late chunk, once.
 TEST_F(JobsTest, PreciseSunWarnsOnceInItsPlaceForAnyJobs)
 {
-    std::vector<TRecord> records = LongRun(3 * 4096 + 1500);
+    // Pieces enough (CoordFile::ReadPiece) that several hold doubtful records.
+    std::vector<TRecord> records = LongRun(80000);
     // Some 32 years on from the fifth thousand: a year beyond ERFA's leap-second table.
     for (std::size_t i = 5000; i < records.size(); ++i)
         records[i].Seconds += 1e9;

@@ -10,6 +10,8 @@
 
 #include "ephemeris/AngleUnits.h"
 #include "ephemeris/SunPos.h"
+#include "platform/ErrorText.h"
+#include "platform/Errors.h"
 #include "pointing/PointingStats.h"
 #include "recording/Station.h"
 #include "track/TrackApplyModel.h"
@@ -70,19 +72,19 @@ public:
 
     std::unique_ptr<TChunkPrinter> Chunk(TOutput&, TMessageWriter&) override
     {
-        return std::make_unique<TErrors>(FPrinter);
+        return std::make_unique<TErrors>(*this);
     }
 
     void WriteRow() { FPrinter.WriteRow(); }
     const TPointingStats& Stats() const { return FPrinter.Stats(); }
 
 private:
+    using TErrorList = std::vector<TPointErrors>;
+
     class TErrors : public TChunkPrinter {
     public:
-        explicit TErrors(TSummaryPrinter& file) : FFile(file)
-        {
-            FErrors.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
-        }
+        explicit TErrors(TSummaryFile& file) : FFile(file), FErrors(file.TakeList()) {}
+        ~TErrors() override { FFile.GiveList(std::move(FErrors)); }
         void Point(const CoordFile::TTrackPoint& point) override
         {
             FErrors.push_back(PointErrors(point));
@@ -90,14 +92,38 @@ private:
         void Finish() override
         {
             for (const TPointErrors& errors : FErrors)
-                FFile.Add(errors);
+                FFile.FPrinter.Add(errors);
         }
 
     private:
-        TSummaryPrinter& FFile;
-        std::vector<TPointErrors> FErrors;
+        TSummaryFile& FFile;
+        TErrorList FErrors;
     };
 
+    // The lists of the chunks that are done, for the next chunks: memory of their own for
+    // each would be faulted in afresh every time.
+    TErrorList TakeList()
+    {
+        std::lock_guard lock(FSpareMutex);
+        if (FSpare.empty())
+            return {};
+        TErrorList list = std::move(FSpare.back());
+        FSpare.pop_back();
+        list.clear();
+        return list;
+    }
+    void GiveList(TErrorList&& list) noexcept
+    {
+        std::lock_guard lock(FSpareMutex);
+        try {
+            FSpare.push_back(std::move(list));
+        } catch (...) {
+            // Without memory to keep it, it goes back to the system.
+        }
+    }
+
+    std::mutex FSpareMutex;
+    std::vector<TErrorList> FSpare;
     TSummaryPrinter FPrinter;
 };
 
@@ -154,7 +180,7 @@ private:
             : FFileRecords(fileRecords),
               FGatherer(fileName, messages, file, FRecords)
         {
-            FRecords.reserve(kChunkBlocks * CoordFile::TRecordBlock::kSize);
+            FRecords.reserve(CoordFile::kSunBlock);
         }
         void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
         void Finish() override
@@ -250,6 +276,58 @@ public:
 
     void Run(std::size_t index, TJob& job) override
     {
+        try {
+            RunFile(index, job);
+        } catch (...) {
+            // Memory ran out after the reading (in its messages, the kept points, the
+            // picture): the file fails as a reading that ran out of it does.
+            FLoaded[index] = false;
+            FDrawn[index] = false;
+            try {
+                TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
+                TMessageWriter(out, errors)
+                    .Write(FOptions.Files[index], WithFinalPeriod(CurrentErrorText()));
+            } catch (...) {
+                // Not even the message had room; the exit status still tells.
+            }
+        }
+    }
+
+    // Moves what the files left into `result`, in the files' order.
+    void TakeResult(TFilesResult& result)
+    {
+        result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
+        result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
+        std::size_t count = 0;
+        for (const std::vector<TModelRecord>& records : FRecords)
+            count += records.size();
+        result.Records.reserve(count);
+        for (std::optional<TDriftRun>& run : FDrift)
+            if (run)
+                result.Drift.push_back(std::move(*run));
+        for (std::size_t i = 0; i < FRecords.size(); ++i) {
+            const TFileStart& start = FStarts[i];
+            result.Stations.push_back(start.Station);
+            result.StartsUtc.push_back(start.NameStart > 0 && start.SettingsLoaded
+                                           ? start.NameStart - start.Zone / 24.0
+                                           : 0);
+            const std::size_t first = result.Records.size();
+            result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
+            FRecords[i] = {};
+            if (!FLoaded[i])
+                for (std::size_t r = first; r < result.Records.size(); ++r)
+                    result.Records[r].Flags |= kRecordFileLeftOut;
+            if (i < FRuns.size() && !FRuns[i].Points.empty()) {
+                result.ModelRuns.push_back(std::move(FRuns[i]));
+                result.ModelFiles.push_back(FOptions.Files[i]);
+                result.ModelRunFirst.push_back(first);
+            }
+        }
+    }
+
+private:
+    void RunFile(std::size_t index, TJob& job)
+    {
         TOutput out(job.Output(), TStream::Out), errors(job.Output(), TStream::Err);
         TMessageWriter messages(out, errors);
         const TFileStart& start = FStarts[index];
@@ -326,39 +404,6 @@ public:
         FDrawn[index] = FPictures.WriteRun(start.Path, run, nullptr, errors);
     }
 
-    // Moves what the files left into `result`, in the files' order.
-    void TakeResult(TFilesResult& result)
-    {
-        result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
-        result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
-        std::size_t count = 0;
-        for (const std::vector<TModelRecord>& records : FRecords)
-            count += records.size();
-        result.Records.reserve(count);
-        for (std::optional<TDriftRun>& run : FDrift)
-            if (run)
-                result.Drift.push_back(std::move(*run));
-        for (std::size_t i = 0; i < FRecords.size(); ++i) {
-            const TFileStart& start = FStarts[i];
-            result.Stations.push_back(start.Station);
-            result.StartsUtc.push_back(start.NameStart > 0 && start.SettingsLoaded
-                                           ? start.NameStart - start.Zone / 24.0
-                                           : 0);
-            const std::size_t first = result.Records.size();
-            result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
-            FRecords[i] = {};
-            if (!FLoaded[i])
-                for (std::size_t r = first; r < result.Records.size(); ++r)
-                    result.Records[r].Flags |= kRecordFileLeftOut;
-            if (i < FRuns.size() && !FRuns[i].Points.empty()) {
-                result.ModelRuns.push_back(std::move(FRuns[i]));
-                result.ModelFiles.push_back(FOptions.Files[i]);
-                result.ModelRunFirst.push_back(first);
-            }
-        }
-    }
-
-private:
     const TTrackOptions& FOptions;
     const TPictures& FPictures;
     std::vector<TFileStart> FStarts;

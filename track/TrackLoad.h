@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading one coordinate file exactly as the window program's "Загрузить" does: the start
 // time from the name, the station settings read afresh, then the records; with the same
-// messages in the same order. The records are read in order, and the points of each chunk of
-// them are worked out and printed on the pool of TrackParallel, beside other chunks and files.
+// messages in the same order. The file is read in order, and each piece of it is parsed, its
+// points worked out and printed on the pool of TrackParallel, beside other pieces and files.
 #pragma once
 
 #include <cstdint>
@@ -72,22 +72,22 @@ struct TFileStart {
 TFileStart ReadFileStart(const std::string& path, const std::string& settingsPath,
                          SunPos::TStation& station, int32_t& zone);
 
+// Records in a chunk of the offsets tables: a whole number of the loader's blocks.
+inline constexpr std::size_t kChunkBlocks = 4;
+
+// Loads the file of `start` at its station, and tells `printer`: its pieces (CoordFile::ReadPiece)
+// are read here and each handed to `job` as a chunk, parsed and worked out on the pool. Each
+// record's Sun is the one `sun` chooses (TFileSun, a copy for each chunk: the same bits on any
+// thread); with the precise Sun, a year outside ERFA's leap-second table gives the message
+// PreciseSun::kDubiousYearWarning once, at the first such record. True when the file loaded: its
+// reading ended normally with at least one record.
+// When the reading stopped on an error, `stopText` (unless null) receives its text, without the
+// final period the message adds.
+bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer,
+              std::string* stopText = nullptr);
+
 // Why the file at `path` did not open, in the file's own terms where the platform's text
 // says less ("Invalid filename" for a file in a missing directory).
 std::string OpenErrorText(const std::string& path, const std::string& platformText);
-
-// Records in a chunk: a whole number of the loader's blocks, so that the Sun is computed for the
-// same blocks as the window program computes it.
-inline constexpr std::size_t kChunkBlocks = 4;
-
-// Loads the file of `start` at its station, the records read here and their chunks handed to `job`, and tells `printer`. Each record's Sun is
-// the one `sun` chooses (TFileSun); with the precise Sun, a year outside ERFA's leap-second
-// table gives the message PreciseSun::kDubiousYearWarning once, at the first such record: the
-// file's chunks then run one after another on the reading thread, which carries the file's one
-// Sun from chunk to chunk. True when the file loaded: its reading ended normally with at least
-// one record. When the reading stopped on an error, `stopText` (unless null) receives its text,
-// without the final period the message adds.
-bool LoadFile(const TFileStart& start, const TSunOptions& sun, TJob& job, TFilePrinter& printer,
-              std::string* stopText = nullptr);
 
 }  // namespace VarnTrack

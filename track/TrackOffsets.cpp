@@ -25,7 +25,7 @@ using AngleUnits::kArcsecondsPerDegree;
 using AngleUnits::kDegreesPerRadian;
 
 constexpr double kSecondsPerDay = 86400;
-constexpr std::size_t kChunkRows = kChunkBlocks * CoordFile::TRecordBlock::kSize;
+constexpr std::size_t kChunkRows = kChunkBlocks * CoordFile::kSunBlock;
 
 // Reads the table, telling each failure as LoadFile tells a coordinate file's: the table's own
 // errors name the file and the line already; any other is said of the file. True when the

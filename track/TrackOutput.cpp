@@ -61,6 +61,27 @@ void TCapturedOutput::Append(TStream stream, std::string_view text)
     FSize += text.size();
 }
 
+std::size_t TCapturedOutput::Footprint() const
+{
+    std::size_t bytes = FSegments.capacity() * sizeof(FSegments.front());
+    for (const auto& segment : FSegments)
+        bytes += segment.second.capacity();
+    return bytes;
+}
+
+void TCapturedOutput::Erase(TMark from, TMark to)
+{
+    for (std::size_t i = from.Segment; i <= to.Segment && i < FSegments.size(); ++i) {
+        std::string& text = FSegments[i].second;
+        const std::size_t begin = i == from.Segment ? from.Offset : 0;
+        const std::size_t end = i == to.Segment ? to.Offset : text.size();
+        if (begin < end && end <= text.size()) {
+            text.erase(begin, end - begin);
+            FSize -= end - begin;
+        }
+    }
+}
+
 void TCapturedOutput::WriteTo(TOutput& out, TOutput& errors) const
 {
     for (const auto& [stream, text] : FSegments) {

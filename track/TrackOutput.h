@@ -26,7 +26,21 @@ class TCapturedOutput {
 public:
     void Append(TStream stream, std::string_view text);
     bool Empty() const { return FSegments.empty(); }
+
+    // A place in the text, for Erase.
+    struct TMark {
+        std::size_t Segment = 0, Offset = 0;
+    };
+    TMark Mark() const
+    {
+        return FSegments.empty() ? TMark{}
+                                 : TMark{FSegments.size() - 1, FSegments.back().second.size()};
+    }
+    // Takes out what was appended between `from` and `to` (marks taken in that order).
+    void Erase(TMark from, TMark to);
     std::size_t Size() const { return FSize; }
+    // The memory that the text takes, its strings' spare room included: what holding it costs.
+    std::size_t Footprint() const;
 
     // Writes it all to `out` and `errors`. Before each piece of standard error the standard
     // output so far is flushed, and that piece after it, as TMessageWriter does.

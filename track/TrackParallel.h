@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 
 #include "track/TrackOutput.h"
@@ -22,9 +23,14 @@ public:
     virtual ~TWork() = default;
     // Runs on any thread of the pool, beside other work: writes its output to `output`.
     virtual void Run(TCapturedOutput& output) = 0;
-    // Runs after Run, in the order in which the job handed its work, one piece at a time. False
-    // ends the job's handed work: the output of the work handed after this piece is dropped.
+    // Runs after Run, in the order in which the job handed its work, one piece at a time; it may
+    // write Run's output again. False ends the job's handed work: the output of the work handed
+    // after this piece is dropped.
     virtual bool Finish() = 0;
+    // Runs in Finish's place, in the same order, when Run or Finish threw `error` (an
+    // allocation that failed, say). It must not throw; false, the default, ends the job's
+    // handed work as Finish's false does.
+    virtual bool Fail(std::exception_ptr /*error*/) noexcept { return false; }
 };
 
 class TParallelRun;
@@ -59,16 +65,21 @@ class TJobs {
 public:
     virtual ~TJobs() = default;
     virtual std::size_t Count() const = 0;
-    // The job, on a thread of the pool, the jobs started in order. It must not throw.
+    // The job, on a thread of the pool, the jobs started in order. It reports its own failures:
+    // what it throws ends it, its output so far is written, and the run goes on.
     virtual void Run(std::size_t index, TJob& job) = 0;
 };
 
-// Output that jobs ahead of the first unwritten one may hold before they wait to hand out work.
+// Output that the jobs together may hold, finished and not yet written, before they wait to hand
+// out work: a job ahead of the first unwritten one waits while more is held, and the first one
+// itself while more is held and some of its own output is being written, so that a slow reader
+// of the output holds every job back, the first one too.
 inline constexpr std::size_t kMaxHeldBytes = 32 * 1024 * 1024;
 
 // Runs every job of `jobs` on `threads` threads, the calling one among them, and writes their
 // output to `out` and `errors` in the jobs' order, each job's as soon as every job before it is
-// written. At most 2 x `threads` jobs are started ahead of the first unwritten one.
+// written. At most 2 x `threads` jobs are started ahead of the first unwritten one. Nothing
+// that a job or its work throws leaves the pool or leaves a thread waiting.
 void RunJobs(TJobs& jobs, unsigned threads, TOutput& out, TOutput& errors);
 
 }  // namespace VarnTrack

@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "track/TrackCommand.h"
 #include "track/pictures/TrackPlot.h"
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // The pieces' output, up to a megabyte each, goes back to the system once written. By
+    // default the C library raises this threshold at the first such release and then keeps
+    // every later piece's memory in the threads' own heaps: behind a slow reader they would hold
+    // some 40 MB that the cap on held output does not see.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     return VarnTrack::RunCommandLine(
         std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
         VarnTrack::WriteRunPicture, VarnTrack::PreparePictures, VarnTrack::WriteDriftPicture);
