@@ -18,9 +18,18 @@ void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& colu
 {
     for (std::size_t i = 0; i < kTermCount; ++i) {
         const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        B[i] += wEl * el + wXel * xel;
         for (std::size_t j = 0; j <= i; ++j)
             N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+    }
+    AddResiduals(columnsEl, columnsXel, el, xel, weight);
+}
+
+void TNormalEquations::AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel,
+                                    double el, double xel, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+        B[i] += wEl * el + wXel * xel;
     }
     C += weight * (el * el + xel * xel);
 }

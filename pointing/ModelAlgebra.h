@@ -43,6 +43,9 @@ struct TNormalEquations {
     // Adds one record's two equations with residuals `el`, `xel` and weight `weight`.
     void Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el, double xel,
              double weight = 1.0);
+    // The same to B and C alone, N kept (it depends on the columns only).
+    void AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
+                      double xel, double weight = 1.0);
     // Adds other sums times `weight`.
     void AddScaled(const TNormalEquations& other, double weight);
     // Copies the lower triangle into the upper one.

@@ -149,12 +149,15 @@ struct TRunSums {
     }
 };
 
-// One block of records and its sums at the last pass.
+// One block of records and its sums at the last pass. The normal matrices depend on the
+// records used and not on the solution: they are kept from pass to pass until the rejection
+// changes the block's records used.
 struct TFitBlock {
     std::size_t Begin = 0, End = 0;
     uint32_t FirstRun = 0;
     std::vector<TRunSums> Runs;  // runs FirstRun, FirstRun + 1, ...
     double SumSquaresAll = 0;    // of the residuals of the records used or rejected
+    bool NormalKept = false;     // the Runs' N are those of the records used now
 };
 
 // The azimuth difference a - b, radians, wrapped into -pi..pi (SkyOffset's wrap).
@@ -244,6 +247,7 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
     std::vector<double> blockSums(FBlocks.size(), 0.0);
     std::vector<std::size_t> blockUsed(FBlocks.size(), 0);
     FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        FBlocks[b].NormalKept = false;
         for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
             const TModelRecord& record = FRecords[r];
             if (!Usable(record)) {
@@ -273,8 +277,13 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
 void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount, bool derivatives,
                             TFitState& state) const
 {
-    for (TRunSums& run : block.Runs)
+    const bool keepNormal = block.NormalKept;
+    for (TRunSums& run : block.Runs) {
+        const TTermMatrix normal = run.Normal.N;
         run = TRunSums{};
+        if (keepNormal)
+            run.Normal.N = normal;
+    }
     double sumSquaresAll = 0;
     TTermVector columnsEl, columnsXel, exactEl, exactXel;
     TReadingDerivatives readingDerivatives;
@@ -300,7 +309,10 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
             continue;
         TRunSums& run = block.Runs[record.File - block.FirstRun];
         TermColumns(sinA, cosA, sinE, cosE, columnsEl, columnsXel);
-        run.Normal.Add(columnsEl, columnsXel, el, xel);
+        if (keepNormal)
+            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel);
+        else
+            run.Normal.Add(columnsEl, columnsXel, el, xel);
         if (mount && derivatives) {
             for (std::size_t j = 0; j < kTermCount; ++j) {
                 exactEl[j] = readingDerivatives.El[j];
@@ -316,6 +328,7 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
         run.LastEl = el, run.LastXel = xel;
     }
     block.SumSquaresAll = sumSquaresAll;
+    block.NormalKept = true;
 }
 
 std::vector<TRunSums> TFitter::Pass(TFitState& state, bool derivatives, double& sumSquaresAll)
@@ -532,8 +545,10 @@ bool TFitter::Reject(TFitState& state)
                                        : offEl         ? TRecordState::RejectedEl
                                        : offXel        ? TRecordState::RejectedXel
                                                        : TRecordState::Used;
-            if ((after == TRecordState::Used) != (before == TRecordState::Used))
+            if ((after == TRecordState::Used) != (before == TRecordState::Used)) {
                 changed[b] = 1;
+                FBlocks[b].NormalKept = false;
+            }
             state.States[r] = after;
         }
     });
