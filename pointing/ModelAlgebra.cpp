@@ -18,9 +18,18 @@ void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& colu
 {
     for (std::size_t i = 0; i < kTermCount; ++i) {
         const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        B[i] += wEl * el + wXel * xel;
         for (std::size_t j = 0; j <= i; ++j)
             N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+    }
+    AddResiduals(columnsEl, columnsXel, el, xel, weight);
+}
+
+void TNormalEquations::AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel,
+                                    double el, double xel, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+        B[i] += wEl * el + wXel * xel;
     }
     C += weight * (el * el + xel * xel);
 }
@@ -40,6 +49,23 @@ void TNormalEquations::Mirror()
     for (std::size_t i = 0; i < kTermCount; ++i)
         for (std::size_t j = 0; j < i; ++j)
             N[j][i] = N[i][j];
+}
+
+void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
+                     const TTermVector& exactEl, const TTermVector& exactXel, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i) {
+        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            M[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
+    }
+}
+
+void TCrossSums::AddScaled(const TCrossSums& other, double weight)
+{
+    for (std::size_t i = 0; i < kTermCount; ++i)
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            M[i][j] += weight * other.M[i][j];
 }
 
 namespace {
@@ -128,6 +154,55 @@ TTermVector SolveFactorised(const TFactorisation& factors, const TTermVector& b)
     for (std::size_t i = 0; i < kTermCount; ++i)
         x[i] *= factors.Scale[i];
     return x;
+}
+
+bool SolveCross(const TFactorisation& factors, const TTermMatrix& m, const TTermVector& b,
+                TTermVector& x)
+{
+    // The determined terms' rows and columns, scaled: a [i][j] = S_i M_ij S_j, y = S b.
+    std::array<std::size_t, kTermCount> index{};
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < kTermCount; ++j)
+        if (HasTerm(factors.Determined, j))
+            index[n++] = j;
+    TTermMatrix a{};
+    TTermVector y{};
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::size_t i = index[r];
+        for (std::size_t c = 0; c < n; ++c)
+            a[r][c] = factors.Scale[i] * m[i][index[c]] * factors.Scale[index[c]];
+        y[r] = factors.Scale[i] * b[i];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t pivot = k;
+        for (std::size_t r = k + 1; r < n; ++r)
+            if (std::fabs(a[r][k]) > std::fabs(a[pivot][k]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][k]) > 0))
+            return false;
+        std::swap(a[k], a[pivot]);
+        std::swap(y[k], y[pivot]);
+        for (std::size_t r = k + 1; r < n; ++r) {
+            const double factor = a[r][k] / a[k][k];
+            for (std::size_t c = k; c < n; ++c)
+                a[r][c] -= factor * a[k][c];
+            y[r] -= factor * y[k];
+        }
+    }
+    TTermVector z{};  // the scaled solution
+    for (std::size_t k = n; k-- > 0;) {
+        double sum = y[k];
+        for (std::size_t c = k + 1; c < n; ++c)
+            sum -= a[k][c] * z[c];
+        z[k] = sum / a[k][k];
+    }
+    x = {};
+    for (std::size_t k = 0; k < n; ++k) {
+        x[index[k]] = z[k] * factors.Scale[index[k]];
+        if (!std::isfinite(x[index[k]]))
+            return false;
+    }
+    return true;
 }
 
 TTermMatrix Covariance(const TFactorisation& factors)

@@ -43,10 +43,26 @@ struct TNormalEquations {
     // Adds one record's two equations with residuals `el`, `xel` and weight `weight`.
     void Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el, double xel,
              double weight = 1.0);
+    // The same to B and C alone, N kept (it depends on the columns only).
+    void AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
+                      double xel, double weight = 1.0);
     // Adds other sums times `weight`.
     void AddScaled(const TNormalEquations& other, double weight);
     // Copies the lower triangle into the upper one.
     void Mirror();
+};
+
+// Sums M = sum w J'G of the linear model's columns J against the exact geometry's derivatives G
+// at the current terms: the matrix of Newton's step on the equations J'r = 0 that the fit
+// solves (N's twin, not symmetric).
+struct TCrossSums {
+    TTermMatrix M{};
+
+    // Adds one record's columns and derivatives with weight `weight`.
+    void Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
+             const TTermVector& exactEl, const TTermVector& exactXel, double weight = 1.0);
+    // Adds other sums times `weight`.
+    void AddScaled(const TCrossSums& other, double weight);
 };
 
 // Why a term is held at 0.
@@ -83,6 +99,14 @@ TFactorisation Factorise(const TNormalEquations& normal, TTermMask asked);
 
 // SolveFactorised: x with N x = b over the determined terms, 0 elsewhere.
 TTermVector SolveFactorised(const TFactorisation& factors, const TTermVector& b);
+
+// SolveCross: x with M x = b over the determined terms of `factors`, 0 elsewhere.
+//   given:    factors  of the normal equations whose twin M is; m  cross sums; b  right side
+//   returned: x; false when M is singular on the determined terms (x then undefined)
+// Notes: Gaussian elimination with partial pivoting on M scaled as the factorisation scales
+// N, in the terms' canonical order.
+bool SolveCross(const TFactorisation& factors, const TTermMatrix& m, const TTermVector& b,
+                TTermVector& x);
 
 // Covariance: N^-1 over the determined terms (0 elsewhere), unscaled.
 TTermMatrix Covariance(const TFactorisation& factors);

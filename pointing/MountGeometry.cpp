@@ -74,11 +74,25 @@ TMount::TMount(const TMountFaults& faults)
       FSinAw(std::sin(faults[TTerm::AW])),
       FCosNpae(std::cos(faults[TTerm::NPAE])),
       FSinNpae(std::sin(faults[TTerm::NPAE])),
-      FSinCa(std::sin(faults[TTerm::CA]))
+      FSinCa(std::sin(faults[TTerm::CA])),
+      FCosCa(std::cos(faults[TTerm::CA]))
 {
 }
 
 TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const
+{
+    return Readings<false>(sinAz, cosAz, sinEl, cosEl, nullptr);
+}
+
+TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl,
+                              TReadingDerivatives& derivatives) const
+{
+    return Readings<true>(sinAz, cosAz, sinEl, cosEl, &derivatives);
+}
+
+template <bool WithDerivatives>
+TAzEl TMount::Readings(double sinAz, double cosAz, double sinEl, double cosEl,
+                       TReadingDerivatives* derivatives) const
 {
     // The direction in the true frame, then in the mount's: the inverse of MountToTrue.
     const TVector v{cosEl * cosAz, -cosEl * sinAz, sinEl};
@@ -90,9 +104,41 @@ TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double c
     const double vX = std::sqrt(std::max(horizontal * horizontal - vY * vY, 0.0));
     const double mountAz = std::atan2(-s.Y, s.X);
     const double a = mountAz + std::asin(std::clamp(vY / horizontal, -1.0, 1.0));
-    const double e = std::atan2(FSinNpae * vY + FCosNpae * s.Z, vX);
+    const double p = FSinNpae * vY + FCosNpae * s.Z;
+    const double e = std::atan2(p, vX);
+    const double cosE = std::cos(e);
 
-    return {NormalizedAzimuth(a + FIa), e + FTf * std::cos(e) + FIe};
+    if constexpr (WithDerivatives) {
+        // A fault moves s (the tilts), v_y (CA and NPAE) and e's numerator p directly (NPAE);
+        // a and e follow from d atan2, d asin and d sqrt, the sag's factor from sin e = p / r.
+        TReadingDerivatives& d = *derivatives;
+        const double h2 = horizontal * horizontal, r2 = vX * vX + p * p;
+        const double sag = 1.0 - FTf * p / std::sqrt(r2);
+        const auto chain = [&](TTerm term, TVector ds, double dvY, double dpDirect) {
+            const double radial = s.X * ds.X + s.Y * ds.Y;
+            const double dMountAz = (s.Y * ds.X - s.X * ds.Y) / h2;
+            const double dvX = (radial - vY * dvY) / vX;
+            const double dp = FSinNpae * dvY + FCosNpae * ds.Z + dpDirect;
+            d.Az[std::size_t(term)] = dMountAz + (dvY - vY * radial / h2) / vX;
+            d.El[std::size_t(term)] = sag * (vX * dp - p * dvX) / r2;
+        };
+        const TVector none{0, 0, 0};
+        const double dvYds = FSinNpae / FCosNpae;  // v_y by s_z
+        chain(TTerm::CA, none, FCosCa / FCosNpae, 0.0);
+        chain(TTerm::NPAE, none, (s.Z + FSinCa * FSinNpae) / (FCosNpae * FCosNpae),
+              FCosNpae * vY - FSinNpae * s.Z);
+        // AN turns y about the west axis (its sine and cosine are those of -AN), AW s about
+        // the north axis.
+        const double dyX = FSinAn * v.X - FCosAn * v.Z, dyZ = FCosAn * v.X + FSinAn * v.Z;
+        const TVector dsAn{dyX, -FSinAw * dyZ, FCosAw * dyZ};
+        chain(TTerm::AN, dsAn, dvYds * dsAn.Z, 0.0);
+        const TVector dsAw{0.0, -FSinAw * y.Y - FCosAw * y.Z, FCosAw * y.Y - FSinAw * y.Z};
+        chain(TTerm::AW, dsAw, dvYds * dsAw.Z, 0.0);
+        d.Az[std::size_t(TTerm::IA)] = 1, d.El[std::size_t(TTerm::IA)] = 0;
+        d.Az[std::size_t(TTerm::IE)] = 0, d.El[std::size_t(TTerm::IE)] = 1;
+        d.Az[std::size_t(TTerm::TF)] = 0, d.El[std::size_t(TTerm::TF)] = cosE;
+    }
+    return {NormalizedAzimuth(a + FIa), e + FTf * cosE + FIe};
 }
 
 TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)

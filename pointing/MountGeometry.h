@@ -40,6 +40,12 @@ struct TAzEl {
 // branch near the true azimuth).
 TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults);
 
+// The partial derivatives of the encoder readings by each fault, radians per radian, indexed
+// by TTerm.
+struct TReadingDerivatives {
+    std::array<double, kTermCount> Az, El;
+};
+
 // A mount with given faults, the sines and cosines of its rotations worked out once, for the
 // encoder readings of many directions (the pointing model's fit); the same readings, to the
 // last bit, as EncoderReadings.
@@ -51,10 +57,22 @@ public:
     // cosines.
     TAzEl EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const;
 
+    // The same readings and their derivatives by each fault at this mount's faults.
+    //   Given:    sinAz, cosAz, sinEl, cosEl  of the true direction
+    //   Returned: the readings, radians; `derivatives` of both readings by every fault
+    // Notes: by the chain rule through the rotations, without further sines or cosines; the
+    // fit's Newton step takes them as the exact geometry's Jacobian.
+    TAzEl EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl,
+                          TReadingDerivatives& derivatives) const;
+
 private:
+    template <bool WithDerivatives>
+    TAzEl Readings(double sinAz, double cosAz, double sinEl, double cosEl,
+                   TReadingDerivatives* derivatives) const;
+
     double FIa, FIe, FTf;
     double FCosAn, FSinAn, FCosAw, FSinAw;
-    double FCosNpae, FSinNpae, FSinCa;
+    double FCosNpae, FSinNpae, FSinCa, FCosCa;
 };
 
 // BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`

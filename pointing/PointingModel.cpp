@@ -29,6 +29,9 @@ constexpr double kSmallestRms = 1e-9;  // arcseconds: a run without noise weighs
 // the rounding of a fit without noise rejects nothing
 constexpr double kSmallestScale = 1e-4;
 constexpr int kMaxChoices = 4;  // of the information criterion, each from the last's fit
+// arcseconds: the largest change of a term for which Newton's matrix of an earlier solution is
+// kept; G changes by that over a radian, so the step stays within 1e-4 of Newton's
+constexpr double kCrossRenewal = 10.0;
 
 // The records are worked on in blocks of a fixed size: each block's sums are formed on their own,
 // on any thread, and added in the blocks' order, so that the fit comes out the same to the last
@@ -118,9 +121,11 @@ private:
 };
 
 // One run's sums over its records used, at one solution: the normal equations (unweighted),
-// the count, and the lag-one products of consecutive residuals (both axes).
+// their twin of the exact geometry's derivatives (when the solution has faults), the count, and
+// the lag-one products of consecutive residuals (both axes).
 struct TRunSums {
     TNormalEquations Normal;
+    TCrossSums Cross;
     std::size_t Used = 0;
     double LagProducts = 0;
     bool HasRecords = false;
@@ -136,6 +141,7 @@ struct TRunSums {
         else
             FirstEl = later.FirstEl, FirstXel = later.FirstXel;
         Normal.AddScaled(later.Normal, 1.0);
+        Cross.AddScaled(later.Cross, 1.0);
         Used += later.Used;
         LagProducts += later.LagProducts;
         LastEl = later.LastEl, LastXel = later.LastXel;
@@ -143,12 +149,15 @@ struct TRunSums {
     }
 };
 
-// One block of records and its sums at the last pass.
+// One block of records and its sums at the last pass. The normal matrices depend on the
+// records used and not on the solution: they are kept from pass to pass until the rejection
+// changes the block's records used.
 struct TFitBlock {
     std::size_t Begin = 0, End = 0;
     uint32_t FirstRun = 0;
     std::vector<TRunSums> Runs;  // runs FirstRun, FirstRun + 1, ...
     double SumSquaresAll = 0;    // of the residuals of the records used or rejected
+    bool NormalKept = false;     // the Runs' N are those of the records used now
 };
 
 // The azimuth difference a - b, radians, wrapped into -pi..pi (SkyOffset's wrap).
@@ -166,7 +175,10 @@ struct TFitState {
     std::vector<double> Weights;                       // per run, mean 1 over the records used
     TTermVector X{};                                   // arcseconds, fixed terms included
     bool HasFit = false;                               // X is a fit, not the start
-    std::vector<float> ScratchEl, ScratchXel;          // the rejection's
+    TCrossSums Cross;                                  // weighted, at CrossAt, when HasCross
+    TTermVector CrossAt{};
+    bool HasCross = false;
+    std::vector<float> ScratchEl, ScratchXel;  // the rejection's
 };
 
 // What is fixed for one fit: the records, the rules and the blocks.
@@ -199,16 +211,17 @@ public:
     const TFitRequest& Request() const { return FRequest; }
 
     bool Usable(const TModelRecord& record) const;
-    // Marks every record used or left out; the sum of squares of the offsets of those used.
+    // Marks every record used or left out, with its residuals before any fit (the offsets on
+    // the sky); the sum of squares of the offsets of those used.
     std::size_t Classify(TFitState& state, double& sumSquaresBefore);
     // The residuals of every record not left out at state.X, and each run's sums over the
-    // records used, in the runs' order.
-    std::vector<TRunSums> Pass(TFitState& state, double& sumSquaresAll);
+    // records used, in the runs' order; with `derivatives` their cross sums too.
+    std::vector<TRunSums> Pass(TFitState& state, bool derivatives, double& sumSquaresAll);
     // The rejection's round at the last pass's residuals.
     bool Reject(TFitState& state);
 
 private:
-    void EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+    void EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount, bool derivatives,
                        TFitState& state) const;
 
     const std::vector<TModelRecord>& FRecords;
@@ -234,6 +247,7 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
     std::vector<double> blockSums(FBlocks.size(), 0.0);
     std::vector<std::size_t> blockUsed(FBlocks.size(), 0);
     FPool->Run(FBlocks.size(), [&](std::size_t b) {
+        FBlocks[b].NormalKept = false;
         for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
             const TModelRecord& record = FRecords[r];
             if (!Usable(record)) {
@@ -242,6 +256,8 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
             }
             state.States[r] = TRecordState::Used;
             const double xel = record.DAz * std::cos(record.SunEl);
+            state.ResidualEl[r] = float(record.DEl);
+            state.ResidualXel[r] = float(xel);
             blockSums[b] += record.DEl * record.DEl + xel * xel;
             ++blockUsed[b];
         }
@@ -258,13 +274,19 @@ std::size_t TFitter::Classify(TFitState& state, double& sumSquaresBefore)
 // EvaluateBlock: the exact residuals of the block's records on `mount`: the observed offset
 // less the offset the mount with its faults shows, on the sky (none without a mount: a mount
 // without faults shows none).
-void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount,
+void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount, bool derivatives,
                             TFitState& state) const
 {
-    for (TRunSums& run : block.Runs)
+    const bool keepNormal = block.NormalKept;
+    for (TRunSums& run : block.Runs) {
+        const TTermMatrix normal = run.Normal.N;
         run = TRunSums{};
+        if (keepNormal)
+            run.Normal.N = normal;
+    }
     double sumSquaresAll = 0;
-    TTermVector columnsEl, columnsXel;
+    TTermVector columnsEl, columnsXel, exactEl, exactXel;
+    TReadingDerivatives readingDerivatives;
     for (std::size_t r = block.Begin; r < block.End; ++r) {
         const TRecordState recordState = state.States[r];
         if (recordState == TRecordState::LeftOut)
@@ -274,7 +296,9 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
         const double sinE = std::sin(record.SunEl), cosE = std::cos(record.SunEl);
         double el = record.DEl, xel = record.DAz * cosE;
         if (mount) {
-            const TAzEl model = mount->EncoderReadings(sinA, cosA, sinE, cosE);
+            const TAzEl model =
+                derivatives ? mount->EncoderReadings(sinA, cosA, sinE, cosE, readingDerivatives)
+                            : mount->EncoderReadings(sinA, cosA, sinE, cosE);
             el -= (model.El - record.SunEl) / kRadiansPerArcsec;
             xel -= AzimuthDifferenceRadians(model.Az, record.SunAz) / kRadiansPerArcsec * cosE;
         }
@@ -285,7 +309,17 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
             continue;
         TRunSums& run = block.Runs[record.File - block.FirstRun];
         TermColumns(sinA, cosA, sinE, cosE, columnsEl, columnsXel);
-        run.Normal.Add(columnsEl, columnsXel, el, xel);
+        if (keepNormal)
+            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel);
+        else
+            run.Normal.Add(columnsEl, columnsXel, el, xel);
+        if (mount && derivatives) {
+            for (std::size_t j = 0; j < kTermCount; ++j) {
+                exactEl[j] = readingDerivatives.El[j];
+                exactXel[j] = readingDerivatives.Az[j] * cosE;
+            }
+            run.Cross.Add(columnsEl, columnsXel, exactEl, exactXel);
+        }
         ++run.Used;
         if (run.HasRecords)
             run.LagProducts += run.LastEl * el + run.LastXel * xel;
@@ -294,9 +328,10 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
         run.LastEl = el, run.LastXel = xel;
     }
     block.SumSquaresAll = sumSquaresAll;
+    block.NormalKept = true;
 }
 
-std::vector<TRunSums> TFitter::Pass(TFitState& state, double& sumSquaresAll)
+std::vector<TRunSums> TFitter::Pass(TFitState& state, bool derivatives, double& sumSquaresAll)
 {
     TMountFaults faults;
     bool faulty = false;
@@ -307,7 +342,8 @@ std::vector<TRunSums> TFitter::Pass(TFitState& state, double& sumSquaresAll)
     std::optional<TMount> mount;
     if (faulty)
         mount.emplace(faults);
-    FPool->Run(FBlocks.size(), [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, state); });
+    FPool->Run(FBlocks.size(),
+               [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, derivatives, state); });
     std::vector<TRunSums> runs(FRuns);
     sumSquaresAll = 0;
     for (const TFitBlock& block : FBlocks) {
@@ -335,14 +371,18 @@ void RunWeights(const std::vector<TRunSums>& runs, std::vector<double>& weights)
         weight *= used / weighted;
 }
 
-// The weighted normal equations of every run.
+// The weighted normal equations of every run, and their twin of the exact derivatives.
 TNormalEquations WeightedNormal(const std::vector<TRunSums>& runs,
-                                const std::vector<double>& weights)
+                                const std::vector<double>& weights, TCrossSums& cross)
 {
     TNormalEquations normal;
-    for (std::size_t f = 0; f < runs.size(); ++f)
-        if (runs[f].Used > 0)
+    cross = {};
+    for (std::size_t f = 0; f < runs.size(); ++f) {
+        if (runs[f].Used > 0) {
             normal.AddScaled(runs[f].Normal, weights[f]);
+            cross.AddScaled(runs[f].Cross, weights[f]);
+        }
+    }
     normal.Mirror();
     return normal;
 }
@@ -374,19 +414,37 @@ struct TIterated {
     double LastStep = 0;
 };
 
-// Iterate: Gauss-Newton on the exact geometry for the terms `free`, with the normal matrix of
-// the linear model, the runs' weights renewed from each solution's residuals.
+// Iterate: the solution of J'W r = 0 for the terms `free`, J the linear model's columns and r
+// the exact geometry's residuals, the runs' weights W renewed from each solution's residuals.
+// Newton's step M^-1 J'W r, M = J'W G with G the exact derivatives, converges in a few passes
+// even where poorly determined terms reach degrees; at the start (no faults, G = J) and where M
+// is singular the step is N^-1 J'W r (the chord), which converges to the same solution.
 TIterated Iterate(TFitter& fitter, TTermMask free, TFitState& state)
 {
     TIterated result;
     const bool runWeights = fitter.Request().Weights == TRunWeights::Run;
+    TCrossSums cross;
     while (true) {
-        result.Runs = fitter.Pass(state, result.SumSquaresAll);
+        const bool exact =
+            std::any_of(state.X.begin(), state.X.end(), [](double x) { return x != 0; });
+        double moved = 0;  // since the cross sums were formed
+        for (std::size_t j = 0; j < kTermCount; ++j)
+            moved = std::max(moved, std::fabs(state.X[j] - state.CrossAt[j]));
+        const bool renew = exact && (!state.HasCross || moved > kCrossRenewal);
+        result.Runs = fitter.Pass(state, renew, result.SumSquaresAll);
         if (runWeights && state.HasFit)
             RunWeights(result.Runs, state.Weights);
-        result.Normal = WeightedNormal(result.Runs, state.Weights);
+        result.Normal = WeightedNormal(result.Runs, state.Weights, cross);
+        if (renew) {
+            state.Cross = cross;
+            state.CrossAt = state.X;
+            state.HasCross = true;
+        }
         result.Factors = Factorise(result.Normal, free);
-        const TTermVector step = SolveFactorised(result.Factors, result.Normal.B);
+        TTermVector step;
+        if (!exact || !state.HasCross ||
+            !SolveCross(result.Factors, state.Cross.M, result.Normal.B, step))
+            step = SolveFactorised(result.Factors, result.Normal.B);
         double largest = 0;
         for (std::size_t j = 0; j < kTermCount; ++j)
             if (HasTerm(free, j))
@@ -487,8 +545,10 @@ bool TFitter::Reject(TFitState& state)
                                        : offEl         ? TRecordState::RejectedEl
                                        : offXel        ? TRecordState::RejectedXel
                                                        : TRecordState::Used;
-            if ((after == TRecordState::Used) != (before == TRecordState::Used))
+            if ((after == TRecordState::Used) != (before == TRecordState::Used)) {
                 changed[b] = 1;
+                FBlocks[b].NormalKept = false;
+            }
             state.States[r] = after;
         }
     });
@@ -501,8 +561,11 @@ TIterated FitTerms(TFitter& fitter, TTermMask free, TFitState& state, bool fromS
 {
     const double clip = fitter.Request().Clip;
     if (clip > 0 && fromStart) {
-        double sumSquaresAll = 0;
-        fitter.Pass(state, sumSquaresAll);
+        // Without fixed terms the residuals before the fit are Classify's.
+        if (std::any_of(state.X.begin(), state.X.end(), [](double x) { return x != 0; })) {
+            double sumSquaresAll = 0;
+            fitter.Pass(state, false, sumSquaresAll);
+        }
         fitter.Reject(state);
     }
     TIterated iterated = Iterate(fitter, free, state);

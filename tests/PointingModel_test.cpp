@@ -217,6 +217,39 @@ TEST(PointingModel, LargeTermsComeBackThroughTheExactGeometry)
     }
 }
 
+// The fit's Newton step takes the exact geometry's derivatives by each fault: they are those of
+// its readings, by central differences, at faults of a degree and on every side of the sky.
+TEST(PointingModel, ReadingDerivativesAreTheGeometrys)
+{
+    TMountFaults faults = Faults({3600, -1800, 2700, -3600, 1500, -2400, 1200});
+    for (double& fault : faults.Terms)
+        fault *= kArcsec;
+    const VarnTrack::TMount mount(faults);
+    for (const TSkyPoint sky :
+         {TSkyPoint{30 * kDeg, 15 * kDeg}, TSkyPoint{135 * kDeg, 45 * kDeg},
+          TSkyPoint{250 * kDeg, 80 * kDeg}, TSkyPoint{320 * kDeg, 5 * kDeg}}) {
+        SCOPED_TRACE(sky.Az / kDeg);
+        VarnTrack::TReadingDerivatives derivatives{};
+        const VarnTrack::TAzEl readings = mount.EncoderReadings(
+            std::sin(sky.Az), std::cos(sky.Az), std::sin(sky.El), std::cos(sky.El), derivatives);
+        const VarnTrack::TAzEl plain = VarnTrack::EncoderReadings({sky.Az, sky.El}, faults);
+        EXPECT_EQ(readings.Az, plain.Az);
+        EXPECT_EQ(readings.El, plain.El);
+        constexpr double h = 1e-6;  // radians
+        for (std::size_t j = 0; j < VarnTrack::kTermCount; ++j) {
+            TMountFaults up = faults, down = faults;
+            up.Terms[j] += h;
+            down.Terms[j] -= h;
+            const VarnTrack::TAzEl a = VarnTrack::EncoderReadings({sky.Az, sky.El}, up);
+            const VarnTrack::TAzEl b = VarnTrack::EncoderReadings({sky.Az, sky.El}, down);
+            EXPECT_NEAR(derivatives.Az[j], (a.Az - b.Az) / (2 * h), 1e-7)
+                << VarnTrack::TermName(kAll[j]);
+            EXPECT_NEAR(derivatives.El[j], (a.El - b.El) / (2 * h), 1e-7)
+                << VarnTrack::TermName(kAll[j]);
+        }
+    }
+}
+
 // The runs on which a fit that held every term correlated 0.999 with earlier ones went wrong
 // by tens of sigmas: all seven terms are fitted and every one is within 3 sigma.
 TEST(PointingModel, FitsEveryTermTheDataDetermine)
