@@ -206,6 +206,10 @@ TEST_F(JobsTest, ABadNumberInALatePieceWinsOverNothingAfterIt)
 // Ten million records: the same summary on one thread and on eight.
 TEST_F(JobsTest, TenMillionRecordsSummaryIsTheSameOnOneThreadAndOnEight)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Minutes under a sanitizer; the optimised build (./test.sh runs its tests too) checks it.
+    GTEST_SKIP() << "the ten-million-record run is checked in the optimised build";
+#endif
     const std::string path = (FDir / "20050612-1030.CRD").string();
     {
         std::ofstream file(path, std::ios::binary);
