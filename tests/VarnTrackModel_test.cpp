@@ -443,6 +443,17 @@ TEST_F(ModelRulesTest, RejectedRecordsAndElevationLimits)
         EXPECT_NEAR(std::stod(fields[3]), 0, 5) << written[i + 2];
         EXPECT_EQ(fields[4], "el");
     }
+    // A file name with a quote and a comma is one CSV field, its quotes doubled.
+    const fs::path odd = FDir / "run \"1\",a";
+    fs::create_directory(odd);
+    const std::string oddFile = (odd / "20240621-0600.CRD").string();
+    std::ofstream(oddFile, std::ios::binary) << text;
+    run = RunModel({"--model", "IA,IE", "--clip", "6", "--rejected", rejected}, {oddFile});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> quoted = Split(ReadAll(rejected), '\n');
+    ASSERT_EQ(quoted.size(), 5u) << ReadAll(rejected);
+    const std::string field = "\"" + (FDir / "run \"\"1\"\",a").string() + "/20240621-0600.CRD\",";
+    EXPECT_EQ(quoted[2].substr(0, field.size()), field) << quoted[2];
     // The Sun climbs from about 14 to 38 degrees in these two hours.
     run = RunModel({"--model", "IA,IE", "--min-el", "20", "--max-el", "30"}, files);
     EXPECT_EQ(run.Status, 0);
