@@ -131,9 +131,11 @@ struct TModelFit {
 //     limits are left out.
 //   - Each record gives two equations on the sky: the elevation residual and the azimuth
 //     residual times cos E, of the exact geometry (EncoderReadings). The linear model (the
-//     small-angle columns of TermColumns) gives the first step and the normal matrix; the
-//     solution is then iterated (Gauss-Newton with that matrix) until the step is below
-//     kConvergedStep, at most kMaxIterations.
+//     small-angle columns of TermColumns) gives the first step and the normal matrix N; the
+//     solution of its equations at the exact residuals is then iterated with Newton's steps,
+//     the exact geometry's derivatives (TReadingDerivatives) in the cross matrix, until the
+//     step is below kConvergedStep, at most kMaxIterations. N decides which terms are held
+//     and gives the sigmas.
 //   - A term is held at 0 only when its column is 0 or the scaled normal matrix is singular in
 //     it (Factorise); otherwise it is fitted, however correlated, and its sigma is the full
 //     covariance's: s^2 N^-1 with s^2 the weighted sum of squares over 2n - k, scaled by
