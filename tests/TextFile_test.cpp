@@ -588,13 +588,15 @@ INSTANTIATE_TEST_SUITE_P(
 // A recorder that goes on appending while the file is read never lets the reading succeed.
 TEST_F(TextFileWithoutLeaseTest, AFileThatGrowsWhileReadIsASharingViolation)
 {
-    const std::string path = Write(ManyRecords(20000));
+    // Large enough that even an optimised reader is still at it while the recorder appends.
+    const std::string path = Write(ManyRecords(200000));
     std::atomic<bool> stop = false;
     std::promise<void> started;
     std::thread recorder([&] {
-        started.set_value();
         for (int i = 0; !stop; ++i) {
-            AppendTo(path, std::to_string(20000 + i) + " 0 3.0 0.8\r\n");
+            AppendTo(path, std::to_string(200000 + i) + " 0 3.0 0.8\r\n");
+            if (i == 0)
+                started.set_value();  // the recorder is writing: the read starts now
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
