@@ -9,6 +9,7 @@
 // machine's cores and load average are printed beside the figures: other work on it slows the
 // many-thread runs most.
 #include "bench/BenchSupport.h"
+#include "bench/TrackProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,56 +32,6 @@ extern char** environ;
 namespace {
 
 using namespace BenchSupport;
-
-std::string TrackExecutable()
-{
-    const char* binaryDir = std::getenv("VARN_BINARY_DIR");
-    const fs::path dir =
-        binaryDir ? fs::path(binaryDir) : fs::path(AppPaths::ExecutableDir()).parent_path();
-    return (dir / "tools" / "varn-track").string();
-}
-
-// Runs varn-track with `args`; its standard output to /dev/null, or with `slowReader` to a
-// pipe that a shell reads after sleeping 5 seconds. Its exit status and its resource usage.
-int RunTrack(const std::vector<std::string>& args, rusage& usage, bool slowReader = false)
-{
-    const std::string program = TrackExecutable();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int pipeEnds[2] = {-1, -1};
-    pid_t reader = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (slowReader && pipe(pipeEnds) == 0) {
-        posix_spawn_file_actions_t readerActions;
-        posix_spawn_file_actions_init(&readerActions);
-        posix_spawn_file_actions_adddup2(&readerActions, pipeEnds[0], 0);
-        posix_spawn_file_actions_addclose(&readerActions, pipeEnds[1]);
-        posix_spawn_file_actions_addopen(&readerActions, 1, "/dev/null", O_WRONLY, 0);
-        char shell[] = "/bin/sh", dashC[] = "-c", script[] = "sleep 5; cat";
-        char* readerArgv[] = {shell, dashC, script, nullptr};
-        posix_spawn(&reader, shell, &readerActions, nullptr, readerArgv, environ);
-        posix_spawn_file_actions_destroy(&readerActions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipeEnds[0] >= 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-    }
-    int status = 0;
-    const bool ran = error == 0 && ::wait4(pid, &status, 0, &usage) == pid;
-    if (reader > 0)
-        waitpid(reader, nullptr, 0);
-    return ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Track(int records)
 {

@@ -10,6 +10,7 @@
 // The subprocess runs use $VARN_BINARY_DIR/tools/varn-track, or the one in this build
 // directory.
 #include "bench/BenchSupport.h"
+#include "bench/TrackProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -215,37 +216,6 @@ void BM_Writer_Stdio(benchmark::State& state)
         }
         std::fflush(null);
     });
-}
-
-std::string TrackExecutable()
-{
-    const char* binaryDir = std::getenv("VARN_BINARY_DIR");
-    const fs::path dir =
-        binaryDir ? fs::path(binaryDir) : fs::path(AppPaths::ExecutableDir()).parent_path();
-    return (dir / "tools" / "varn-track").string();
-}
-
-// Runs varn-track with `args`, its standard output to /dev/null; its exit status and its
-// resource usage (peak resident size in ru_maxrss, KB).
-int RunTrack(const std::vector<std::string>& args, rusage& usage)
-{
-    const std::string program = TrackExecutable();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The whole program on one thread, once per iteration: start-up, reading, output.

@@ -2,6 +2,7 @@
 #include "pointing/PointingModel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 
 #include "ephemeris/AngleUnits.h"
 #include "pointing/ModelAlgebra.h"
+#include "pointing/OrderStatistics.h"
 #include "pointing/PointingStats.h"
 #include "pointing/SkyOffset.h"
 
@@ -178,13 +180,12 @@ struct TFitState {
     TCrossSums Cross;                                  // weighted, at CrossAt, when HasCross
     TTermVector CrossAt{};
     bool HasCross = false;
-    std::vector<float> ScratchEl, ScratchXel;  // the rejection's
 };
 
 // What is fixed for one fit: the records, the rules and the blocks.
 class TFitter {
 public:
-    TFitter(const std::vector<TModelRecord>& records, const TFitRequest& request)
+    TFitter(std::span<const TModelRecord> records, const TFitRequest& request)
         : FRecords(records),
           FRequest(request)
     {
@@ -207,7 +208,7 @@ public:
     }
 
     std::size_t Runs() const { return FRuns; }
-    const std::vector<TModelRecord>& Records() const { return FRecords; }
+    std::span<const TModelRecord> Records() const { return FRecords; }
     const TFitRequest& Request() const { return FRequest; }
 
     bool Usable(const TModelRecord& record) const;
@@ -224,7 +225,7 @@ private:
     void EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount, bool derivatives,
                        TFitState& state) const;
 
-    const std::vector<TModelRecord>& FRecords;
+    std::span<const TModelRecord> FRecords;
     const TFitRequest& FRequest;
     std::size_t FRuns = 0;
     std::vector<TFitBlock> FBlocks;
@@ -466,26 +467,6 @@ TIterated Iterate(TFitter& fitter, TTermMask free, TFitState& state)
     return result;
 }
 
-double Median(std::vector<float>& values)
-{
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + long(middle));
-    return 0.5 * (lower + upper);
-}
-
-// The centre and the robust scale (1.4826 MAD) of `values`.
-void RobustCentreAndScale(std::vector<float>& values, double& centre, double& scale)
-{
-    centre = Median(values);
-    for (float& value : values)
-        value = float(std::fabs(value - centre));
-    scale = kRobustSigmaPerMad * Median(values);
-}
-
 // Reject: every record not left out judged against the residuals of the records in use, each
 // axis apart, standardised by its run's weight; true when a record changed its state.
 bool TFitter::Reject(TFitState& state)
@@ -493,41 +474,45 @@ bool TFitter::Reject(TFitState& state)
     std::vector<double> spread(FRuns);  // each run's standardising factor, sqrt(weight)
     for (std::size_t f = 0; f < FRuns; ++f)
         spread[f] = std::sqrt(state.Weights[f]);
-    // The standardised residuals of the records in use, each block's at the block's start.
-    std::vector<float>& el = state.ScratchEl;
-    std::vector<float>& xel = state.ScratchXel;
-    el.resize(FRecords.size());
-    xel.resize(FRecords.size());
-    std::vector<std::size_t> inUse(FBlocks.size(), 0);
-    FPool->Run(FBlocks.size(), [&](std::size_t b) {
-        std::size_t at = FBlocks[b].Begin;
-        for (std::size_t r = FBlocks[b].Begin; r < FBlocks[b].End; ++r) {
-            if (state.States[r] != TRecordState::Used)
-                continue;
-            const double factor = spread[FRecords[r].File];
-            el[at] = float(state.ResidualEl[r] * factor);
-            xel[at] = float(state.ResidualXel[r] * factor);
-            ++at;
-        }
-        inUse[b] = at - FBlocks[b].Begin;
-    });
-    std::size_t used = 0;
-    for (std::size_t b = 0; b < FBlocks.size(); ++b) {
-        std::copy_n(el.begin() + long(FBlocks[b].Begin), inUse[b], el.begin() + long(used));
-        std::copy_n(xel.begin() + long(FBlocks[b].Begin), inUse[b], xel.begin() + long(used));
-        used += inUse[b];
-    }
+    // The standardised residual of a record on an axis (0 elevation, 1 across).
+    const auto standardised = [&](std::size_t axis, std::size_t r) {
+        const float* residuals = axis == 0 ? state.ResidualEl.get() : state.ResidualXel.get();
+        return float(residuals[r] * spread[FRecords[r].File]);
+    };
+    const auto runBlocks = [&](const std::function<void(std::size_t)>& work) {
+        FPool->Run(FBlocks.size(), work);
+    };
+    const std::size_t used =
+        std::size_t(std::count(state.States.begin(), state.States.end(), TRecordState::Used));
     if (used == 0)
         return false;
-    el.resize(used);
-    xel.resize(used);
-    double centreEl, scaleEl, centreXel, scaleXel;
-    FPool->Run(2, [&](std::size_t axis) {
-        if (axis == 0)
-            RobustCentreAndScale(el, centreEl, scaleEl);
-        else
-            RobustCentreAndScale(xel, centreXel, scaleXel);
-    });
+    // Each axis's centre and robust scale (1.4826 MAD) over the records in use, the medians
+    // found where the residuals lie.
+    std::array<double, 2> centre{}, scale{};
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        const float* residuals = axis == 0 ? state.ResidualEl.get() : state.ResidualXel.get();
+        const auto inUse = [&](std::size_t b, const auto& take) {
+            const TFitBlock& block = FBlocks[b];
+            // A block of one run has one factor: its records need not be read.
+            if (block.Runs.size() == 1) {
+                const double factor = spread[block.FirstRun];
+                for (std::size_t r = block.Begin; r < block.End; ++r)
+                    if (state.States[r] == TRecordState::Used)
+                        take(float(residuals[r] * factor));
+                return;
+            }
+            for (std::size_t r = block.Begin; r < block.End; ++r)
+                if (state.States[r] == TRecordState::Used)
+                    take(standardised(axis, r));
+        };
+        centre[axis] = MedianOf(FBlocks.size(), used, runBlocks, inUse);
+        const auto distance = [&](std::size_t b, const auto& take) {
+            inUse(b, [&](float value) { take(float(std::fabs(value - centre[axis]))); });
+        };
+        scale[axis] = kRobustSigmaPerMad * MedianOf(FBlocks.size(), used, runBlocks, distance);
+    }
+    const double centreEl = centre[0], centreXel = centre[1];
+    const double scaleEl = scale[0], scaleXel = scale[1];
     const double limitEl = FRequest.Clip * std::max(scaleEl, kSmallestScale);
     const double limitXel = FRequest.Clip * std::max(scaleXel, kSmallestScale);
 
@@ -537,10 +522,8 @@ bool TFitter::Reject(TFitState& state)
             const TRecordState before = state.States[r];
             if (before == TRecordState::LeftOut)
                 continue;
-            const double factor = spread[FRecords[r].File];
-            const bool offEl = std::fabs(float(state.ResidualEl[r] * factor) - centreEl) > limitEl;
-            const bool offXel =
-                std::fabs(float(state.ResidualXel[r] * factor) - centreXel) > limitXel;
+            const bool offEl = std::fabs(standardised(0, r) - centreEl) > limitEl;
+            const bool offXel = std::fabs(standardised(1, r) - centreXel) > limitXel;
             const TRecordState after = offEl && offXel ? TRecordState::RejectedBoth
                                        : offEl         ? TRecordState::RejectedEl
                                        : offXel        ? TRecordState::RejectedXel
@@ -687,7 +670,7 @@ TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file)
         point.Seconds, file);
 }
 
-TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& request)
+TModelFit FitModel(std::span<const TModelRecord> records, const TFitRequest& request)
 {
     TModelFit fit;
     fit.Records = records.size();
@@ -812,7 +795,7 @@ void ModelResidual(const TModelRecord& record, const TMountFaults& faults, doubl
            std::cos(record.SunEl);
 }
 
-void ModelResiduals(const std::vector<TModelRecord>& records, const TMountFaults& faults,
+void ModelResiduals(std::span<const TModelRecord> records, const TMountFaults& faults,
                     std::vector<double>& dEl, std::vector<double>& dXel)
 {
     dEl.assign(records.size(), std::numeric_limits<double>::quiet_NaN());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,7 +150,7 @@ struct TModelFit {
 //   - With Choose, every subset of the terms not fixed is scored by the Bayesian information
 //     criterion 2n' ln(S/2n) + k ln(2n') (n' effective records, S the weighted sum of squares
 //     linearised at the fit of all), and the best subset is fitted.
-TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& request);
+TModelFit FitModel(std::span<const TModelRecord> records, const TFitRequest& request);
 
 // ModelResidual: the residual of one record with a Sun point after the faults, arcseconds, by
 // the exact geometry: elevation and azimuth times cos E.
@@ -158,7 +159,7 @@ void ModelResidual(const TModelRecord& record, const TMountFaults& faults, doubl
 
 // ModelResiduals: the residuals after the model's faults, arcseconds, of each record by the
 // exact geometry: elevation and azimuth times cos E (NaN for records without a Sun point).
-void ModelResiduals(const std::vector<TModelRecord>& records, const TMountFaults& faults,
+void ModelResiduals(std::span<const TModelRecord> records, const TMountFaults& faults,
                     std::vector<double>& dEl, std::vector<double>& dXel);
 
 // TermNote: a term's note in the model's report and file ("correlated 0.9992 with IA", "fixed",

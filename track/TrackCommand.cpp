@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
@@ -69,7 +70,7 @@ const char* AxisText(TRecordState state)
 
 // --rejected: the rejected records as CSV, with their residuals after the fit; false, with
 // the error written, when the file cannot be written.
-bool WriteRejected(const TTrackOptions& options, const std::vector<TModelRecord>& records,
+bool WriteRejected(const TTrackOptions& options, std::span<const TModelRecord> records,
                    const TModelFit& fit, TOutput& errors)
 {
     const std::string& path = options.RejectedPath;

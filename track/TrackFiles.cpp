@@ -131,7 +131,7 @@ private:
 class TRecordGatherer : public TTrackEvents {
 public:
     TRecordGatherer(const std::string& fileName, TMessageWriter& messages, uint32_t file,
-                    std::vector<TModelRecord>& records)
+                    TRecordStore<TModelRecord>& records)
         : FFileName(fileName),
           FMessages(messages),
           FFile(file),
@@ -150,14 +150,14 @@ private:
     std::string FFileName;
     TMessageWriter& FMessages;
     uint32_t FFile;
-    std::vector<TModelRecord>& FRecords;
+    TRecordStore<TModelRecord>& FRecords;
 };
 
 // --model: each chunk gathers its records, and the file appends them in its order.
 class TModelFile : public TFilePrinter {
 public:
     TModelFile(const std::string& fileName, TMessageWriter& messages, uint32_t file,
-               std::vector<TModelRecord>& records)
+               TRecordStore<TModelRecord>& records)
         : FFileName(fileName),
           FFile(file),
           FRecords(records),
@@ -176,27 +176,24 @@ private:
     class TChunk : public TChunkPrinter {
     public:
         TChunk(const std::string& fileName, TMessageWriter& messages, uint32_t file,
-               std::vector<TModelRecord>& fileRecords)
+               TRecordStore<TModelRecord>& fileRecords)
             : FFileRecords(fileRecords),
               FGatherer(fileName, messages, file, FRecords)
         {
-            FRecords.reserve(CoordFile::kSunBlock);
+            FRecords.Reserve(CoordFile::kSunBlock);
         }
         void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
-        void Finish() override
-        {
-            FFileRecords.insert(FFileRecords.end(), FRecords.begin(), FRecords.end());
-        }
+        void Finish() override { FFileRecords.Append(FRecords); }
 
     private:
-        std::vector<TModelRecord>& FFileRecords;
-        std::vector<TModelRecord> FRecords;
+        TRecordStore<TModelRecord>& FFileRecords;
+        TRecordStore<TModelRecord> FRecords;
         TRecordGatherer FGatherer;
     };
 
     std::string FFileName;
     uint32_t FFile;
-    std::vector<TModelRecord>& FRecords;
+    TRecordStore<TModelRecord>& FRecords;
     TRecordGatherer FEvents;  // its Point is not called
 };
 
@@ -298,10 +295,6 @@ public:
     {
         result.AllLoaded = std::all_of(FLoaded.begin(), FLoaded.end(), [](bool b) { return b; });
         result.AllDrawn = std::all_of(FDrawn.begin(), FDrawn.end(), [](bool b) { return b; });
-        std::size_t count = 0;
-        for (const std::vector<TModelRecord>& records : FRecords)
-            count += records.size();
-        result.Records.reserve(count);
         for (std::optional<TDriftRun>& run : FDrift)
             if (run)
                 result.Drift.push_back(std::move(*run));
@@ -312,8 +305,9 @@ public:
                                            ? start.NameStart - start.Zone / 24.0
                                            : 0);
             const std::size_t first = result.Records.size();
-            result.Records.insert(result.Records.end(), FRecords[i].begin(), FRecords[i].end());
-            FRecords[i] = {};
+            // One file's records at a time: the store grows without a second copy of itself.
+            result.Records.Append(FRecords[i]);
+            FRecords[i].Release();
             if (!FLoaded[i])
                 for (std::size_t r = first; r < result.Records.size(); ++r)
                     result.Records[r].Flags |= kRecordFileLeftOut;
@@ -407,9 +401,9 @@ private:
     const TTrackOptions& FOptions;
     const TPictures& FPictures;
     std::vector<TFileStart> FStarts;
-    std::vector<std::vector<TModelRecord>> FRecords;  // --model: each file's
-    std::vector<TRunPicture> FRuns;                   // --model --plot: each file's
-    std::vector<std::optional<TDriftRun>> FDrift;     // the drift picture: each file's
+    std::vector<TRecordStore<TModelRecord>> FRecords;  // --model: each file's
+    std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
+    std::vector<std::optional<TDriftRun>> FDrift;      // the drift picture: each file's
     std::mutex FDrawing;
     std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn

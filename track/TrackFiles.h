@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pointing/PointingModel.h"
+#include "pointing/RecordStore.h"
 #include "track/TrackOptions.h"
 #include "track/TrackOutput.h"
 #include "track/TrackPictures.h"
@@ -24,7 +25,7 @@ struct TFilesResult {
     // With --model: every record as the fit keeps it, in the files' order (those of a file
     // that did not load marked kRecordFileLeftOut); with --plot too, the runs to draw once the
     // model is fitted, their files, and the index of each run's first record in Records.
-    std::vector<TModelRecord> Records;
+    TRecordStore<TModelRecord> Records;
     std::vector<TRunPicture> ModelRuns;
     std::vector<std::string> ModelFiles;
     std::vector<std::size_t> ModelRunFirst;
