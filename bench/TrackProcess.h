@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/AppPaths.h"
 
 extern char** environ;
@@ -70,6 +72,26 @@ inline int RunTrack(const std::vector<std::string>& args, rusage& usage, bool sl
     if (reader > 0)
         waitpid(reader, nullptr, 0);
     return ran && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs varn-track with `args` once per iteration of `state`, the fastest remembered as `name`;
+// the smallest peak resident size of the iterations, KB.
+inline long TimeTrackRuns(benchmark::State& state, const std::vector<std::string>& args,
+                          const std::string& name)
+{
+    double total = 0;
+    long peakKb = 0;
+    for (auto _ : state) {
+        rusage usage{};
+        const double begin = Seconds();
+        const int status = RunTrack(args, usage);
+        total += Seconds() - begin;
+        if (status != 0)
+            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
+        peakKb = peakKb == 0 ? usage.ru_maxrss : std::min(peakKb, long(usage.ru_maxrss));
+    }
+    Remember(state, name, total);
+    return peakKb;
 }
 
 }  // namespace BenchSupport

@@ -9,6 +9,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/TrackProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -45,26 +46,18 @@ std::map<std::string, long>& PeaksKb()
 void Run(benchmark::State& state, const std::string& mode)
 {
     const std::string jobs = state.range(0) == 0 ? "" : std::to_string(state.range(0));
-    std::vector<std::string> args{"--ini", SettingsPath(), "--ephemeris", "precise", mode};
+    std::vector<std::string> args{"--ini",        SettingsPath(), "--ephemeris", "precise",
+                                  "--refraction", "radio",        mode};
     if (mode == "--model")
         args.push_back("all");
     if (!jobs.empty())
         args.insert(args.end(), {"-j", jobs});
     args.insert(args.end(), HundredRuns().begin(), HundredRuns().end());
     const std::string key = mode + (jobs.empty() ? " default -j" : " -j " + jobs);
-    double total = 0;
-    for (auto _ : state) {
-        rusage usage{};
-        const double begin = Seconds();
-        const int status = RunTrack(args, usage);
-        total += Seconds() - begin;
-        if (status != 0)
-            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
-        long& peak = PeaksKb()[key];
-        peak = peak == 0 ? usage.ru_maxrss : std::min(peak, long(usage.ru_maxrss));
-    }
-    state.counters["peak_rss_kb"] = double(PeaksKb()[key]);
-    Remember(state, key, total);
+    const long measured = TimeTrackRuns(state, args, key);
+    long& peak = PeaksKb()[key];
+    peak = peak == 0 ? measured : std::min(peak, measured);
+    state.counters["peak_rss_kb"] = double(peak);
 }
 
 void BM_Summary(benchmark::State& state)

@@ -48,16 +48,8 @@ void BM_OneFile_Summary(benchmark::State& state)
     if (!jobs.empty())
         args.insert(args.end(), {"-j", jobs});
     args.push_back(Track(records));
-    double total = 0;
-    for (auto _ : state) {
-        rusage usage{};
-        const double begin = Seconds();
-        const int status = RunTrack(args, usage);
-        total += Seconds() - begin;
-        if (status != 0)
-            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
-    }
-    Remember(state, std::to_string(records) + " -j " + (jobs.empty() ? "default" : jobs), total);
+    TimeTrackRuns(state, args,
+                  std::to_string(records) + " -j " + (jobs.empty() ? "default" : jobs));
     state.SetItemsProcessed(state.iterations() * records);
 }
 

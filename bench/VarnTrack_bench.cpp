@@ -223,16 +223,7 @@ void BM_Summary_Subprocess(benchmark::State& state)
 {
     const std::vector<std::string> args{"--ini", SettingsPath(), "--summary", "-j",
                                         "1",     TrackPath()};
-    double total = 0;
-    for (auto _ : state) {
-        rusage usage{};
-        const double begin = Seconds();
-        const int status = RunTrack(args, usage);
-        total += Seconds() - begin;
-        if (status != 0)
-            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
-    }
-    Remember(state, "subprocess", total);
+    TimeTrackRuns(state, args, "subprocess");
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -273,16 +264,7 @@ void BM_ManyFiles_Subprocess(benchmark::State& state)
     std::vector<std::string> args{"--ini", SettingsPath(), "--summary", "-j", jobs};
     for (const std::string& file : ManyFiles())
         args.push_back(file);
-    double total = 0;
-    for (auto _ : state) {
-        rusage usage{};
-        const double begin = Seconds();
-        const int status = RunTrack(args, usage);
-        total += Seconds() - begin;
-        if (status != 0)
-            state.SkipWithError(("varn-track exited with " + std::to_string(status)).c_str());
-    }
-    Remember(state, "many -j " + jobs, total);
+    TimeTrackRuns(state, args, "many -j " + jobs);
     state.SetItemsProcessed(state.iterations() * 1'000 * 7'200);
 }
 
