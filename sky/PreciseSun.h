@@ -9,7 +9,9 @@
 // The chain is split where the motion changes: the Sun's geocentric apparent place depends on
 // TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
 // depends on UT1 (the Earth's rotation, the station's parallax and diurnal aberration) it
-// evaluates exactly for every record.
+// evaluates exactly for every record. What depends on the date alone (TAI-UTC and the day's
+// length, TUtcDay) it works out once a day, and the station's geocentric position once: the
+// same bits as ERFA's routines called afresh for every record.
 //
 // References: ERFA, the Essential Routines for Fundamental Astronomy (derived from the IAU's
 // SOFA library): eraEpv00, eraApci13, eraXys06a, eraApio, eraPvtob, eraEra00 and eraAtioq. The IERS
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -87,13 +90,13 @@ int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales);
 // seconds (eraDtf2d), the jump at its end (a leap second: 86401 s in the day) and, before
 // 1972, the drift of UTC's seconds against SI seconds (eraUtctai).
 struct TUtcDay {
-    double Date = -1e300;         // the day: TDateTime's integral part
+    double Date = std::numeric_limits<double>::quiet_NaN();  // TDateTime's integral part
     int Status = kStatusBadDate;  // the status of every instant of the day
     double Jd = 0;                // ERFA's quasi Julian date of 0h, days
     double Length = 0;            // UTC seconds in the day (eraDtf2d's divisor)
     double LeapScale = 0;         // (86400 + jump) / 86400, the jump in seconds
     double RateScale = 0;         // (86400 + drift a day) / 86400, the drift in seconds
-    double Offset = 0;            // ERFA's 0h less the quasi date's big part, days: 0
+    double Offset = 0;            // eraUtctai's 0h less the quasi date's big part, days
     double TaiMinusUtc = 0;       // at 0h, seconds
     double TaiMinusUtcDays = 0;   // the same, days
 };
