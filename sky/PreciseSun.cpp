@@ -181,7 +181,11 @@ TUtcDay MakeUtcDay(TDateTime utc)
 
 int DayTimeScales(const TUtcDay& day, TDateTime utc, double dut1, TTimeScales& scales)
 {
-    if (!InCalendar(utc) || day.Status < 0)
+    if (!InCalendar(utc))
+        return kStatusBadDate;
+    if (!(std::trunc(utc) == day.Date))
+        return UtcToTimeScales(utc, dut1, scales);  // another day's quantities
+    if (day.Status < 0)
         return kStatusBadDate;
     int hour, minute;
     double second;

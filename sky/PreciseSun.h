@@ -110,7 +110,7 @@ TUtcDay MakeUtcDay(TDateTime utc);
 
 // DayTimeScales: UtcToTimeScales with the day's quantities worked out, the same bits.
 // Given:
-//   day      MakeUtcDay of the instant's date (Date equal to utc's integral part)
+//   day      MakeUtcDay of the instant's date (another day's is not used)
 //   utc      UTC as TDateTime
 //   dut1     UT1-UTC, seconds
 // Returned:
