@@ -334,8 +334,8 @@ int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 int TSunTrack::SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
                        double& elevation)
 {
-    const auto timeScales = [this](TDateTime utc, double dut1, TTimeScales& scales) {
-        return TimeScales(utc, dut1, scales);
+    const auto timeScales = [this](TDateTime instant, double dut1, TTimeScales& scales) {
+        return TimeScales(instant, dut1, scales);
     };
     const auto interpolated = [this](double tt1, double tt2, double sun[3]) {
         InterpolatedSun(tt1, tt2, sun);
