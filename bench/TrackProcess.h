@@ -32,11 +32,20 @@ inline std::string TrackExecutable()
     return (dir / "tools" / "varn-track").string();
 }
 
-// Runs varn-track with `args`; its standard output to /dev/null, or with `slowReader` to a
-// pipe that a shell reads after sleeping 5 seconds. Its exit status and its resource usage.
-inline int RunTrack(const std::vector<std::string>& args, rusage& usage, bool slowReader = false)
+// Another build's varn-track ($VARN_BASELINE_DIR/tools/varn-track), or empty.
+inline std::string BaselineExecutable()
 {
-    const std::string program = TrackExecutable();
+    const char* baselineDir = std::getenv("VARN_BASELINE_DIR");
+    return baselineDir ? (std::filesystem::path(baselineDir) / "tools" / "varn-track").string()
+                       : "";
+}
+
+// Runs `program` (this build's varn-track unless given) with `args`; its standard output to
+// /dev/null, or with `slowReader` to a pipe that a shell reads after sleeping 5 seconds. Its
+// exit status and its resource usage.
+inline int RunTrack(const std::vector<std::string>& args, rusage& usage, bool slowReader = false,
+                    const std::string& program = TrackExecutable())
+{
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));

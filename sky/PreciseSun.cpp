@@ -38,14 +38,65 @@ double Lagrange4(const double y[4], double u)
            up1 * u * um1 / 6 * y[3];
 }
 
-// The chain for one instant, with the Sun's geocentric place from geocentric(tt1, tt2, sun).
-// A pole at zero keeps the station's parameters as MakeObserver computed them.
-template <class TGeocentric>
+// TirsPosition: a station's position with the pole's displacement applied, the first half of
+// eraPvtob's position.
+// Given:
+//   itrs       the station's geocentric position in the terrestrial frame (eraGd2gc), m
+//   xp,yp      the pole's coordinates, radians
+//   sp         the TIO locator s', radians
+// Returned:
+//   tirs       the position in the terrestrial intermediate frame, m
+// Notes:
+//   With the pole and s' at zero the rotation is the unit matrix, computed all the same so that
+//   the bits are eraPvtob's.
+void TirsPosition(const double itrs[3], double xp, double yp, double sp, double tirs[3])
+{
+    double rpom[3][3], position[3] = {itrs[0], itrs[1], itrs[2]};
+    eraPom00(xp, yp, sp, rpom);
+    eraTrxp(rpom, position, tirs);
+}
+
+// CirsPosition: the second half of eraPvtob's position, the Earth's rotation.
+// Given:
+//   tirs       the station's position in the terrestrial intermediate frame, m (TirsPosition)
+//   theta      the Earth rotation angle, radians
+// Returned:
+//   cirs       the position in CIRS, m
+// Reference: eraPvtob (ERFA), whose arithmetic this is.
+void CirsPosition(const double tirs[3], double theta, double cirs[3])
+{
+    const double s = std::sin(theta), c = std::cos(theta);
+    cirs[0] = c * tirs[0] - s * tirs[1];
+    cirs[1] = s * tirs[0] + c * tirs[1];
+    cirs[2] = tirs[2];
+}
+
+// Given UTC as TDateTime within the calendar, returns the time of day as the program reads a
+// TDateTime: the hour, the minute and the seconds (a fraction of 86400 s at most just below it).
+void TimeOfDay(TDateTime utc, int& hour, int& minute, double& second)
+{
+    const double seconds =
+        std::min(std::fabs(utc - std::trunc(utc)) * ERFA_DAYSEC, kLastSecondOfDay);
+    hour = int(seconds / 3600);
+    minute = int((seconds - hour * 3600.0) / 60);
+    second = seconds - hour * 3600.0 - minute * 60.0;
+}
+
+bool InCalendar(TDateTime utc)
+{
+    return utc >= kFirstDay && utc < kLastDay + 1;
+}
+
+// The chain for one instant, with the time scales from timeScales(utc, dut1, scales) and the
+// Sun's geocentric place from geocentric(tt1, tt2, sun). A pole at zero keeps the station's
+// parameters as MakeObserver computed them.
+template <class TTimeScalesOf, class TGeocentric>
 int ChainAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
-              TGeocentric&& geocentric, double& azimuth, double& elevation)
+              TTimeScalesOf&& timeScales, TGeocentric&& geocentric, double& azimuth,
+              double& elevation)
 {
     TTimeScales scales;
-    const int status = UtcToTimeScales(utc, orientation.Dut1, scales);
+    const int status = timeScales(utc, orientation.Dut1, scales);
     if (status < 0)
         return status;
     double sun[3];
@@ -62,17 +113,15 @@ int ChainAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserv
 
 int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales)
 {
-    if (!(utc >= kFirstDay && utc < kLastDay + 1))
+    if (!InCalendar(utc))
         return kStatusBadDate;
 
     // The calendar date and the time of day, as the program reads a TDateTime.
     uint16_t year, month, day;
     DecodeDate(utc, year, month, day);
-    const double seconds =
-        std::min(std::fabs(utc - std::trunc(utc)) * ERFA_DAYSEC, kLastSecondOfDay);
-    const int hour = int(seconds / 3600);
-    const int minute = int((seconds - hour * 3600.0) / 60);
-    const double second = seconds - hour * 3600.0 - minute * 60.0;
+    int hour, minute;
+    double second;
+    TimeOfDay(utc, hour, minute, second);
 
     // ERFA's quasi Julian date of UTC, whose day lasts 86401 s on a leap-second day.
     double utc1, utc2;
@@ -87,6 +136,79 @@ int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales)
 
     scales = {tt1, tt2, ut11, ut12};
     return status == 1 ? kStatusDubiousYear : kStatusOk;
+}
+
+TUtcDay MakeUtcDay(TDateTime utc)
+{
+    TUtcDay day;
+    day.Date = std::trunc(utc);
+    uint16_t year, month, dayOfMonth;
+    DecodeDate(utc, year, month, dayOfMonth);
+
+    // 0h as eraDtf2d forms it, and the next day's date.
+    double mjd0, mjd;
+    if (!InCalendar(day.Date) || eraCal2jd(year, month, dayOfMonth, &mjd0, &mjd))
+        return day;
+    day.Jd = mjd0 + mjd;
+    int nextYear, nextMonth, nextDay;
+    double fraction;
+    if (eraJd2cal(day.Jd, 1.5, &nextYear, &nextMonth, &nextDay, &fraction))
+        return day;
+
+    // TAI-UTC at 0h and 12h today and at 0h tomorrow.
+    double dat0, dat12, dat24;
+    const int today = eraDat(year, month, dayOfMonth, 0.0, &dat0);
+    const int noon = eraDat(year, month, dayOfMonth, 0.5, &dat12);
+    const int tomorrow = eraDat(nextYear, nextMonth, nextDay, 0.0, &dat24);
+    if (today < 0 || noon < 0 || tomorrow < 0)
+        return day;
+
+    // eraDtf2d: the day's length in UTC seconds, with the leap second at its end.
+    day.Length = ERFA_DAYSEC + (dat24 - (2.0 * dat12 - dat0));
+    // eraUtctai: the change of TAI-UTC split into its drift (DLOD) and the jump (DLEAP); the
+    // fraction of the day is scaled by both into SI days.
+    const double drift = 2.0 * (dat12 - dat0);
+    const double jump = dat24 - (dat0 + drift);
+    day.LeapScale = (ERFA_DAYSEC + jump) / ERFA_DAYSEC;
+    day.RateScale = (ERFA_DAYSEC + drift) / ERFA_DAYSEC;
+    day.Offset = (mjd0 - day.Jd) + mjd;
+    day.TaiMinusUtc = dat0;
+    day.TaiMinusUtcDays = dat0 / ERFA_DAYSEC;
+    // eraUtcut1 reports today's table status unless eraUtctai's (tomorrow's) is a warning.
+    day.Status = (tomorrow > 0 ? tomorrow : today) == 1 ? kStatusDubiousYear : kStatusOk;
+    return day;
+}
+
+int DayTimeScales(const TUtcDay& day, TDateTime utc, double dut1, TTimeScales& scales)
+{
+    if (!InCalendar(utc))
+        return kStatusBadDate;
+    if (!(std::trunc(utc) == day.Date))
+        return UtcToTimeScales(utc, dut1, scales);  // another day's quantities
+    if (day.Status < 0)
+        return kStatusBadDate;
+    int hour, minute;
+    double second;
+    TimeOfDay(utc, hour, minute, second);
+
+    // eraDtf2d: the time as a fraction of the (quasi) day.
+    const double time = (60.0 * double(60 * hour + minute) + second) / day.Length;
+    // eraUtctai splits the quasi date (day.Jd, time) with eraJd2cal: for 0 <= time < 1 today
+    // and the fraction `time` itself. Anything else (a fraction rounded to the next day, a
+    // negative second) goes the whole way.
+    if (!(second >= 0 && minute <= 59 && time >= 0 && time < 1))
+        return UtcToTimeScales(utc, dut1, scales);
+    double fraction = time;
+    fraction *= day.LeapScale;
+    fraction *= day.RateScale;
+    const double tai2 = day.Offset + (fraction + day.TaiMinusUtcDays);
+
+    // eraTaitt and eraTaiut1 (UT1-TAI from eraUtcut1) on the small part.
+    scales.Tt1 = day.Jd;
+    scales.Tt2 = tai2 + ERFA_TTMTAI / ERFA_DAYSEC;
+    scales.Ut11 = day.Jd;
+    scales.Ut12 = tai2 + (dut1 - day.TaiMinusUtc) / ERFA_DAYSEC;
+    return day.Status;
 }
 
 void GeocentricSun(double tt1, double tt2, double sun[3])
@@ -128,6 +250,11 @@ TObserver MakeObserver(const SunPos::TStation& station)
     observer.Station = station;
     observer.Longitude = station.Longitude * AngleUnits::kRadiansPerDegree;
     observer.Latitude = station.Latitude * AngleUnits::kRadiansPerDegree;
+    // eraPvtob's start: the geocentric position on the WGS84 ellipsoid (its status not looked
+    // at, as eraPvtob does not).
+    (void)eraGd2gc(ERFA_WGS84, observer.Longitude, observer.Latitude, station.Height,
+                   observer.Itrs);
+    TirsPosition(observer.Itrs, 0, 0, 0, observer.Tirs);
     eraApio(0, 0, observer.Longitude, observer.Latitude, station.Height, 0, 0, 0, 0,
             &observer.Astrom);
     return observer;
@@ -135,20 +262,20 @@ TObserver MakeObserver(const SunPos::TStation& station)
 
 namespace {
 
-// TopocentricAzEl with the station's parameters `astrom` for the pole (xp, yp, sp), radians.
-void TopocentricAzElWith(const double sun[3], double ut11, double ut12, double xp, double yp,
-                         double sp, const TObserver& observer, eraASTROM astrom, double& azimuth,
-                         double& elevation)
+// TopocentricAzEl with the station's position `tirs` (metres) and parameters `astrom` for the
+// pole.
+void TopocentricAzElWith(const double sun[3], double ut11, double ut12, const double tirs[3],
+                         eraASTROM astrom, double& azimuth, double& elevation)
 {
     const double theta = eraEra00(ut11, ut12);
 
     // Topocentric parallax: the Sun from the station, whose place in CIRS (metres) the Earth's
-    // rotation and the pole give.
-    double pv[2][3];
-    eraPvtob(observer.Longitude, observer.Latitude, observer.Station.Height, xp, yp, sp, theta, pv);
+    // rotation gives.
+    double station[3];
+    CirsPosition(tirs, theta, station);
     double topocentric[3];
     for (int i = 0; i < 3; ++i)
-        topocentric[i] = sun[i] - pv[0][i] / ERFA_DAU;
+        topocentric[i] = sun[i] - station[i] / ERFA_DAU;
     double ri, di;
     eraC2s(topocentric, &ri, &di);
 
@@ -165,7 +292,7 @@ void TopocentricAzElWith(const double sun[3], double ut11, double ut12, double x
 void TopocentricAzEl(const double sun[3], double ut11, double ut12, const TObserver& observer,
                      double& azimuth, double& elevation)
 {
-    TopocentricAzElWith(sun, ut11, ut12, 0, 0, 0, observer, observer.Astrom, azimuth, elevation);
+    TopocentricAzElWith(sun, ut11, ut12, observer.Tirs, observer.Astrom, azimuth, elevation);
 }
 
 void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, double yp, double sp,
@@ -175,7 +302,9 @@ void TopocentricAzEl(const double sun[3], double ut11, double ut12, double xp, d
     eraASTROM astrom{};
     eraApio(sp, 0, observer.Longitude, observer.Latitude, observer.Station.Height, xp, yp, 0, 0,
             &astrom);
-    TopocentricAzElWith(sun, ut11, ut12, xp, yp, sp, observer, astrom, azimuth, elevation);
+    double tirs[3];
+    TirsPosition(observer.Itrs, xp, yp, sp, tirs);
+    TopocentricAzElWith(sun, ut11, ut12, tirs, astrom, azimuth, elevation);
 }
 
 int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimuth,
@@ -187,7 +316,8 @@ int SunAzEl(TDateTime utc, double dut1, const TObserver& observer, double& azimu
 int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, const TObserver& observer,
             double& azimuth, double& elevation)
 {
-    return ChainAzEl(utc, orientation, observer, GeocentricSun, azimuth, elevation);
+    return ChainAzEl(utc, orientation, observer, UtcToTimeScales, GeocentricSun, azimuth,
+                     elevation);
 }
 
 TSunTrack::TSunTrack(const SunPos::TStation& station, double dut1)
@@ -204,10 +334,20 @@ int TSunTrack::SunAzEl(TDateTime utc, double& azimuth, double& elevation)
 int TSunTrack::SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
                        double& elevation)
 {
+    const auto timeScales = [this](TDateTime instant, double dut1, TTimeScales& scales) {
+        return TimeScales(instant, dut1, scales);
+    };
     const auto interpolated = [this](double tt1, double tt2, double sun[3]) {
         InterpolatedSun(tt1, tt2, sun);
     };
-    return ChainAzEl(utc, orientation, FObserver, interpolated, azimuth, elevation);
+    return ChainAzEl(utc, orientation, FObserver, timeScales, interpolated, azimuth, elevation);
+}
+
+int TSunTrack::TimeScales(TDateTime utc, double dut1, TTimeScales& scales)
+{
+    if (!(std::trunc(utc) == FDay.Date))
+        FDay = MakeUtcDay(utc);
+    return DayTimeScales(FDay, utc, dut1, scales);
 }
 
 const TSunTrack::TNode& TSunTrack::Node(int64_t index)

@@ -9,7 +9,9 @@
 // The chain is split where the motion changes: the Sun's geocentric apparent place depends on
 // TT and moves about a degree a day, so TSunTrack interpolates it from a coarse grid; what
 // depends on UT1 (the Earth's rotation, the station's parallax and diurnal aberration) it
-// evaluates exactly for every record.
+// evaluates exactly for every record. What depends on the date alone (TAI-UTC and the day's
+// length, TUtcDay) it works out once a day, and the station's geocentric position once: the
+// same bits as ERFA's routines called afresh for every record.
 //
 // References: ERFA, the Essential Routines for Fundamental Astronomy (derived from the IAU's
 // SOFA library): eraEpv00, eraApci13, eraXys06a, eraApio, eraPvtob, eraEra00 and eraAtioq. The IERS
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "ephemeris/SunPos.h"
 #include "platform/DateTime.h"
@@ -61,15 +64,18 @@ struct TEarthOrientation {
 
 // What a station contributes to every instant, worked out once from SunPos::TStation (geodetic
 // latitude and longitude on the WGS84 ellipsoid, degrees; height above it, metres): the station
-// in ERFA's units, and ERFA's CIRS-to-observed parameters (eraApio) for it with no air and no
-// polar motion, the Earth rotation angle still to be set.
+// in ERFA's units, its geocentric position, and ERFA's CIRS-to-observed parameters (eraApio) for
+// it with no air and no polar motion, the Earth rotation angle still to be set.
 struct TObserver {
     SunPos::TStation Station{};
     double Longitude = 0, Latitude = 0;  // east positive, north positive, radians
+    double Itrs[3] = {0, 0, 0};          // geocentric, terrestrial frame (eraGd2gc), metres
+    double Tirs[3] = {0, 0, 0};          // the same with the pole at zero (eraPom00), metres
     eraASTROM Astrom{};
 };
 
-// UtcToTimeScales: the time scales of an instant of UTC.
+// UtcToTimeScales: the time scales of an instant of UTC, by ERFA's chain (eraDtf2d, eraUtcut1,
+// eraUtctai, eraTaitt).
 // Given:
 //   utc      UTC as TDateTime (days since 1899-12-30 00:00; the integral part is the date, the
 //            fraction's magnitude the time of day: a leap second cannot be written)
@@ -78,6 +84,42 @@ struct TObserver {
 //   scales   TT and UT1
 // Returns kStatusOk, kStatusDubiousYear or kStatusBadDate (scales untouched).
 int UtcToTimeScales(TDateTime utc, double dut1, TTimeScales& scales);
+
+// What ERFA's chain from UTC to TAI, TT and UT1 takes from the date alone, worked out once for
+// a day: TAI-UTC at 0h, at 12h and at 0h the next day, and from them the day's length in UTC
+// seconds (eraDtf2d), the jump at its end (a leap second: 86401 s in the day) and, before
+// 1972, the drift of UTC's seconds against SI seconds (eraUtctai).
+struct TUtcDay {
+    double Date = std::numeric_limits<double>::quiet_NaN();  // TDateTime's integral part
+    int Status = kStatusBadDate;  // the status of every instant of the day
+    double Jd = 0;                // ERFA's quasi Julian date of 0h, days
+    double Length = 0;            // UTC seconds in the day (eraDtf2d's divisor)
+    double LeapScale = 0;         // (86400 + jump) / 86400, the jump in seconds
+    double RateScale = 0;         // (86400 + drift a day) / 86400, the drift in seconds
+    double Offset = 0;            // eraUtctai's 0h less the quasi date's big part, days
+    double TaiMinusUtc = 0;       // at 0h, seconds
+    double TaiMinusUtcDays = 0;   // the same, days
+};
+
+// MakeUtcDay: the day of an instant of UTC.
+// Given:
+//   utc      UTC as TDateTime; its integral part is the date
+// Returned (function value):
+//            the day's quantities (Status kStatusBadDate where ERFA takes no such date)
+TUtcDay MakeUtcDay(TDateTime utc);
+
+// DayTimeScales: UtcToTimeScales with the day's quantities worked out, the same bits.
+// Given:
+//   day      MakeUtcDay of the instant's date (another day's is not used)
+//   utc      UTC as TDateTime
+//   dut1     UT1-UTC, seconds
+// Returned:
+//   scales   TT and UT1
+// Returns kStatusOk, kStatusDubiousYear or kStatusBadDate (scales untouched).
+// Notes:
+//   An instant whose time of day falls outside the day as ERFA divides it (a fraction that
+//   would round to the next day) is left to UtcToTimeScales.
+int DayTimeScales(const TUtcDay& day, TDateTime utc, double dut1, TTimeScales& scales);
 
 // GeocentricSun: the Sun's geocentric apparent position in CIRS.
 // Given:
@@ -148,6 +190,12 @@ public:
     int SunAzEl(TDateTime utc, const TEarthOrientation& orientation, double& azimuth,
                 double& elevation);
 
+    // The time scales of an instant as UtcToTimeScales gives them, the day's quantities kept
+    // from one record to the next.
+    int TimeScales(TDateTime utc, double dut1, TTimeScales& scales);
+    // The geocentric place at TT (two-part Julian date) as the track interpolates it, au.
+    void InterpolatedSun(double tt1, double tt2, double sun[3]);
+
 private:
     struct TNode {
         int64_t Index = INT64_MIN;  // grid index: TT = J2000 + Index * kGridStep
@@ -155,11 +203,10 @@ private:
     };
     // The geocentric place at grid point `index`, computed on first use.
     const TNode& Node(int64_t index);
-    // The geocentric place at TT (two-part Julian date), interpolated.
-    void InterpolatedSun(double tt1, double tt2, double sun[3]);
 
     TObserver FObserver;
     double Dut1;
+    TUtcDay FDay;                 // the day of the last record
     std::array<TNode, 8> FNodes;  // a grid point's place lives at index modulo 8
 };
 

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the precise Sun against an independent computation (astropy, tests/data), its time
-// scales against ERFA's leap-second table, and the interpolating track against the chain
-// evaluated afresh for every record, over a day and across a leap second.
+// scales against ERFA's leap-second table, the interpolating track against the chain
+// evaluated afresh for every record, over a day and across a leap second, and the track's
+// kept quantities (the day's time scales, the station's place) against ERFA's routines called
+// for every record, bit for bit.
 #include "sky/PreciseSun.h"
 
+#include <erfa.h>
+#include <erfam.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +249,148 @@ TEST(PreciseSunTest, TrackServesRecordsInAnyOrder)
     }
     EXPECT_LT(worst.FDifference.FElevation, kInterpolationBound) << worst.FElevationAt;
     EXPECT_LT(worst.FDifference.FCrossElevation, kInterpolationBound) << worst.FCrossElevationAt;
+}
+
+// The chain as ERFA's routines give it for one record, nothing kept from the one before:
+// UtcToTimeScales, the track's interpolated geocentric place (`places`, used for nothing else),
+// the station's place by eraPvtob and the pole's parameters by eraApio.
+int ErfaChainAzEl(TSunTrack& places, const TObserver& observer, TDateTime utc,
+                  const TEarthOrientation& orientation, double& azimuth, double& elevation)
+{
+    TTimeScales scales;
+    const int status = UtcToTimeScales(utc, orientation.Dut1, scales);
+    if (status < 0)
+        return status;
+    double sun[3];
+    places.InterpolatedSun(scales.Tt1, scales.Tt2, sun);
+    const double xp = orientation.Xp, yp = orientation.Yp;
+    const bool pole = xp != 0 || yp != 0;
+    const double sp = pole ? eraSp00(scales.Tt1, scales.Tt2) : 0;
+    const double longitude = observer.Longitude, latitude = observer.Latitude;
+    eraASTROM astrom;
+    eraApio(sp, 0, longitude, latitude, observer.Station.Height, xp, yp, 0, 0, &astrom);
+    const double theta = eraEra00(scales.Ut11, scales.Ut12);
+    double pv[2][3];
+    eraPvtob(longitude, latitude, observer.Station.Height, xp, yp, sp, theta, pv);
+    double topocentric[3];
+    for (int i = 0; i < 3; ++i)
+        topocentric[i] = sun[i] - pv[0][i] / ERFA_DAU;
+    double ri, di;
+    eraC2s(topocentric, &ri, &di);
+    eraAper(theta, &astrom);
+    double aob, zob, hob, dob, rob;
+    eraAtioq(ri, di, &astrom, &aob, &zob, &hob, &dob, &rob);
+    azimuth = aob;
+    elevation = ERFA_DPI / 2 - zob;
+    return status;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// Instants for the comparison with ERFA's chain: each case draws FCount of them (fewer where
+// every record takes new grid points of the track).
+struct TInstantCase {
+    const char* FName;
+    std::function<TDateTime(std::mt19937_64&, int)> FInstant;  // (random, index)
+    int FCount;
+    bool FPole = false;  // with the Earth's orientation
+};
+
+TEST(PreciseSunTest, TrackKeepsTheBitsOfErfasChainForEveryRecord)
+{
+    constexpr int kNear = 3000, kFar = 300;
+    const TDateTime leapMidnight = Instant(2017, 1, 1, 0, 0, 0);
+    const TDateTime leap1972 = Instant(1972, 7, 1, 0, 0, 0);
+    const auto uniform = [](std::mt19937_64& random, double first, double last) {
+        return std::uniform_real_distribution<double>(first, last)(random);
+    };
+    const TInstantCase cases[] = {
+        {"any instant 1960 to 2030",
+         [&](auto& random, int) { return uniform(random, Instant(1960, 1, 1, 0, 0, 0), 47482.0); },
+         kFar},
+        {"either side of the leap second 2016-12-31 23:59:59 in 1 ms steps",
+         [&](auto&, int i) { return leapMidnight + (i % 4000 - 2000) * 1e-3 / kSecondsPerDay; },
+         kNear},
+        {"either side of the leap second 2016-12-31, at random and back in time",
+         [&](auto& random, int) { return leapMidnight + uniform(random, -3, 3) / kSecondsPerDay; },
+         kNear},
+        {"either side of the leap second 1972-06-30 and the drifting UTC before it",
+         [&](auto& random, int i) {
+             return (i < kNear / 2 ? leap1972 : Instant(1968, 2, 1, 0, 0, 0)) +
+                    uniform(random, -1.5, 1.5) / kSecondsPerDay;
+         },
+         kNear},
+        {"jumps back and forth between days a year apart",
+         [&](auto& random, int i) {
+             return Instant(2005 + i % 3, 6, 21, 0, 0, 0) + uniform(random, -0.01, 1.01);
+         },
+         kFar},
+        {"the first and the last instants of days",
+         [&](auto& random, int i) {
+             const double day = std::floor(uniform(random, 20000, 50000));
+             const double ends[] = {day, std::nextafter(day + 1, day), day + 1 - 1e-9 * (i % 100),
+                                    day + 1e-12 * (i % 100)};
+             return ends[i % 4];
+         },
+         kFar},
+        {"dubious years: before 1960 (before 1899 too) and after 2026",
+         [&](auto& random, int i) {
+             return i % 2 ? uniform(random, -5000, 21915) : uniform(random, 46000, 73000);
+         },
+         kFar},
+        {"with the pole and UT1-UTC of the Earth's orientation, 1960 to 2030",
+         [&](auto& random, int) { return uniform(random, 21916, 47482); }, kFar, true},
+        {"with the pole across the leap second 2016-12-31",
+         [&](auto& random, int) { return leapMidnight + uniform(random, -2, 2) / kSecondsPerDay; },
+         kNear, true},
+    };
+    const TStation stations[] = {Station(55.75, 37.62, 150), Station(-33.93, 151.17, 5),
+                                 Station(89.9, -120.0, 2800)};
+    std::mt19937_64 random(25);
+    std::normal_distribution<double> arcseconds(0, 0.3);
+    std::uniform_real_distribution<double> dut1(-0.9, 0.9);
+    for (const TStation& station : stations) {
+        const TObserver observer = MakeObserver(station);
+        const double trackDut1 = dut1(random);
+        TSunTrack track(station, trackDut1), places(station, 0);
+        for (const TInstantCase& c : cases) {
+            int compared = 0, withSun = 0;
+            for (int i = 0; i < c.FCount; ++i) {
+                const TDateTime utc = c.FInstant(random, i);
+                TEarthOrientation orientation{trackDut1, 0, 0};
+                if (c.FPole)
+                    orientation = {dut1(random), arcseconds(random) * ERFA_DAS2R,
+                                   arcseconds(random) * ERFA_DAS2R};
+                const std::string at =
+                    std::string(c.FName) + ": " + std::to_string(i) + ", " + std::to_string(utc);
+
+                TTimeScales kept, plain;
+                const int keptStatus = track.TimeScales(utc, orientation.Dut1, kept);
+                ASSERT_EQ(keptStatus, UtcToTimeScales(utc, orientation.Dut1, plain)) << at;
+                if (keptStatus >= 0) {
+                    ASSERT_TRUE(SameBits(kept.Tt1, plain.Tt1) && SameBits(kept.Tt2, plain.Tt2))
+                        << at;
+                    ASSERT_TRUE(SameBits(kept.Ut11, plain.Ut11) && SameBits(kept.Ut12, plain.Ut12))
+                        << at;
+                }
+
+                double az = 7, el = 7, refAz = 7, refEl = 7;
+                const int status =
+                    c.FPole ? track.SunAzEl(utc, orientation, az, el) : track.SunAzEl(utc, az, el);
+                ASSERT_EQ(status, ErfaChainAzEl(places, observer, utc, orientation, refAz, refEl))
+                    << at;
+                ASSERT_TRUE(SameBits(az, refAz) && SameBits(el, refEl))
+                    << at << ": " << az << " " << refAz << ", " << el << " " << refEl;
+                ++compared;
+                withSun += status >= 0;
+            }
+            EXPECT_EQ(compared, c.FCount) << c.FName;
+            EXPECT_GT(withSun, c.FCount / 2) << c.FName;
+        }
+    }
 }
 
 }  // namespace
