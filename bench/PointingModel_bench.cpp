@@ -74,8 +74,8 @@ BENCHMARK(BM_Summary_Statistics)->Unit(benchmark::kMillisecond);
 void BM_Fit_AllTerms(benchmark::State& state)
 {
     const auto& points = Points();
-    const std::vector<VarnTrack::TTerm> terms(VarnTrack::kAllTerms.begin(),
-                                              VarnTrack::kAllTerms.end());
+    const std::vector<VarnTrack::TTerm> terms(VarnTrack::kStandardTerms.begin(),
+                                              VarnTrack::kStandardTerms.end());
     std::vector<VarnTrack::TModelRecord> records;
     VarnTrack::TFitRequest request;
     request.Terms = terms;
@@ -101,7 +101,7 @@ void BM_Plot(benchmark::State& state, const char* extension)
     for (const CoordFile::TTrackPoint& p : run)
         records.push_back(VarnTrack::ModelRecord(p, 0));
     VarnTrack::TFitRequest request;
-    request.Terms = {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()};
+    request.Terms = {VarnTrack::kStandardTerms.begin(), VarnTrack::kStandardTerms.end()};
     const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("PointingModel_bench_" + std::to_string(::getpid()) + extension))

@@ -6,37 +6,55 @@
 
 namespace VarnTrack {
 
-void TermColumns(double sinA, double cosA, double sinE, double cosE, TTermVector& el,
-                 TTermVector& xel)
+TPackedTerms::TPackedTerms(TTermMask terms)
 {
-    for (const TTerm term : kAllTerms)
-        TermColumns(term, sinA, cosA, sinE, cosE, el[std::size_t(term)], xel[std::size_t(term)]);
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        if (!HasTerm(terms, j))
+            continue;
+        Index[Count++] = j;
+        Harmonics = Harmonics || j >= kStandardTermCount;
+    }
+}
+
+void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double sinE, double cosE,
+                   TTermVector& el, TTermVector& xel)
+{
+    TTermVector allEl, allXel;
+    for (std::size_t j = 0; j < kStandardTermCount; ++j)
+        TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);
+    if (packed.Harmonics)
+        for (std::size_t j = kStandardTermCount; j < kTermCount; ++j)
+            TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);
+    for (std::size_t k = 0; k < packed.Count; ++k) {
+        el[k] = allEl[packed.Index[k]];
+        xel[k] = allXel[packed.Index[k]];
+    }
 }
 
 void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
-                           double xel, double weight)
+                           double xel, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
         for (std::size_t j = 0; j <= i; ++j)
             N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
     }
-    AddResiduals(columnsEl, columnsXel, el, xel, weight);
+    AddResiduals(columnsEl, columnsXel, el, xel, weight, count);
 }
 
 void TNormalEquations::AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel,
-                                    double el, double xel, double weight)
+                                    double el, double xel, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
         B[i] += wEl * el + wXel * xel;
     }
     C += weight * (el * el + xel * xel);
 }
 
-void TNormalEquations::AddScaled(const TNormalEquations& other, double weight)
+void TNormalEquations::AddScaled(const TNormalEquations& other, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         B[i] += weight * other.B[i];
         for (std::size_t j = 0; j <= i; ++j)
             N[i][j] += weight * other.N[i][j];
@@ -51,21 +69,43 @@ void TNormalEquations::Mirror()
             N[j][i] = N[i][j];
 }
 
-void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
-                     const TTermVector& exactEl, const TTermVector& exactXel, double weight)
+TNormalEquations TNormalEquations::Unpacked(const TPackedTerms& packed) const
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
+    TNormalEquations unpacked;
+    for (std::size_t i = 0; i < packed.Count; ++i) {
+        unpacked.B[packed.Index[i]] = B[i];
+        for (std::size_t j = 0; j <= i; ++j)
+            unpacked.N[packed.Index[i]][packed.Index[j]] = N[i][j];
+    }
+    unpacked.C = C;
+    return unpacked;
+}
+
+void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
+                     const TTermVector& exactEl, const TTermVector& exactXel, double weight,
+                     std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
         const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        for (std::size_t j = 0; j < kTermCount; ++j)
+        for (std::size_t j = 0; j < count; ++j)
             M[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
     }
 }
 
-void TCrossSums::AddScaled(const TCrossSums& other, double weight)
+void TCrossSums::AddScaled(const TCrossSums& other, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i)
-        for (std::size_t j = 0; j < kTermCount; ++j)
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j)
             M[i][j] += weight * other.M[i][j];
+}
+
+TCrossSums TCrossSums::Unpacked(const TPackedTerms& packed) const
+{
+    TCrossSums unpacked;
+    for (std::size_t i = 0; i < packed.Count; ++i)
+        for (std::size_t j = 0; j < packed.Count; ++j)
+            unpacked.M[packed.Index[i]][packed.Index[j]] = M[i][j];
+    return unpacked;
 }
 
 namespace {

@@ -79,8 +79,8 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
         path.string(), SunPos::TStation{40, 0, 0}, CoordFile::StartTimeFromName(path.string()), 0,
         [&](const CoordFile::TTrackPoint& p) { records.push_back(VarnTrack::ModelRecord(p, 0)); });
     ASSERT_EQ(records.size(), 43200u);
-    const std::vector<VarnTrack::TTerm> all(VarnTrack::kAllTerms.begin(),
-                                            VarnTrack::kAllTerms.end());
+    const std::vector<VarnTrack::TTerm> all(VarnTrack::kStandardTerms.begin(),
+                                            VarnTrack::kStandardTerms.end());
     VarnTrack::TFitRequest request;
     request.Terms = all;
     const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);

@@ -315,12 +315,15 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          ".BR \\-\\-summary .\n",
          [&options](const std::string& value, std::string& reason) {
              std::string error;
-             options.ChooseTerms = value == "auto";
-             options.AllTerms = value == "all" || options.ChooseTerms;
-             if (!ParseTerms(options.ChooseTerms ? "all" : value, options.Terms, error)) {
+             TTermList list;
+             if (!ParseTermList(value, true, list, error)) {
                  reason = "takes a list of terms (" + Quoted(value) + "): " + error;
                  return false;
              }
+             options.Terms = std::move(list.Terms);
+             options.NamedTerms = std::move(list.Named);
+             options.AllTerms = list.All;
+             options.ChooseTerms = list.Choose;
              return options.Model = true;
          }},
         {"--fix", "", "TERM=VALUE[,TERM=VALUE...]",
@@ -690,14 +693,12 @@ bool CheckModelRules(const TTrackOptions& options, std::string& error)
         error = "option '--min-el' needs '--model' or '--commands'";
         return false;
     }
-    if (!options.AllTerms) {
-        for (const auto& [term, value] : options.Fixed) {
-            if (std::find(options.Terms.begin(), options.Terms.end(), term) !=
-                options.Terms.end()) {
-                error = "term " + std::string(TermName(term)) +
-                        " is both fixed ('--fix') and fitted ('--model')";
-                return false;
-            }
+    for (const auto& [term, value] : options.Fixed) {
+        if (std::find(options.NamedTerms.begin(), options.NamedTerms.end(), term) !=
+            options.NamedTerms.end()) {
+            error = "term " + std::string(TermName(term)) +
+                    " is both fixed ('--fix') and fitted ('--model')";
+            return false;
         }
     }
     if (options.MinElevation.value_or(kDefaultMinElevation) >=
