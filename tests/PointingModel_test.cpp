@@ -798,10 +798,9 @@ TEST(PointingModel, ParsesTermsToChooseAmong)
     ASSERT_TRUE(VarnTrack::ParseTermList("CA,HESA", true, list, error)) << error;
     EXPECT_EQ(list.Named, list.Terms);
     EXPECT_FALSE(list.All);
-    for (const auto& [text, message] :
-         {std::pair{"auto,IA", "term IA repeated: auto has it"},
-          {"all,auto", "\"auto\" only begins a list of terms"},
-          {"HASA,auto", "\"auto\" only begins a list of terms"}}) {
+    for (const auto& [text, message] : {std::pair{"auto,IA", "term IA repeated: auto has it"},
+                                        {"all,auto", "\"auto\" only begins a list of terms"},
+                                        {"HASA,auto", "\"auto\" only begins a list of terms"}}) {
         EXPECT_FALSE(VarnTrack::ParseTermList(text, true, list, error)) << text;
         EXPECT_EQ(error, message) << text;
     }
