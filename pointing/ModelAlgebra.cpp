@@ -296,10 +296,10 @@ bool LargestCorrelation(const TTermMatrix& covariance, TTermMask determined, std
 }
 
 double SubsetSumSquares(const TNormalEquations& atFit, const TTermVector& x, TTermMask free,
-                        TTermMask subset, std::size_t& determined)
+                        TTermMask subset, TTermMask& determined)
 {
     const TFactorisation f = Factorise(atFit, subset);
-    determined = f.DeterminedCount;
+    determined = f.Determined;
     const TTermMask reset = free & ~f.Determined;  // set back to 0
     const TTermMatrix& n = atFit.N;
     // The residuals r' = r + J_reset x_reset: their sum of squares and J' r' on the subset.

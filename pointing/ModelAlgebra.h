@@ -139,8 +139,8 @@ bool LargestCorrelation(const TTermMatrix& covariance, TTermMask determined, std
 // SubsetSumSquares: the weighted residual sum of squares of the fit of `subset` alone, from the
 // normal equations formed at the fit `x` of the terms `free` (B and C at x), linearised there:
 // the terms outside the subset are set back to 0 and the subset's terms re-estimated.
-//   returned: the sum of squares; `determined` the number of the subset's terms determined
+//   returned: the sum of squares; `determined` the subset's terms determined (Factorise)
 double SubsetSumSquares(const TNormalEquations& atFit, const TTermVector& x, TTermMask free,
-                        TTermMask subset, std::size_t& determined);
+                        TTermMask subset, TTermMask& determined);
 
 }  // namespace VarnTrack

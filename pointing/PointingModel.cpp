@@ -591,18 +591,18 @@ TIterated FitTerms(TFitter& fitter, TTermMask free, TFitState& state, bool fromS
 }
 
 // A subset's standing by the information criterion: the lower score is better; at equal
-// scores fewer terms determined, then fewer terms named.
+// scores fewer terms determined. A subset with a term held (its pattern carried by others) is
+// its determined terms' subset under another name, and is not taken.
 struct TStanding {
     double Score = std::numeric_limits<double>::infinity();
-    std::size_t Determined = 0, Named = 0;
+    std::size_t Determined = 0;
+    bool Held = false;
 
     bool Better(const TStanding& other) const
     {
-        if (Score != other.Score)
-            return Score < other.Score;
-        if (Determined != other.Determined)
-            return Determined < other.Determined;
-        return Named < other.Named;
+        if (Held)
+            return false;
+        return Score < other.Score || (Score == other.Score && Determined < other.Determined);
     }
 };
 
@@ -620,14 +620,15 @@ public:
     {
     }
 
-    TStanding Of(TTermMask subset) const
+    // The standing of `subset`, and in `determined` its terms determined.
+    TStanding Of(TTermMask subset, TTermMask& determined) const
     {
         TStanding standing;
-        const double sumSquares =
-            SubsetSumSquares(FAll.Normal, FX, FFree, subset, standing.Determined);
+        const double sumSquares = SubsetSumSquares(FAll.Normal, FX, FFree, subset, determined);
+        standing.Determined = std::size_t(std::popcount(determined));
+        standing.Held = determined != subset;
         standing.Score = FEffectiveEquations * std::log(std::max(sumSquares, 1e-300) / FEquations) +
                          double(standing.Determined) * std::log(FEffectiveEquations);
-        standing.Named = std::size_t(std::popcount(subset));
         return standing;
     }
 
@@ -640,8 +641,9 @@ private:
 
 // ChooseTerms: the subset of `free` with the lowest Bayesian information criterion, from the
 // fit of them all: of every subset for up to kMaxSubsetCandidates terms; beyond, by steps
-// from all of them, each step taking out or putting back the one term that lowers the
-// criterion most, until none lowers it.
+// from the terms of them all that are determined, each step taking out or putting back the
+// one term that lowers the criterion most, until none lowers it. Ties go to fewer terms, then
+// to the subset found first.
 TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
                       double effective)
 {
@@ -650,7 +652,7 @@ TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free
     for (std::size_t j = 0; j < kTermCount; ++j)
         if (HasTerm(free, j))
             bits.push_back(j);
-    TTermMask best = 0;
+    TTermMask best = 0, determined = 0;
     TStanding bestStanding;
     if (bits.size() <= kMaxSubsetCandidates) {
         for (uint32_t pick = 0; pick < (1u << bits.size()); ++pick) {
@@ -658,7 +660,7 @@ TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free
             for (std::size_t i = 0; i < bits.size(); ++i)
                 if (pick >> i & 1u)
                     subset |= 1u << bits[i];
-            const TStanding standing = criterion.Of(subset);
+            const TStanding standing = criterion.Of(subset, determined);
             if (standing.Better(bestStanding)) {
                 best = subset;
                 bestStanding = standing;
@@ -666,14 +668,14 @@ TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free
         }
         return best;
     }
-    best = free;
-    bestStanding = criterion.Of(free);
+    criterion.Of(free, best);
+    bestStanding = criterion.Of(best, determined);
     while (true) {
         TTermMask step = best;
         TStanding stepStanding = bestStanding;
         for (std::size_t j : bits) {
             const TTermMask toggled = best ^ (1u << j);
-            const TStanding standing = criterion.Of(toggled);
+            const TStanding standing = criterion.Of(toggled, determined);
             if (standing.Better(stepStanding)) {
                 step = toggled;
                 stepStanding = standing;

@@ -198,6 +198,86 @@ TEST(PointingModel, RecoversTheTermsOfTheExactGeometry)
     }
 }
 
+// Each harmonic planted at 30" alone, and beside the seven, on three whole days with 1" of
+// noise: fitted with the seven, every term comes back within 3 sigma; and at 600" beside the
+// seven at 600" without noise, to 0.01" (the Newton steps on the exact geometry's harmonics).
+// HECE is TF's own pattern: fitted beside TF it is held, confused with TF; fitted without
+// TF, it is the two together.
+TEST(PointingModel, RecoversEachHarmonic)
+{
+    struct TCase {
+        double Seven, Harmonic;
+        TNoise Noise;
+        double Sigmas, Slack;
+    };
+    const TCase cases[] = {{0, 30, {}, 3, 0.02}, {1, 30, {}, 3, 0.02}, {20, 600, {0, 0}, 0, 0.01}};
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    std::mt19937 engine(41);
+    for (std::size_t j = VarnTrack::kStandardTermCount; j < VarnTrack::kTermCount; ++j) {
+        const TTerm harmonic = VarnTrack::kAllTerms[j];
+        for (const TCase& c : cases) {
+            TMountFaults faults;
+            for (std::size_t i = 0; i < VarnTrack::kStandardTermCount; ++i)
+                faults.Terms[i] = c.Seven * kSeven.Terms[i];
+            faults[harmonic] = c.Harmonic;
+            SCOPED_TRACE(Describe(faults));
+            std::vector<TTerm> terms = kAll;
+            terms.push_back(harmonic);
+            const std::vector<TModelRecord> records = Records(sky, faults, c.Noise, engine);
+            TMountFaults truth = faults;
+            if (harmonic == TTerm::HECE) {
+                const TModelFit both = Fit(records, terms);
+                EXPECT_EQ(Row(both, TTerm::HECE).Status, TTermStatus::Confused);
+                EXPECT_EQ(Row(both, TTerm::HECE).ConfusedWith, std::vector<TTerm>{TTerm::TF});
+                std::erase(terms, TTerm::TF);
+                truth[TTerm::HECE] += truth[TTerm::TF];
+            }
+            const TModelFit fit = Fit(records, terms);
+            ASSERT_EQ(fit.Terms.size(), terms.size());
+            EXPECT_TRUE(fit.Converged);
+            ExpectEveryTermFitted(fit, truth, c.Sigmas, c.Slack);
+        }
+    }
+}
+
+// --model auto with harmonics named: among the seven and five harmonics every subset is tried,
+// among the seven and six (13) or all eighteen the choice goes by steps; each time the terms
+// planted are kept, a harmonic planted at 0 is left out, and so is NPAE.
+TEST(PointingModel, ChoosesAmongNamedHarmonics)
+{
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    TMountFaults faults = kSeven;
+    faults[TTerm::NPAE] = 0;
+    faults[TTerm::HASA] = 20;
+    faults[TTerm::HESE2] = -15;
+    std::mt19937 engine(12);
+    const std::vector<TModelRecord> records = Records(sky, faults, {}, engine);
+    const std::vector<TTerm> five = {TTerm::HASA, TTerm::HACA, TTerm::HESE2, TTerm::HECA3,
+                                     TTerm::HESA};
+    const std::vector<TTerm> six = {TTerm::HASA,  TTerm::HACA, TTerm::HESE2,
+                                    TTerm::HECA3, TTerm::HESA, TTerm::HACA2};
+    const std::vector<TTerm> eighteen(VarnTrack::kAllTerms.begin() + VarnTrack::kStandardTermCount,
+                                      VarnTrack::kAllTerms.end());
+    for (const std::vector<TTerm>* harmonics : {&five, &six, &eighteen}) {
+        SCOPED_TRACE(harmonics->size());
+        TFitRequest request;
+        request.Terms = kAll;
+        request.Terms.insert(request.Terms.end(), harmonics->begin(), harmonics->end());
+        request.Choose = true;
+        const TModelFit fit = VarnTrack::FitModel(records, request);
+        ASSERT_EQ(fit.Terms.size(), request.Terms.size());
+        for (const VarnTrack::TTermResult& row : fit.Terms) {
+            const std::string name(VarnTrack::TermName(row.Term));
+            if (faults[row.Term] == 0) {
+                EXPECT_EQ(row.Status, TTermStatus::NotSignificant) << name;
+                continue;
+            }
+            ASSERT_EQ(row.Status, TTermStatus::Fitted) << name;
+            EXPECT_LE(std::fabs(row.Value - faults[row.Term]), 3 * row.Sigma + 0.02) << name;
+        }
+    }
+}
+
 // Terms of a tenth of a degree and more, without noise: the exact geometry's iterations bring
 // them back where a fit linear in small angles is off by ten arcseconds.
 TEST(PointingModel, LargeTermsComeBackThroughTheExactGeometry)
