@@ -639,37 +639,48 @@ private:
     double FEquations, FEffectiveEquations;
 };
 
+// BestSubset: the best of every subset of the terms `bits`.
+TTermMask BestSubset(const TCriterion& criterion, const std::vector<std::size_t>& bits,
+                     TStanding& bestStanding)
+{
+    TTermMask best = 0, determined = 0;
+    bestStanding = {};
+    for (uint32_t pick = 0; pick < (1u << bits.size()); ++pick) {
+        TTermMask subset = 0;
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (pick >> i & 1u)
+                subset |= 1u << bits[i];
+        const TStanding standing = criterion.Of(subset, determined);
+        if (standing.Better(bestStanding)) {
+            best = subset;
+            bestStanding = standing;
+        }
+    }
+    return best;
+}
+
 // ChooseTerms: the subset of `free` with the lowest Bayesian information criterion, from the
-// fit of them all: of every subset for up to kMaxSubsetCandidates terms; beyond, by steps
-// from the terms of them all that are determined, each step taking out or putting back the
-// one term that lowers the criterion most, until none lowers it. Ties go to fewer terms, then
-// to the subset found first.
+// fit of them all: the best of every subset for up to kMaxSubsetCandidates terms. Beyond, by
+// steps: from the best subset of the standard terms among them, each step puts in or takes
+// out the one term that lowers the criterion most, until none lowers it. (Steps from all the
+// terms lose standard terms early to the harmonics of the elevation, which together mimic
+// them, and end with more terms.) Ties go to fewer terms, then to the subset found first.
 TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
                       double effective)
 {
     const TCriterion criterion(all, x, free, used, effective);
-    std::vector<std::size_t> bits;
-    for (std::size_t j = 0; j < kTermCount; ++j)
-        if (HasTerm(free, j))
-            bits.push_back(j);
-    TTermMask best = 0, determined = 0;
-    TStanding bestStanding;
-    if (bits.size() <= kMaxSubsetCandidates) {
-        for (uint32_t pick = 0; pick < (1u << bits.size()); ++pick) {
-            TTermMask subset = 0;
-            for (std::size_t i = 0; i < bits.size(); ++i)
-                if (pick >> i & 1u)
-                    subset |= 1u << bits[i];
-            const TStanding standing = criterion.Of(subset, determined);
-            if (standing.Better(bestStanding)) {
-                best = subset;
-                bestStanding = standing;
-            }
-        }
-        return best;
+    std::vector<std::size_t> bits, standard;
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        if (!HasTerm(free, j))
+            continue;
+        bits.push_back(j);
+        if (j < kStandardTermCount)
+            standard.push_back(j);
     }
-    criterion.Of(free, best);
-    bestStanding = criterion.Of(best, determined);
+    TStanding bestStanding;
+    if (bits.size() <= kMaxSubsetCandidates)
+        return BestSubset(criterion, bits, bestStanding);
+    TTermMask best = BestSubset(criterion, standard, bestStanding), determined = 0;
     while (true) {
         TTermMask step = best;
         TStanding stepStanding = bestStanding;

@@ -165,8 +165,8 @@ struct TModelFit {
 //     criterion 2n' ln(S/2n) + k ln(2n') (n' effective records, S the weighted sum of squares
 //     linearised at the fit of all), and the best subset is fitted: the best of every subset
 //     when there are up to 12 such terms; beyond (4096 subsets and more), the subset reached by
-//     steps from all of them, each taking out or putting back the one term that lowers the
-//     criterion most, until none does.
+//     steps from the best subset of the standard terms among them, each putting in or taking
+//     out the one term that lowers the criterion most, until none does.
 //   - The sums over the records are formed for the terms not fixed alone, so that a fit of the
 //     seven standard terms costs no more for the harmonics in the table.
 TModelFit FitModel(const std::vector<TModelRecord>& records, const TFitRequest& request);

@@ -417,43 +417,52 @@ protected:
     }
 };
 
-// The loop closed: the positions commanded through a model with every term at 600", loaded
-// back with the model taken off, lie on the Sun to the file's rounding.
+// The loop closed: the positions commanded through a model with the seven terms at 600", and
+// with every term of the table at 600" (the harmonics too), loaded back with the model taken
+// off, lie on the Sun to the file's rounding.
 TEST_F(CommandsTest, CommandedRunComesBackOnTheSun)
 {
     const std::string sunAndAir = "ephemeris precise, refraction radio 990 hPa -5 C 70 %";
-    const std::string model = Write(
-        "model.csv", ModelText(sunAndAir, kMoscowStation,
-                               "IA,600,,\nIE,600,,\nCA,600,,\nNPAE,600,,\nAN,600,,\nAW,600,,\n"
-                               "TF,600,,fixed\n"));
-    const std::vector<std::string> air = {"--refraction",  "radio", "--pressure", "990",
-                                          "--temperature", "-5",    "--humidity", "70"};
-    std::vector<std::string> more = {"--seconds", "7200", "--step", "0.5", "--apply-model", model};
-    more.insert(more.end(), air.begin(), air.end());
-    const TRun written = Commands("20050612-0900", more);
-    ASSERT_EQ(written.Status, 0) << written.Err;
-    EXPECT_EQ(written.Err, "");
-    const std::string path = (FDir / "20050612-0900.CRD").string();
-    const std::string text = ReadAll(path);
-    EXPECT_TRUE(text.starts_with("0 0.0000 ")) << text.substr(0, 80);
-    EXPECT_NE(text.find("\r\n0.5 0.0000 "), std::string::npos);
+    const std::string seven = "IA,600,,\nIE,600,,\nCA,600,,\nNPAE,600,,\nAN,600,,\nAW,600,,\n"
+                              "TF,600,,fixed\n";
+    std::string every = seven;
+    for (const char* harmonic :
+         {"HASA", "HACA", "HESA", "HECA", "HESE", "HECE", "HASA2", "HACA2", "HESA2", "HECA2",
+          "HESE2", "HECE2", "HASA3", "HACA3", "HESA3", "HECA3", "HESE3", "HECE3"})
+        every += std::string(harmonic) + ",600,,\n";
+    for (const std::string& rows : {seven, every}) {
+        SCOPED_TRACE(rows);
+        const std::string model = Write("model.csv", ModelText(sunAndAir, kMoscowStation, rows));
+        const std::vector<std::string> air = {"--refraction",  "radio", "--pressure", "990",
+                                              "--temperature", "-5",    "--humidity", "70"};
+        std::vector<std::string> more = {"--seconds", "7200",          "--step",
+                                         "0.5",       "--apply-model", model};
+        more.insert(more.end(), air.begin(), air.end());
+        const TRun written = Commands("20050612-0900", more);
+        ASSERT_EQ(written.Status, 0) << written.Err;
+        EXPECT_EQ(written.Err, "");
+        const std::string path = (FDir / "20050612-0900.CRD").string();
+        const std::string text = ReadAll(path);
+        EXPECT_TRUE(text.starts_with("0 0.0000 ")) << text.substr(0, 80);
+        EXPECT_NE(text.find("\r\n0.5 0.0000 "), std::string::npos);
 
-    std::vector<std::string> back = {"--ini",         FIni, "--ephemeris", "precise", "--residuals",
-                                     "--apply-model", model};
-    back.insert(back.end(), air.begin(), air.end());
-    back.push_back(path);
-    const TRun loaded = Run(back);
-    ASSERT_EQ(loaded.Status, 0) << loaded.Err;
-    EXPECT_EQ(loaded.Err, "");
-    const TResiduals residuals = ResidualsOf(loaded.Out);
-    ASSERT_EQ(residuals.El.size(), 14400u);
-    EXPECT_LT(Largest(residuals.El), 0.001);
-    EXPECT_LT(Largest(residuals.Xel), 0.001);
+        std::vector<std::string> back = {
+            "--ini", FIni, "--ephemeris", "precise", "--residuals", "--apply-model", model};
+        back.insert(back.end(), air.begin(), air.end());
+        back.push_back(path);
+        const TRun loaded = Run(back);
+        ASSERT_EQ(loaded.Status, 0) << loaded.Err;
+        EXPECT_EQ(loaded.Err, "");
+        const TResiduals residuals = ResidualsOf(loaded.Out);
+        ASSERT_EQ(residuals.El.size(), 14400u);
+        EXPECT_LT(Largest(residuals.El), 0.001);
+        EXPECT_LT(Largest(residuals.Xel), 0.001);
 
-    // Without the model taken off, the encoders are the model's 600" away from the Sun.
-    back.erase(back.begin() + 5, back.begin() + 7);
-    const TResiduals raw = ResidualsOf(Run(back).Out);
-    EXPECT_GT(std::hypot(Rms(raw.El), Rms(raw.Xel)), 500);
+        // Without the model taken off, the encoders are the model's 600" away from the Sun.
+        back.erase(back.begin() + 5, back.begin() + 7);
+        const TResiduals raw = ResidualsOf(Run(back).Out);
+        EXPECT_GT(std::hypot(Rms(raw.El), Rms(raw.Xel)), 500);
+    }
 }
 
 // A run across sunset: only the records with the Sun at --min-el or higher are written, and
