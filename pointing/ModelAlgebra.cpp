@@ -11,6 +11,7 @@ TPackedTerms::TPackedTerms(TTermMask terms)
     for (std::size_t j = 0; j < kTermCount; ++j) {
         if (!HasTerm(terms, j))
             continue;
+        Leading = Leading && j == Count;
         Index[Count++] = j;
         Harmonics = Harmonics || j >= kStandardTermCount;
     }
@@ -19,6 +20,11 @@ TPackedTerms::TPackedTerms(TTermMask terms)
 void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double sinE, double cosE,
                    TTermVector& el, TTermVector& xel)
 {
+    if (packed.Leading && !packed.Harmonics) {  // "all" and its beginnings: in place
+        for (std::size_t j = 0; j < kStandardTermCount; ++j)
+            TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, el[j], xel[j]);
+        return;
+    }
     TTermVector allEl, allXel;
     for (std::size_t j = 0; j < kStandardTermCount; ++j)
         TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);

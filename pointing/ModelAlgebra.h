@@ -33,6 +33,7 @@ struct TPackedTerms {
     std::array<std::size_t, kTermCount> Index{};
     std::size_t Count = 0;
     bool Harmonics = false;  // any of them a harmonic term
+    bool Leading = true;     // they are the table's first Count terms (Index[k] == k)
 
     explicit TPackedTerms(TTermMask terms);
 };

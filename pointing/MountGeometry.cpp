@@ -100,7 +100,7 @@ void TMount::HarmonicSeries(const TMountFaults& faults, THarmonicSeries& azimuth
 // v = Rz(a) s for the target s, the condition Rx(NPAE) v = Ry(-e) (cos CA, sin CA, 0) gives
 // v_y from its middle row; the azimuth turn then is the one that brings s's horizontal part to
 // that v_y with v_x > 0, and the elevation follows from the outer rows.
-TMount::TMount(const TMountFaults& faults)
+TMount::TMount(const TMountFaults& faults, bool harmonicDerivatives)
     : FIa(faults[TTerm::IA]),
       FIe(faults[TTerm::IE]),
       FTf(faults[TTerm::TF]),
@@ -115,6 +115,7 @@ TMount::TMount(const TMountFaults& faults)
 {
     HarmonicSeries(faults, FAzOfAz, FElOfAz, FElOfEl);
     FHarmonics = !FAzOfAz.Empty() || !FElOfAz.Empty() || !FElOfEl.Empty();
+    FHarmonicDerivatives = harmonicDerivatives;
 }
 
 TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const
@@ -152,7 +153,7 @@ TAzEl TMount::Readings(double sinAz, double cosAz, double sinEl, double cosEl,
     double azimuthHarmonics = 0, elevationHarmonics = 0;
     double slopeAzOfAz = 0, slopeElOfAz = 0, slopeElOfEl = 0;
     double sinTurn = 0, cosTurn = 0, sinE = 0;
-    if (FHarmonics || WithDerivatives) {
+    if (FHarmonics || (WithDerivatives && FHarmonicDerivatives)) {
         const double h2 = s.X * s.X + s.Y * s.Y;
         sinTurn = (s.X * vY - s.Y * vX) / h2;
         cosTurn = (s.X * vX + s.Y * vY) / h2;
@@ -199,7 +200,7 @@ TAzEl TMount::Readings(double sinAz, double cosAz, double sinEl, double cosEl,
         d.Az[std::size_t(TTerm::IE)] = 0, d.El[std::size_t(TTerm::IE)] = 1;
         d.Az[std::size_t(TTerm::TF)] = 0, d.El[std::size_t(TTerm::TF)] = cosE;
         // A harmonic's value adds its sine or cosine of a turn to one reading.
-        for (std::size_t j = kStandardTermCount; j < kTermCount; ++j) {
+        for (std::size_t j = kStandardTermCount; FHarmonicDerivatives && j < kTermCount; ++j) {
             const THarmonic& h = kTermTable[j].Harmonic;
             const double value = h.OfElevation ? Harmonic(h.Order, h.Cosine, sinE, cosE)
                                                : Harmonic(h.Order, h.Cosine, sinTurn, cosTurn);

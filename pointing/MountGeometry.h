@@ -53,7 +53,9 @@ struct TReadingDerivatives {
 // last bit, as EncoderReadings.
 class TMount {
 public:
-    explicit TMount(const TMountFaults& faults);
+    // `harmonicDerivatives`: whether EncoderReadings with derivatives gives those by the
+    // harmonic terms (else it leaves them as they are: a fit of the seven needs none).
+    explicit TMount(const TMountFaults& faults, bool harmonicDerivatives = true);
 
     // EncoderReadings of the direction whose azimuth and elevation have these sines and
     // cosines.
@@ -93,6 +95,7 @@ private:
     double FCosNpae, FSinNpae, FSinCa, FCosCa;
     THarmonicSeries FAzOfAz, FElOfAz, FElOfEl;
     bool FHarmonics;  // any of them not 0
+    bool FHarmonicDerivatives;
 };
 
 // BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`

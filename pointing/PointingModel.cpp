@@ -350,7 +350,7 @@ std::vector<TRunSums> TFitter::Pass(TFitState& state, bool derivatives, double& 
     }
     std::optional<TMount> mount;
     if (faulty)
-        mount.emplace(faults);
+        mount.emplace(faults, FPacked.Harmonics);
     FPool->Run(FBlocks.size(),
                [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, derivatives, state); });
     std::vector<TRunSums> runs(FRuns);
