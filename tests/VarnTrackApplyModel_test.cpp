@@ -175,6 +175,51 @@ TEST_F(ApplyModelTest, RefinedModelIsTheWholeModel)
     EXPECT_NEAR(Rms(is.Xel), 1, 0.15);
 }
 
+// A model with harmonics through its file: fitted, written, read back and applied through the
+// exact geometry, it leaves the noise; refined from its file, it is the same model.
+TEST_F(ApplyModelTest, ModelWithHarmonicsGoesThroughItsFile)
+{
+    std::vector<std::string> runs;
+    for (const char* start : {"20050612-0600", "20050612-1000", "20050612-1400"}) {
+        runs.push_back((FDir / (std::string(start) + ".CRD")).string());
+        ASSERT_TRUE(MakeSample({"--terms", std::string(kFaults) + ",HASA=40,HESE2=-25,HACA3=15",
+                                "--noise", "1", "--ephemeris", "precise", "--start", start,
+                                "--seconds", "7200", runs.back()}));
+    }
+    std::vector<std::string> args = {"--ini", FIni,      "--refraction",
+                                     "none",  "--model", "all,HASA,HESE2,HACA3"};
+    args.insert(args.end(), runs.begin(), runs.end());
+    const TRun fitted = Run(args);
+    ASSERT_EQ(fitted.Status, 0) << fitted.Err;
+    EXPECT_NE(fitted.Out.find("\nHASA,"), std::string::npos) << fitted.Out;
+    EXPECT_NE(fitted.Out.find("\nHESE2,"), std::string::npos) << fitted.Out;
+    EXPECT_NE(fitted.Out.find("\nHACA3,"), std::string::npos) << fitted.Out;
+    const std::string model = Write("harmonics.csv", fitted.Out);
+
+    for (const std::string& run : runs) {
+        const TRun after = Run({"--ini", FIni, "--ephemeris", "precise", "--refraction", "none",
+                                "--residuals", "--apply-model", model, run});
+        ASSERT_EQ(after.Status, 0) << after.Err;
+        const TResiduals is = ResidualsOf(after.Out);
+        ASSERT_EQ(is.El.size(), 7200u);
+        EXPECT_NEAR(Rms(is.El), 1, 0.1) << run;
+        EXPECT_NEAR(Rms(is.Xel), 1, 0.1) << run;
+    }
+
+    args.insert(args.begin() + 6, {"--apply-model", model});
+    const TRun refined = Run(args);
+    ASSERT_EQ(refined.Status, 0) << refined.Err;
+    const std::vector<std::string> was = Split(fitted.Out, '\n'), is = Split(refined.Out, '\n');
+    ASSERT_EQ(was.size(), is.size()) << refined.Out;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const std::vector<std::string> a = Split(was[i], ','), b = Split(is[i], ',');
+        if (a.size() < 2 || a[0].starts_with("#") || a[0] == "term")
+            continue;
+        ASSERT_EQ(a[0], b[0]);
+        EXPECT_NEAR(std::stod(b[1]), std::stod(a[1]), 0.002) << a[0];
+    }
+}
+
 TEST_F(ApplyModelTest, SummaryOverManyRunsIsEachRunsAfterTheModel)
 {
     const std::vector<std::string> runs = {FaultyRun("20050612-0700", 3600),
