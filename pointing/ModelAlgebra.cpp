@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VarnTrack {
 
@@ -17,17 +18,29 @@ TPackedTerms::TPackedTerms(TTermMask terms)
     }
 }
 
+namespace {
+
+// The seven standard terms' columns into el[j], xel[j], each term a constant so that its case
+// of TermColumns is all that is compiled.
+template <std::size_t... J>
+void StandardColumns(std::index_sequence<J...>, double sinA, double cosA, double sinE, double cosE,
+                     TTermVector& el, TTermVector& xel)
+{
+    (TermColumns(kAllTerms[J], sinA, cosA, sinE, cosE, el[J], xel[J]), ...);
+}
+
+}  // namespace
+
 void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double sinE, double cosE,
                    TTermVector& el, TTermVector& xel)
 {
+    constexpr auto standard = std::make_index_sequence<kStandardTermCount>();
     if (packed.Leading && !packed.Harmonics) {  // "all" and its beginnings: in place
-        for (std::size_t j = 0; j < kStandardTermCount; ++j)
-            TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, el[j], xel[j]);
+        StandardColumns(standard, sinA, cosA, sinE, cosE, el, xel);
         return;
     }
     TTermVector allEl, allXel;
-    for (std::size_t j = 0; j < kStandardTermCount; ++j)
-        TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);
+    StandardColumns(standard, sinA, cosA, sinE, cosE, allEl, allXel);
     if (packed.Harmonics)
         for (std::size_t j = kStandardTermCount; j < kTermCount; ++j)
             TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);
@@ -37,24 +50,70 @@ void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double 
     }
 }
 
+namespace {
+
+// One record's sums over the first `count` terms: TRecordSums<0> for any count, and
+// TRecordSums<kStandardTermCount> for the seven of "all", whose loops the compiler then lays
+// out in full, so that a fit of the seven costs what it did before the harmonics.
+template <std::size_t Count>
+struct TRecordSums {
+    static void Normal(TTermMatrix& n, const TTermVector& columnsEl, const TTermVector& columnsXel,
+                       double weight, std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            for (std::size_t j = 0; j <= i; ++j)
+                n[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+        }
+    }
+
+    static void Residuals(TTermVector& b, const TTermVector& columnsEl,
+                          const TTermVector& columnsXel, double el, double xel, double weight,
+                          std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            b[i] += wEl * el + wXel * xel;
+        }
+    }
+
+    static void Cross(TTermMatrix& m, const TTermVector& columnsEl, const TTermVector& columnsXel,
+                      const TTermVector& exactEl, const TTermVector& exactXel, double weight,
+                      std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            for (std::size_t j = 0; j < terms; ++j)
+                m[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
+        }
+    }
+};
+
+using TStandardSums = TRecordSums<kStandardTermCount>;
+using TAnySums = TRecordSums<0>;
+
+}  // namespace
+
 void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
                            double xel, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        for (std::size_t j = 0; j <= i; ++j)
-            N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
-    }
+    if (count == kStandardTermCount)
+        TStandardSums::Normal(N, columnsEl, columnsXel, weight, count);
+    else
+        TAnySums::Normal(N, columnsEl, columnsXel, weight, count);
     AddResiduals(columnsEl, columnsXel, el, xel, weight, count);
 }
 
 void TNormalEquations::AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel,
                                     double el, double xel, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        B[i] += wEl * el + wXel * xel;
-    }
+    if (count == kStandardTermCount)
+        TStandardSums::Residuals(B, columnsEl, columnsXel, el, xel, weight, count);
+    else
+        TAnySums::Residuals(B, columnsEl, columnsXel, el, xel, weight, count);
     C += weight * (el * el + xel * xel);
 }
 
@@ -91,11 +150,10 @@ void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel
                      const TTermVector& exactEl, const TTermVector& exactXel, double weight,
                      std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        for (std::size_t j = 0; j < count; ++j)
-            M[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
-    }
+    if (count == kStandardTermCount)
+        TStandardSums::Cross(M, columnsEl, columnsXel, exactEl, exactXel, weight, count);
+    else
+        TAnySums::Cross(M, columnsEl, columnsXel, exactEl, exactXel, weight, count);
 }
 
 void TCrossSums::AddScaled(const TCrossSums& other, double weight, std::size_t count)

@@ -113,8 +113,10 @@ TMount::TMount(const TMountFaults& faults, bool harmonicDerivatives)
       FSinCa(std::sin(faults[TTerm::CA])),
       FCosCa(std::cos(faults[TTerm::CA]))
 {
-    HarmonicSeries(faults, FAzOfAz, FElOfAz, FElOfEl);
-    FHarmonics = !FAzOfAz.Empty() || !FElOfAz.Empty() || !FElOfEl.Empty();
+    FHarmonics = std::any_of(faults.Terms.begin() + kStandardTermCount, faults.Terms.end(),
+                             [](double fault) { return fault != 0; });
+    if (FHarmonics)
+        HarmonicSeries(faults, FAzOfAz, FElOfAz, FElOfEl);
     FHarmonicDerivatives = harmonicDerivatives;
 }
 
@@ -223,7 +225,9 @@ TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)
 TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults)
 {
     TMount::THarmonicSeries azOfAz, elOfAz, elOfEl;
-    TMount::HarmonicSeries(faults, azOfAz, elOfAz, elOfEl);
+    if (std::any_of(faults.Terms.begin() + kStandardTermCount, faults.Terms.end(),
+                    [](double fault) { return fault != 0; }))
+        TMount::HarmonicSeries(faults, azOfAz, elOfAz, elOfEl);
     // a + H(a) = reading - IA, by fixed-point steps (a contraction by the harmonics' slope).
     const double turned = encoders.Az - faults[TTerm::IA];
     double a = turned;

@@ -11,16 +11,19 @@
 // fault itself, so that a mount with the fault shows the offsets of the formula.
 //
 // The seven standard terms come first; "all" names them. The harmonic terms after them take
-// up what the seven leave: the azimuth track's unevenness and the tube's sag varying with
-// angle. Each adds c sin(nX) or c cos(nX), n = 1, 2, 3, to one encoder's reading, a small
-// turn about the axis that encoder reads: HxSA and HxCA are functions of the azimuth,
-// HxSE and HxCE of the elevation; HA... correct the azimuth, HE... the elevation; the order n
-// is the name's last digit, none for n = 1 (HASA, HASA2, HASA3). Their A and E are the
-// angles through which the mount's axes have turned, as for TF's sag: the readings less the
-// index errors, the sag and the harmonics. Where the wheels stand on the track and how far
-// the tube is tipped are those turns, not the source's direction; to first order they are
-// the source's A and E, at which the Offsets and TermColumns are evaluated. HECE has TF's
-// formula and TF's place in the geometry: the two are one term, and the fit holds the later.
+// up what the seven leave: an uneven azimuth track and a sag that varies with angle. Each
+// adds c sin(nX) or c cos(nX), n = 1, 2, 3, to one encoder's reading, a small turn about the
+// axis that encoder reads. The name says which: H, then A or E for the reading it adds to
+// (the azimuth's or the elevation's), S or C for sine or cosine, A or E for X (the azimuth
+// or the elevation), then n, written only from 2 on (HASA, HASA2, HASA3).
+//
+// Which A and E: the angles through which the mount's axes have turned, as for TF's sag in
+// the exact geometry (MountGeometry.cpp): the readings less the index errors, the sag and
+// the harmonics, before the encoders' zero offsets. Where the wheels stand on the track and
+// how far the tube is tipped are those turns, not the source's direction; to first order
+// they are the source's A and E, at which the Offsets and TermColumns are evaluated. HECE
+// has TF's formula and TF's place in the geometry: the two are one term, and a fit of both
+// holds HECE (confused with TF).
 //
 // References: the names are those of the standard alt-azimuth pointing terms of P. T. Wallace's
 // TPOINT (Tpoint Software, "TPOINT: A Telescope Pointing Analysis System"): IA and IE the
