@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pointing model's fit over 10 runs of 7,200 records (all seven terms, clipping at 4 rms)
-// against the summary statistics over the same points, and one run's picture in each format.
+// The pointing model's fit over 10 runs of 7,200 records (all seven terms, and every term of the
+// table with the harmonics; clipping at 4 rms) against the summary statistics over the same
+// points, and one run's picture in each format.
 //
 //   PointingModel_bench [--benchmark_repetitions=5]
 //
@@ -71,11 +72,10 @@ void BM_Summary_Statistics(benchmark::State& state)
 }
 BENCHMARK(BM_Summary_Statistics)->Unit(benchmark::kMillisecond);
 
-void BM_Fit_AllTerms(benchmark::State& state)
+// The fit of `terms` to every record.
+void FitBenchmark(benchmark::State& state, const std::vector<VarnTrack::TTerm>& terms)
 {
     const auto& points = Points();
-    const std::vector<VarnTrack::TTerm> terms(VarnTrack::kAllTerms.begin(),
-                                              VarnTrack::kAllTerms.end());
     std::vector<VarnTrack::TModelRecord> records;
     VarnTrack::TFitRequest request;
     request.Terms = terms;
@@ -90,7 +90,20 @@ void BM_Fit_AllTerms(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(points.size()));
 }
+
+// --model all: the seven.
+void BM_Fit_AllTerms(benchmark::State& state)
+{
+    FitBenchmark(state, {VarnTrack::kStandardTerms.begin(), VarnTrack::kStandardTerms.end()});
+}
 BENCHMARK(BM_Fit_AllTerms)->Unit(benchmark::kMillisecond);
+
+// Every term of the table, the seven and the eighteen harmonics.
+void BM_Fit_EveryTerm(benchmark::State& state)
+{
+    FitBenchmark(state, {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()});
+}
+BENCHMARK(BM_Fit_EveryTerm)->Unit(benchmark::kMillisecond);
 
 // One run's picture with the model's panel, written to a scratch file.
 void BM_Plot(benchmark::State& state, const char* extension)
@@ -101,7 +114,7 @@ void BM_Plot(benchmark::State& state, const char* extension)
     for (const CoordFile::TTrackPoint& p : run)
         records.push_back(VarnTrack::ModelRecord(p, 0));
     VarnTrack::TFitRequest request;
-    request.Terms = {VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end()};
+    request.Terms = {VarnTrack::kStandardTerms.begin(), VarnTrack::kStandardTerms.end()};
     const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("PointingModel_bench_" + std::to_string(::getpid()) + extension))

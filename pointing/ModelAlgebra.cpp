@@ -3,40 +3,123 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VarnTrack {
 
-void TermColumns(double sinA, double cosA, double sinE, double cosE, TTermVector& el,
-                 TTermVector& xel)
+TPackedTerms::TPackedTerms(TTermMask terms)
 {
-    for (const TTerm term : kAllTerms)
-        TermColumns(term, sinA, cosA, sinE, cosE, el[std::size_t(term)], xel[std::size_t(term)]);
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        if (!HasTerm(terms, j))
+            continue;
+        Leading = Leading && j == Count;
+        Index[Count++] = j;
+        Harmonics = Harmonics || j >= kStandardTermCount;
+    }
 }
 
-void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
-                           double xel, double weight)
+namespace {
+
+// The seven standard terms' columns into el[j], xel[j], each term a constant so that its case
+// of TermColumns is all that is compiled.
+template <std::size_t... J>
+void StandardColumns(std::index_sequence<J...>, double sinA, double cosA, double sinE, double cosE,
+                     TTermVector& el, TTermVector& xel)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        for (std::size_t j = 0; j <= i; ++j)
-            N[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+    (TermColumns(kAllTerms[J], sinA, cosA, sinE, cosE, el[J], xel[J]), ...);
+}
+
+}  // namespace
+
+void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double sinE, double cosE,
+                   TTermVector& el, TTermVector& xel)
+{
+    constexpr auto standard = std::make_index_sequence<kStandardTermCount>();
+    if (packed.Leading && !packed.Harmonics) {  // "all" and its beginnings: in place
+        StandardColumns(standard, sinA, cosA, sinE, cosE, el, xel);
+        return;
     }
-    AddResiduals(columnsEl, columnsXel, el, xel, weight);
+    TTermVector allEl, allXel;
+    StandardColumns(standard, sinA, cosA, sinE, cosE, allEl, allXel);
+    if (packed.Harmonics)
+        for (std::size_t j = kStandardTermCount; j < kTermCount; ++j)
+            TermColumns(kAllTerms[j], sinA, cosA, sinE, cosE, allEl[j], allXel[j]);
+    for (std::size_t k = 0; k < packed.Count; ++k) {
+        el[k] = allEl[packed.Index[k]];
+        xel[k] = allXel[packed.Index[k]];
+    }
+}
+
+namespace {
+
+// One record's sums over the first `count` terms: TRecordSums<0> for any count, and
+// TRecordSums<kStandardTermCount> for the seven of "all", whose loops the compiler then lays
+// out in full, so that a fit of the seven costs what it did before the harmonics.
+template <std::size_t Count>
+struct TRecordSums {
+    static void Normal(TTermMatrix& n, const TTermVector& columnsEl, const TTermVector& columnsXel,
+                       double weight, std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            for (std::size_t j = 0; j <= i; ++j)
+                n[i][j] += wEl * columnsEl[j] + wXel * columnsXel[j];
+        }
+    }
+
+    static void Residuals(TTermVector& b, const TTermVector& columnsEl,
+                          const TTermVector& columnsXel, double el, double xel, double weight,
+                          std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            b[i] += wEl * el + wXel * xel;
+        }
+    }
+
+    static void Cross(TTermMatrix& m, const TTermVector& columnsEl, const TTermVector& columnsXel,
+                      const TTermVector& exactEl, const TTermVector& exactXel, double weight,
+                      std::size_t count)
+    {
+        const std::size_t terms = Count != 0 ? Count : count;
+        for (std::size_t i = 0; i < terms; ++i) {
+            const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
+            for (std::size_t j = 0; j < terms; ++j)
+                m[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
+        }
+    }
+};
+
+using TStandardSums = TRecordSums<kStandardTermCount>;
+using TAnySums = TRecordSums<0>;
+
+}  // namespace
+
+void TNormalEquations::Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
+                           double xel, double weight, std::size_t count)
+{
+    if (count == kStandardTermCount)
+        TStandardSums::Normal(N, columnsEl, columnsXel, weight, count);
+    else
+        TAnySums::Normal(N, columnsEl, columnsXel, weight, count);
+    AddResiduals(columnsEl, columnsXel, el, xel, weight, count);
 }
 
 void TNormalEquations::AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel,
-                                    double el, double xel, double weight)
+                                    double el, double xel, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        B[i] += wEl * el + wXel * xel;
-    }
+    if (count == kStandardTermCount)
+        TStandardSums::Residuals(B, columnsEl, columnsXel, el, xel, weight, count);
+    else
+        TAnySums::Residuals(B, columnsEl, columnsXel, el, xel, weight, count);
     C += weight * (el * el + xel * xel);
 }
 
-void TNormalEquations::AddScaled(const TNormalEquations& other, double weight)
+void TNormalEquations::AddScaled(const TNormalEquations& other, double weight, std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         B[i] += weight * other.B[i];
         for (std::size_t j = 0; j <= i; ++j)
             N[i][j] += weight * other.N[i][j];
@@ -51,21 +134,42 @@ void TNormalEquations::Mirror()
             N[j][i] = N[i][j];
 }
 
-void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
-                     const TTermVector& exactEl, const TTermVector& exactXel, double weight)
+TNormalEquations TNormalEquations::Unpacked(const TPackedTerms& packed) const
 {
-    for (std::size_t i = 0; i < kTermCount; ++i) {
-        const double wEl = weight * columnsEl[i], wXel = weight * columnsXel[i];
-        for (std::size_t j = 0; j < kTermCount; ++j)
-            M[i][j] += wEl * exactEl[j] + wXel * exactXel[j];
+    TNormalEquations unpacked;
+    for (std::size_t i = 0; i < packed.Count; ++i) {
+        unpacked.B[packed.Index[i]] = B[i];
+        for (std::size_t j = 0; j <= i; ++j)
+            unpacked.N[packed.Index[i]][packed.Index[j]] = N[i][j];
     }
+    unpacked.C = C;
+    return unpacked;
 }
 
-void TCrossSums::AddScaled(const TCrossSums& other, double weight)
+void TCrossSums::Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
+                     const TTermVector& exactEl, const TTermVector& exactXel, double weight,
+                     std::size_t count)
 {
-    for (std::size_t i = 0; i < kTermCount; ++i)
-        for (std::size_t j = 0; j < kTermCount; ++j)
+    if (count == kStandardTermCount)
+        TStandardSums::Cross(M, columnsEl, columnsXel, exactEl, exactXel, weight, count);
+    else
+        TAnySums::Cross(M, columnsEl, columnsXel, exactEl, exactXel, weight, count);
+}
+
+void TCrossSums::AddScaled(const TCrossSums& other, double weight, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j)
             M[i][j] += weight * other.M[i][j];
+}
+
+TCrossSums TCrossSums::Unpacked(const TPackedTerms& packed) const
+{
+    TCrossSums unpacked;
+    for (std::size_t i = 0; i < packed.Count; ++i)
+        for (std::size_t j = 0; j < packed.Count; ++j)
+            unpacked.M[packed.Index[i]][packed.Index[j]] = M[i][j];
+    return unpacked;
 }
 
 namespace {
@@ -256,10 +360,10 @@ bool LargestCorrelation(const TTermMatrix& covariance, TTermMask determined, std
 }
 
 double SubsetSumSquares(const TNormalEquations& atFit, const TTermVector& x, TTermMask free,
-                        TTermMask subset, std::size_t& determined)
+                        TTermMask subset, TTermMask& determined)
 {
     const TFactorisation f = Factorise(atFit, subset);
-    determined = f.DeterminedCount;
+    determined = f.Determined;
     const TTermMask reset = free & ~f.Determined;  // set back to 0
     const TTermMatrix& n = atFit.N;
     // The residuals r' = r + J_reset x_reset: their sum of squares and J' r' on the subset.

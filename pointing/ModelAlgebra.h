@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The small dense algebra of the pointing model's fit: the normal equations of the seven
-// terms, their factorisation with the terms the data cannot estimate held, the covariance and
+// The small dense algebra of the pointing model's fit: the normal equations of the terms, their factorisation with the terms the data cannot estimate held, the covariance and
 // correlations of the terms fitted, and the residual sum of squares of a subset of the terms
 // for the choice by information criterion. Every function works on a set of terms given as a
 // bit mask over TTerm, always in the terms' canonical order, so that the result does not depend
@@ -26,15 +25,30 @@ inline constexpr bool HasTerm(TTermMask mask, std::size_t j)
 using TTermVector = std::array<double, kTermCount>;
 using TTermMatrix = std::array<TTermVector, kTermCount>;
 
-// The model's partial derivatives at the Sun's azimuth A and elevation E: the columns of the
-// elevation equation (dE) and of the cross-elevation equation (dA cos E) for every term.
-//   given:    sinA, cosA, sinE, cosE  of the Sun's direction
-//   returned: el, xel  one value per term, canonical order
-void TermColumns(double sinA, double cosA, double sinE, double cosE, TTermVector& el,
-                 TTermVector& xel);
+// The terms whose sums a fit forms over its records, packed: entry k of a packed vector or
+// matrix stands for term Index[k], the terms in canonical order. The sums over many records
+// are formed on these alone (the seven of "all", not every term of the table), and unpacked
+// into the terms' places for the algebra below.
+struct TPackedTerms {
+    std::array<std::size_t, kTermCount> Index{};
+    std::size_t Count = 0;
+    bool Harmonics = false;  // any of them a harmonic term
+    bool Leading = true;     // they are the table's first Count terms (Index[k] == k)
+
+    explicit TPackedTerms(TTermMask terms);
+};
+
+// PackedColumns: the model's partial derivatives at the Sun's azimuth A and elevation E, the
+// columns of the elevation equation (dE) and of the cross-elevation equation (dA cos E), of the
+// packed terms.
+//   given:    packed  the terms; sinA, cosA, sinE, cosE  of the Sun's direction
+//   returned: el, xel  entries 0 .. packed.Count - 1
+void PackedColumns(const TPackedTerms& packed, double sinA, double cosA, double sinE, double cosE,
+                   TTermVector& el, TTermVector& xel);
 
 // Sums of weighted equations: N = sum w J'J, B = sum w J'r, C = sum w r'r (lower triangle of N
-// kept, mirrored by Mirror).
+// kept, mirrored by Mirror). `count`: the sums run over the first `count` entries alone (packed
+// terms, TPackedTerms), the others left as they are.
 struct TNormalEquations {
     TTermMatrix N{};
     TTermVector B{};
@@ -42,14 +56,17 @@ struct TNormalEquations {
 
     // Adds one record's two equations with residuals `el`, `xel` and weight `weight`.
     void Add(const TTermVector& columnsEl, const TTermVector& columnsXel, double el, double xel,
-             double weight = 1.0);
+             double weight = 1.0, std::size_t count = kTermCount);
     // The same to B and C alone, N kept (it depends on the columns only).
     void AddResiduals(const TTermVector& columnsEl, const TTermVector& columnsXel, double el,
-                      double xel, double weight = 1.0);
+                      double xel, double weight = 1.0, std::size_t count = kTermCount);
     // Adds other sums times `weight`.
-    void AddScaled(const TNormalEquations& other, double weight);
+    void AddScaled(const TNormalEquations& other, double weight, std::size_t count = kTermCount);
     // Copies the lower triangle into the upper one.
     void Mirror();
+    // The sums of the packed terms moved to the terms' own places, 0 elsewhere (the lower
+    // triangle, to be mirrored).
+    TNormalEquations Unpacked(const TPackedTerms& packed) const;
 };
 
 // Sums M = sum w J'G of the linear model's columns J against the exact geometry's derivatives G
@@ -58,11 +75,15 @@ struct TNormalEquations {
 struct TCrossSums {
     TTermMatrix M{};
 
-    // Adds one record's columns and derivatives with weight `weight`.
+    // Adds one record's columns and derivatives with weight `weight` (the first `count`
+    // entries, as TNormalEquations).
     void Add(const TTermVector& columnsEl, const TTermVector& columnsXel,
-             const TTermVector& exactEl, const TTermVector& exactXel, double weight = 1.0);
+             const TTermVector& exactEl, const TTermVector& exactXel, double weight = 1.0,
+             std::size_t count = kTermCount);
     // Adds other sums times `weight`.
-    void AddScaled(const TCrossSums& other, double weight);
+    void AddScaled(const TCrossSums& other, double weight, std::size_t count = kTermCount);
+    // The sums of the packed terms moved to the terms' own places, 0 elsewhere.
+    TCrossSums Unpacked(const TPackedTerms& packed) const;
 };
 
 // Why a term is held at 0.
@@ -119,8 +140,8 @@ bool LargestCorrelation(const TTermMatrix& covariance, TTermMask determined, std
 // SubsetSumSquares: the weighted residual sum of squares of the fit of `subset` alone, from the
 // normal equations formed at the fit `x` of the terms `free` (B and C at x), linearised there:
 // the terms outside the subset are set back to 0 and the subset's terms re-estimated.
-//   returned: the sum of squares; `determined` the number of the subset's terms determined
+//   returned: the sum of squares; `determined` the subset's terms determined (Factorise)
 double SubsetSumSquares(const TNormalEquations& atFit, const TTermVector& x, TTermMask free,
-                        TTermMask subset, std::size_t& determined);
+                        TTermMask subset, TTermMask& determined);
 
 }  // namespace VarnTrack

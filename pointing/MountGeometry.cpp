@@ -56,7 +56,43 @@ TVector MountToTrue(TVector v, const TMountFaults& faults)
     return RotateY(RotateX(v, -faults[TTerm::AW]), faults[TTerm::AN]);
 }
 
+// The most fixed-point steps that BeamDirection takes to undo a reading's sag and harmonics;
+// each gains the digits of the faults' size in radians.
+constexpr int kMaxInverseSteps = 50;
+
 }  // namespace
+
+bool TMount::THarmonicSeries::Empty() const
+{
+    for (std::size_t k = 0; k < Sin.size(); ++k)
+        if (Sin[k] != 0 || Cos[k] != 0)
+            return false;
+    return true;
+}
+
+void TMount::THarmonicSeries::Evaluate(double s, double c, double& value, double& slope) const
+{
+    value = 0, slope = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const double sinN = Harmonic(n, false, s, c), cosN = Harmonic(n, true, s, c);
+        value += Sin[std::size_t(n - 1)] * sinN + Cos[std::size_t(n - 1)] * cosN;
+        slope += n * (Sin[std::size_t(n - 1)] * cosN - Cos[std::size_t(n - 1)] * sinN);
+    }
+}
+
+void TMount::HarmonicSeries(const TMountFaults& faults, THarmonicSeries& azimuthOfAzimuth,
+                            THarmonicSeries& elevationOfAzimuth,
+                            THarmonicSeries& elevationOfElevation)
+{
+    azimuthOfAzimuth = elevationOfAzimuth = elevationOfElevation = {};
+    for (std::size_t j = kStandardTermCount; j < kTermCount; ++j) {
+        const THarmonic& h = kTermTable[j].Harmonic;
+        THarmonicSeries& series = !h.OnElevation  ? azimuthOfAzimuth
+                                  : h.OfElevation ? elevationOfElevation
+                                                  : elevationOfAzimuth;
+        (h.Cosine ? series.Cos : series.Sin)[std::size_t(h.Order - 1)] = faults.Terms[j];
+    }
+}
 
 // In the mount's frame the beam is Rz(-a) Rx(-NPAE) Ry(-e) (cos CA, sin CA, 0), with a and e
 // the mechanical azimuth and elevation: the turn about the tilted elevation axis (its left end
@@ -64,7 +100,7 @@ TVector MountToTrue(TVector v, const TMountFaults& faults)
 // v = Rz(a) s for the target s, the condition Rx(NPAE) v = Ry(-e) (cos CA, sin CA, 0) gives
 // v_y from its middle row; the azimuth turn then is the one that brings s's horizontal part to
 // that v_y with v_x > 0, and the elevation follows from the outer rows.
-TMount::TMount(const TMountFaults& faults)
+TMount::TMount(const TMountFaults& faults, bool harmonicDerivatives)
     : FIa(faults[TTerm::IA]),
       FIe(faults[TTerm::IE]),
       FTf(faults[TTerm::TF]),
@@ -77,6 +113,11 @@ TMount::TMount(const TMountFaults& faults)
       FSinCa(std::sin(faults[TTerm::CA])),
       FCosCa(std::cos(faults[TTerm::CA]))
 {
+    FHarmonics = std::any_of(faults.Terms.begin() + kStandardTermCount, faults.Terms.end(),
+                             [](double fault) { return fault != 0; });
+    if (FHarmonics)
+        HarmonicSeries(faults, FAzOfAz, FElOfAz, FElOfEl);
+    FHarmonicDerivatives = harmonicDerivatives;
 }
 
 TAzEl TMount::EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl) const
@@ -108,19 +149,42 @@ TAzEl TMount::Readings(double sinAz, double cosAz, double sinEl, double cosEl,
     const double e = std::atan2(p, vX);
     const double cosE = std::cos(e);
 
+    // The harmonics at the axes' turns a and e: the sines and cosines of a from s and v (a is
+    // s's azimuth plus the asin), of e from its atan2; their slopes carry a and e's changes
+    // into the readings.
+    double azimuthHarmonics = 0, elevationHarmonics = 0;
+    double slopeAzOfAz = 0, slopeElOfAz = 0, slopeElOfEl = 0;
+    double sinTurn = 0, cosTurn = 0, sinE = 0;
+    if (FHarmonics || (WithDerivatives && FHarmonicDerivatives)) {
+        const double h2 = s.X * s.X + s.Y * s.Y;
+        sinTurn = (s.X * vY - s.Y * vX) / h2;
+        cosTurn = (s.X * vX + s.Y * vY) / h2;
+        sinE = p / std::sqrt(vX * vX + p * p);
+    }
+    if (FHarmonics) {
+        double ofAz, ofEl;
+        FAzOfAz.Evaluate(sinTurn, cosTurn, azimuthHarmonics, slopeAzOfAz);
+        FElOfAz.Evaluate(sinTurn, cosTurn, ofAz, slopeElOfAz);
+        FElOfEl.Evaluate(sinE, cosE, ofEl, slopeElOfEl);
+        elevationHarmonics = ofAz + ofEl;
+    }
+
     if constexpr (WithDerivatives) {
         // A fault moves s (the tilts), v_y (CA and NPAE) and e's numerator p directly (NPAE);
-        // a and e follow from d atan2, d asin and d sqrt, the sag's factor from sin e = p / r.
+        // a and e follow from d atan2, d asin and d sqrt, the sag's factor from sin e = p / r,
+        // the harmonics' through their slopes.
         TReadingDerivatives& d = *derivatives;
         const double h2 = horizontal * horizontal, r2 = vX * vX + p * p;
         const double sag = 1.0 - FTf * p / std::sqrt(r2);
+        const double azimuthFactor = 1.0 + slopeAzOfAz, elevationFactor = sag + slopeElOfEl;
         const auto chain = [&](TTerm term, TVector ds, double dvY, double dpDirect) {
             const double radial = s.X * ds.X + s.Y * ds.Y;
             const double dMountAz = (s.Y * ds.X - s.X * ds.Y) / h2;
             const double dvX = (radial - vY * dvY) / vX;
             const double dp = FSinNpae * dvY + FCosNpae * ds.Z + dpDirect;
-            d.Az[std::size_t(term)] = dMountAz + (dvY - vY * radial / h2) / vX;
-            d.El[std::size_t(term)] = sag * (vX * dp - p * dvX) / r2;
+            const double da = dMountAz + (dvY - vY * radial / h2) / vX;
+            d.Az[std::size_t(term)] = azimuthFactor * da;
+            d.El[std::size_t(term)] = elevationFactor * (vX * dp - p * dvX) / r2 + slopeElOfAz * da;
         };
         const TVector none{0, 0, 0};
         const double dvYds = FSinNpae / FCosNpae;  // v_y by s_z
@@ -137,8 +201,19 @@ TAzEl TMount::Readings(double sinAz, double cosAz, double sinEl, double cosEl,
         d.Az[std::size_t(TTerm::IA)] = 1, d.El[std::size_t(TTerm::IA)] = 0;
         d.Az[std::size_t(TTerm::IE)] = 0, d.El[std::size_t(TTerm::IE)] = 1;
         d.Az[std::size_t(TTerm::TF)] = 0, d.El[std::size_t(TTerm::TF)] = cosE;
+        // A harmonic's value adds its sine or cosine of a turn to one reading.
+        for (std::size_t j = kStandardTermCount; FHarmonicDerivatives && j < kTermCount; ++j) {
+            const THarmonic& h = kTermTable[j].Harmonic;
+            const double value = h.OfElevation ? Harmonic(h.Order, h.Cosine, sinE, cosE)
+                                               : Harmonic(h.Order, h.Cosine, sinTurn, cosTurn);
+            d.Az[j] = h.OnElevation ? 0.0 : value;
+            d.El[j] = h.OnElevation ? value : 0.0;
+        }
     }
-    return {NormalizedAzimuth(a + FIa), e + FTf * cosE + FIe};
+    if (!FHarmonics)
+        return {NormalizedAzimuth(a + FIa), e + FTf * cosE + FIe};
+    return {NormalizedAzimuth(a + FIa + azimuthHarmonics),
+            e + FTf * cosE + FIe + elevationHarmonics};
 }
 
 TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)
@@ -149,12 +224,38 @@ TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults)
 
 TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults)
 {
-    const double a = encoders.Az - faults[TTerm::IA];
-    // e + TF cos e = reading - IE, solved by fixed-point steps (a contraction by |TF|).
-    const double sagged = encoders.El - faults[TTerm::IE];
+    TMount::THarmonicSeries azOfAz, elOfAz, elOfEl;
+    if (std::any_of(faults.Terms.begin() + kStandardTermCount, faults.Terms.end(),
+                    [](double fault) { return fault != 0; }))
+        TMount::HarmonicSeries(faults, azOfAz, elOfAz, elOfEl);
+    // a + H(a) = reading - IA, by fixed-point steps (a contraction by the harmonics' slope).
+    const double turned = encoders.Az - faults[TTerm::IA];
+    double a = turned;
+    double value, slope;
+    if (!azOfAz.Empty()) {
+        for (int step = 0; step < kMaxInverseSteps; ++step) {
+            azOfAz.Evaluate(std::sin(a), std::cos(a), value, slope);
+            const double next = turned - value;
+            if (next == a)
+                break;
+            a = next;
+        }
+    }
+    // e + TF cos e + H(a) + H(e) = reading - IE, solved by fixed-point steps (a contraction by
+    // |TF| and the harmonics' slope).
+    double sagged = encoders.El - faults[TTerm::IE];
+    if (!elOfAz.Empty()) {
+        elOfAz.Evaluate(std::sin(a), std::cos(a), value, slope);
+        sagged -= value;
+    }
+    const bool elevationHarmonics = !elOfEl.Empty();
     double e = sagged;
-    for (int step = 0; step < 20; ++step) {
-        const double next = sagged - faults[TTerm::TF] * std::cos(e);
+    for (int step = 0; step < kMaxInverseSteps; ++step) {
+        double next = sagged - faults[TTerm::TF] * std::cos(e);
+        if (elevationHarmonics) {
+            elOfEl.Evaluate(std::sin(e), std::cos(e), value, slope);
+            next -= value;
+        }
         if (next == e)
             break;
         e = next;

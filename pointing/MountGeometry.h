@@ -35,7 +35,9 @@ struct TAzEl {
 //   Returned: the readings, radians: azimuth in [0, 2 pi), elevation
 // Notes: the mount is built by rotations: the azimuth axis tilted by AN toward north and AW
 // toward west, the azimuth turn, the elevation axis tilted by NPAE about the beam's horizontal
-// direction, the elevation turn, the beam turned by CA to the left; then the tube's sag and
+// direction, the elevation turn, the beam turned by CA to the left; then the tube's sag, the
+// harmonics (functions of the axes' turns a and e: the azimuth reading is a + IA + HASA sin a
+// + ..., the elevation reading e + IE + TF cos e + HESA sin a + ... + HESE sin e + ...) and
 // the encoders' zero offsets. The encoder azimuth is the solution with the beam in front (the
 // branch near the true azimuth).
 TAzEl EncoderReadings(TAzEl sky, const TMountFaults& faults);
@@ -51,7 +53,9 @@ struct TReadingDerivatives {
 // last bit, as EncoderReadings.
 class TMount {
 public:
-    explicit TMount(const TMountFaults& faults);
+    // `harmonicDerivatives`: whether EncoderReadings with derivatives gives those by the
+    // harmonic terms (else it leaves them as they are: a fit of the seven needs none).
+    explicit TMount(const TMountFaults& faults, bool harmonicDerivatives = true);
 
     // EncoderReadings of the direction whose azimuth and elevation have these sines and
     // cosines.
@@ -65,6 +69,22 @@ public:
     TAzEl EncoderReadings(double sinAz, double cosAz, double sinEl, double cosEl,
                           TReadingDerivatives& derivatives) const;
 
+    // The coefficients of a sum of harmonics sum_n (Sin[n-1] sin(nx) + Cos[n-1] cos(nx)),
+    // n = 1, 2, 3, radians.
+    struct THarmonicSeries {
+        std::array<double, 3> Sin{}, Cos{};
+        bool Empty() const;
+        // The sum and its derivative by x, at x of sine s and cosine c.
+        void Evaluate(double s, double c, double& value, double& slope) const;
+    };
+
+    // The harmonics of `faults` that add to the azimuth reading (functions of the azimuth
+    // turn), to the elevation reading as functions of the azimuth turn, and as functions of
+    // the elevation turn.
+    static void HarmonicSeries(const TMountFaults& faults, THarmonicSeries& azimuthOfAzimuth,
+                               THarmonicSeries& elevationOfAzimuth,
+                               THarmonicSeries& elevationOfElevation);
+
 private:
     template <bool WithDerivatives>
     TAzEl Readings(double sinAz, double cosAz, double sinEl, double cosEl,
@@ -73,14 +93,17 @@ private:
     double FIa, FIe, FTf;
     double FCosAn, FSinAn, FCosAw, FSinAw;
     double FCosNpae, FSinNpae, FSinCa, FCosCa;
+    THarmonicSeries FAzOfAz, FElOfAz, FElOfEl;
+    bool FHarmonics;  // any of them not 0
+    bool FHarmonicDerivatives;
 };
 
 // BeamDirection: the inverse of EncoderReadings, where the beam of a mount with `faults`
 // points when its encoders read `encoders`.
 //   Given:    encoders  radians; faults  radians
 //   Returned: the true direction, radians: azimuth in [0, 2 pi), elevation
-// Notes: the sag is undone by a few fixed-point steps, which converge to rounding for faults
-// below a degree.
+// Notes: the harmonics and the sag are undone by a few fixed-point steps (first the azimuth's,
+// then the elevation's), which converge to rounding for faults below a degree.
 TAzEl BeamDirection(TAzEl encoders, const TMountFaults& faults);
 
 }  // namespace VarnTrack

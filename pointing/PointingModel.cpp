@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -31,6 +33,8 @@ constexpr double kSmallestRms = 1e-9;  // arcseconds: a run without noise weighs
 // the rounding of a fit without noise rejects nothing
 constexpr double kSmallestScale = 1e-4;
 constexpr int kMaxChoices = 4;  // of the information criterion, each from the last's fit
+// The most terms the criterion chooses among by trying every subset (4096); beyond, stepwise.
+constexpr std::size_t kMaxSubsetCandidates = 12;
 // arcseconds: the largest change of a term for which Newton's matrix of an earlier solution is
 // kept; G changes by that over a radian, so the step stays within 1e-4 of Newton's
 constexpr double kCrossRenewal = 10.0;
@@ -124,7 +128,8 @@ private:
 
 // One run's sums over its records used, at one solution: the normal equations (unweighted),
 // their twin of the exact geometry's derivatives (when the solution has faults), the count, and
-// the lag-one products of consecutive residuals (both axes).
+// the lag-one products of consecutive residuals (both axes). The sums are of the fit's packed
+// terms (TPackedTerms).
 struct TRunSums {
     TNormalEquations Normal;
     TCrossSums Cross;
@@ -133,8 +138,8 @@ struct TRunSums {
     bool HasRecords = false;
     double FirstEl = 0, FirstXel = 0, LastEl = 0, LastXel = 0;
 
-    // Appends `later`, the sums of the records that follow these.
-    void Append(const TRunSums& later)
+    // Appends `later`, the sums of the records that follow these, over `count` packed terms.
+    void Append(const TRunSums& later, std::size_t count)
     {
         if (!later.HasRecords)
             return;
@@ -142,8 +147,8 @@ struct TRunSums {
             LagProducts += LastEl * later.FirstEl + LastXel * later.FirstXel;
         else
             FirstEl = later.FirstEl, FirstXel = later.FirstXel;
-        Normal.AddScaled(later.Normal, 1.0);
-        Cross.AddScaled(later.Cross, 1.0);
+        Normal.AddScaled(later.Normal, 1.0, count);
+        Cross.AddScaled(later.Cross, 1.0, count);
         Used += later.Used;
         LagProducts += later.LagProducts;
         LastEl = later.LastEl, LastXel = later.LastXel;
@@ -185,9 +190,10 @@ struct TFitState {
 // What is fixed for one fit: the records, the rules and the blocks.
 class TFitter {
 public:
-    TFitter(std::span<const TModelRecord> records, const TFitRequest& request)
+    TFitter(std::span<const TModelRecord> records, const TFitRequest& request, TTermMask free)
         : FRecords(records),
-          FRequest(request)
+          FRequest(request),
+          FPacked(free)
     {
         for (const TModelRecord& record : records)
             FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
@@ -210,6 +216,7 @@ public:
     std::size_t Runs() const { return FRuns; }
     std::span<const TModelRecord> Records() const { return FRecords; }
     const TFitRequest& Request() const { return FRequest; }
+    const TPackedTerms& Packed() const { return FPacked; }
 
     bool Usable(const TModelRecord& record) const;
     // Marks every record used or left out, with its residuals before any fit (the offsets on
@@ -227,6 +234,7 @@ private:
 
     std::span<const TModelRecord> FRecords;
     const TFitRequest& FRequest;
+    const TPackedTerms FPacked;  // the terms not fixed: the sums' terms
     std::size_t FRuns = 0;
     std::vector<TFitBlock> FBlocks;
     mutable std::optional<TBlockPool> FPool;
@@ -286,6 +294,7 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
             run.Normal.N = normal;
     }
     double sumSquaresAll = 0;
+    const std::size_t count = FPacked.Count;
     TTermVector columnsEl, columnsXel, exactEl, exactXel;
     TReadingDerivatives readingDerivatives;
     for (std::size_t r = block.Begin; r < block.End; ++r) {
@@ -309,17 +318,17 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
         if (recordState != TRecordState::Used)
             continue;
         TRunSums& run = block.Runs[record.File - block.FirstRun];
-        TermColumns(sinA, cosA, sinE, cosE, columnsEl, columnsXel);
+        PackedColumns(FPacked, sinA, cosA, sinE, cosE, columnsEl, columnsXel);
         if (keepNormal)
-            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel);
+            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel, 1.0, count);
         else
-            run.Normal.Add(columnsEl, columnsXel, el, xel);
+            run.Normal.Add(columnsEl, columnsXel, el, xel, 1.0, count);
         if (mount && derivatives) {
-            for (std::size_t j = 0; j < kTermCount; ++j) {
-                exactEl[j] = readingDerivatives.El[j];
-                exactXel[j] = readingDerivatives.Az[j] * cosE;
+            for (std::size_t k = 0; k < count; ++k) {
+                exactEl[k] = readingDerivatives.El[FPacked.Index[k]];
+                exactXel[k] = readingDerivatives.Az[FPacked.Index[k]] * cosE;
             }
-            run.Cross.Add(columnsEl, columnsXel, exactEl, exactXel);
+            run.Cross.Add(columnsEl, columnsXel, exactEl, exactXel, 1.0, count);
         }
         ++run.Used;
         if (run.HasRecords)
@@ -342,7 +351,7 @@ std::vector<TRunSums> TFitter::Pass(TFitState& state, bool derivatives, double& 
     }
     std::optional<TMount> mount;
     if (faulty)
-        mount.emplace(faults);
+        mount.emplace(faults, FPacked.Harmonics);
     FPool->Run(FBlocks.size(),
                [&](std::size_t b) { EvaluateBlock(FBlocks[b], mount, derivatives, state); });
     std::vector<TRunSums> runs(FRuns);
@@ -350,7 +359,7 @@ std::vector<TRunSums> TFitter::Pass(TFitState& state, bool derivatives, double& 
     for (const TFitBlock& block : FBlocks) {
         sumSquaresAll += block.SumSquaresAll;
         for (std::size_t i = 0; i < block.Runs.size(); ++i)
-            runs[block.FirstRun + i].Append(block.Runs[i]);
+            runs[block.FirstRun + i].Append(block.Runs[i], FPacked.Count);
     }
     return runs;
 }
@@ -372,18 +381,22 @@ void RunWeights(const std::vector<TRunSums>& runs, std::vector<double>& weights)
         weight *= used / weighted;
 }
 
-// The weighted normal equations of every run, and their twin of the exact derivatives.
+// The weighted normal equations of every run, and their twin of the exact derivatives, in the
+// terms' places.
 TNormalEquations WeightedNormal(const std::vector<TRunSums>& runs,
-                                const std::vector<double>& weights, TCrossSums& cross)
+                                const std::vector<double>& weights, const TPackedTerms& packed,
+                                TCrossSums& cross)
 {
     TNormalEquations normal;
-    cross = {};
+    TCrossSums packedCross;
     for (std::size_t f = 0; f < runs.size(); ++f) {
         if (runs[f].Used > 0) {
-            normal.AddScaled(runs[f].Normal, weights[f]);
-            cross.AddScaled(runs[f].Cross, weights[f]);
+            normal.AddScaled(runs[f].Normal, weights[f], packed.Count);
+            packedCross.AddScaled(runs[f].Cross, weights[f], packed.Count);
         }
     }
+    cross = packedCross.Unpacked(packed);
+    normal = normal.Unpacked(packed);
     normal.Mirror();
     return normal;
 }
@@ -435,7 +448,7 @@ TIterated Iterate(TFitter& fitter, TTermMask free, TFitState& state)
         result.Runs = fitter.Pass(state, renew, result.SumSquaresAll);
         if (runWeights && state.HasFit)
             RunWeights(result.Runs, state.Weights);
-        result.Normal = WeightedNormal(result.Runs, state.Weights, cross);
+        result.Normal = WeightedNormal(result.Runs, state.Weights, fitter.Packed(), cross);
         if (renew) {
             state.Cross = cross;
             state.CrossAt = state.X;
@@ -560,36 +573,113 @@ TIterated FitTerms(TFitter& fitter, TTermMask free, TFitState& state, bool fromS
     return iterated;
 }
 
-// ChooseTerms: the subset of `free` with the lowest Bayesian information criterion, from the
-// fit of them all; ties go to fewer terms.
-TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
-                      double effective)
+// A subset's standing by the information criterion: the lower score is better; at equal
+// scores fewer terms determined. A subset with a term held (its pattern carried by others) is
+// its determined terms' subset under another name, and is not taken.
+struct TStanding {
+    double Score = std::numeric_limits<double>::infinity();
+    std::size_t Determined = 0;
+    bool Held = false;
+
+    bool Better(const TStanding& other) const
+    {
+        if (Held)
+            return false;
+        return Score < other.Score || (Score == other.Score && Determined < other.Determined);
+    }
+};
+
+// The subsets of the fit of `free` by the Bayesian information criterion
+// 2n' ln(S/2n) + k ln(2n'), S linearised at that fit (SubsetSumSquares).
+class TCriterion {
+public:
+    TCriterion(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
+               double effective)
+        : FAll(all),
+          FX(x),
+          FFree(free),
+          FEquations(2.0 * double(used)),
+          FEffectiveEquations(2.0 * effective)
+    {
+    }
+
+    // The standing of `subset`, and in `determined` its terms determined.
+    TStanding Of(TTermMask subset, TTermMask& determined) const
+    {
+        TStanding standing;
+        const double sumSquares = SubsetSumSquares(FAll.Normal, FX, FFree, subset, determined);
+        standing.Determined = std::size_t(std::popcount(determined));
+        standing.Held = determined != subset;
+        standing.Score = FEffectiveEquations * std::log(std::max(sumSquares, 1e-300) / FEquations) +
+                         double(standing.Determined) * std::log(FEffectiveEquations);
+        return standing;
+    }
+
+private:
+    const TIterated& FAll;
+    const TTermVector& FX;
+    TTermMask FFree;
+    double FEquations, FEffectiveEquations;
+};
+
+// BestSubset: the best of every subset of the terms `bits`.
+TTermMask BestSubset(const TCriterion& criterion, const std::vector<std::size_t>& bits,
+                     TStanding& bestStanding)
 {
-    std::vector<std::size_t> bits;
-    for (std::size_t j = 0; j < kTermCount; ++j)
-        if (HasTerm(free, j))
-            bits.push_back(j);
-    const double equations = 2.0 * double(used), effectiveEquations = 2.0 * effective;
-    TTermMask best = 0;
-    double bestScore = std::numeric_limits<double>::infinity();
-    std::size_t bestCount = 0;
+    TTermMask best = 0, determined = 0;
+    bestStanding = {};
     for (uint32_t pick = 0; pick < (1u << bits.size()); ++pick) {
         TTermMask subset = 0;
         for (std::size_t i = 0; i < bits.size(); ++i)
             if (pick >> i & 1u)
                 subset |= 1u << bits[i];
-        std::size_t determined = 0;
-        const double sumSquares = SubsetSumSquares(all.Normal, x, free, subset, determined);
-        const double score =
-            effectiveEquations * std::log(std::max(sumSquares, 1e-300) / equations) +
-            double(determined) * std::log(effectiveEquations);
-        if (score < bestScore || (score == bestScore && determined < bestCount)) {
+        const TStanding standing = criterion.Of(subset, determined);
+        if (standing.Better(bestStanding)) {
             best = subset;
-            bestScore = score;
-            bestCount = determined;
+            bestStanding = standing;
         }
     }
     return best;
+}
+
+// ChooseTerms: the subset of `free` with the lowest Bayesian information criterion, from the
+// fit of them all: the best of every subset for up to kMaxSubsetCandidates terms. Beyond, by
+// steps: from the best subset of the standard terms among them, each step puts in or takes
+// out the one term that lowers the criterion most, until none lowers it. (Steps from all the
+// terms lose standard terms early to the harmonics of the elevation, which together mimic
+// them, and end with more terms.) Ties go to fewer terms, then to the subset found first.
+TTermMask ChooseTerms(const TIterated& all, const TTermVector& x, TTermMask free, std::size_t used,
+                      double effective)
+{
+    const TCriterion criterion(all, x, free, used, effective);
+    std::vector<std::size_t> bits, standard;
+    for (std::size_t j = 0; j < kTermCount; ++j) {
+        if (!HasTerm(free, j))
+            continue;
+        bits.push_back(j);
+        if (j < kStandardTermCount)
+            standard.push_back(j);
+    }
+    TStanding bestStanding;
+    if (bits.size() <= kMaxSubsetCandidates)
+        return BestSubset(criterion, bits, bestStanding);
+    TTermMask best = BestSubset(criterion, standard, bestStanding), determined = 0;
+    while (true) {
+        TTermMask step = best;
+        TStanding stepStanding = bestStanding;
+        for (std::size_t j : bits) {
+            const TTermMask toggled = best ^ (1u << j);
+            const TStanding standing = criterion.Of(toggled, determined);
+            if (standing.Better(stepStanding)) {
+                step = toggled;
+                stepStanding = standing;
+            }
+        }
+        if (step == best)
+            return best;
+        best = step;
+        bestStanding = stepStanding;
+    }
 }
 
 std::string Fixed4(double value)
@@ -614,13 +704,41 @@ TOffsetRecord OffsetRecord(double antennaAz, double antennaEl, bool hasSun, doub
     return {true, sunAz, sunEl, offset.Azimuth, offset.Elevation};
 }
 
-bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string& error)
+namespace {
+
+// The term named `name`; false when there is none.
+bool FindTerm(std::string_view name, TTerm& found)
 {
-    terms.clear();
-    if (text == "all") {
-        terms.assign(kAllTerms.begin(), kAllTerms.end());
-        return true;
+    for (const TTermRow& row : kTermTable) {
+        if (row.Name == name) {
+            found = row.Term;
+            return true;
+        }
     }
+    return false;
+}
+
+// Why `name` is no term, with a hint for a harmonic's order written wrong: "HASA1" (the first
+// is written without its digit), "HASA4" (they go to 3).
+std::string UnknownTermText(const std::string& name)
+{
+    std::string text = "unknown term \"" + name + "\"";
+    TTerm harmonic;
+    if (name.size() > 1 && name.back() >= '1' && name.back() <= '9' &&
+        FindTerm(std::string_view(name).substr(0, name.size() - 1), harmonic) &&
+        kTermTable[std::size_t(harmonic)].Harmonic.Order == 1) {
+        const std::string base = name.substr(0, name.size() - 1);
+        text += name.back() == '1' ? " (the first harmonic is written " + base + ")"
+                                   : " (the harmonics go up to " + base + "3)";
+    }
+    return text;
+}
+
+}  // namespace
+
+bool ParseTermList(const std::string& text, bool choose, TTermList& list, std::string& error)
+{
+    list = {};
     if (text.empty()) {
         error = "empty list of terms";
         return false;
@@ -629,27 +747,42 @@ bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string&
     while (true) {
         const std::size_t end = std::min(text.find(',', begin), text.size());
         const std::string name = text.substr(begin, end - begin);
-        bool known = false;
-        for (TTerm term : kAllTerms) {
-            if (TermName(term) != name)
-                continue;
-            known = true;
-            for (TTerm earlier : terms) {
-                if (earlier == term) {
-                    error = "term " + name + " repeated";
-                    return false;
-                }
+        TTerm term;
+        if (name == "all" || (choose && name == "auto")) {
+            if (begin != 0) {
+                error = "\"" + name + "\" only begins a list of terms";
+                return false;
             }
-            terms.push_back(term);
-        }
-        if (!known) {
-            error = name.empty() ? "empty term name" : "unknown term \"" + name + "\"";
+            list.All = true;
+            list.Choose = name == "auto";
+            list.Terms.assign(kStandardTerms.begin(), kStandardTerms.end());
+        } else if (FindTerm(name, term)) {
+            if (std::find(list.Terms.begin(), list.Terms.end(), term) != list.Terms.end()) {
+                const bool standard = std::size_t(term) < kStandardTermCount;
+                error = "term " + name + " repeated" +
+                        (list.All && standard
+                             ? std::string(": ") + (list.Choose ? "auto" : "all") + " has it"
+                             : "");
+                return false;
+            }
+            list.Terms.push_back(term);
+            list.Named.push_back(term);
+        } else {
+            error = name.empty() ? "empty term name" : UnknownTermText(name);
             return false;
         }
         if (end == text.size())
             return true;
         begin = end + 1;
     }
+}
+
+bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string& error)
+{
+    TTermList list;
+    const bool parsed = ParseTermList(text, false, list, error);
+    terms = std::move(list.Terms);
+    return parsed;
 }
 
 TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file)
@@ -675,21 +808,21 @@ TModelFit FitModel(std::span<const TModelRecord> records, const TFitRequest& req
     TModelFit fit;
     fit.Records = records.size();
     fit.Clipped = request.Clip > 0;
-    TFitter fitter(records, request);
+    TTermMask asked = 0, fixed = 0;
+    for (TTerm term : request.Terms)
+        asked |= 1u << std::size_t(term);
+    for (const auto& [term, value] : request.Fixed)
+        fixed |= 1u << std::size_t(term);
+    const TTermMask free = asked & ~fixed;
+    TFitter fitter(records, request, free);
     TFitState state;
     state.States.assign(records.size(), TRecordState::LeftOut);
     state.ResidualEl = std::make_unique_for_overwrite<float[]>(records.size());
     state.ResidualXel = std::make_unique_for_overwrite<float[]>(records.size());
     state.Weights.assign(fitter.Runs(), 1.0);
 
-    TTermMask asked = 0, fixed = 0;
-    for (TTerm term : request.Terms)
-        asked |= 1u << std::size_t(term);
-    for (const auto& [term, value] : request.Fixed) {
-        fixed |= 1u << std::size_t(term);
+    for (const auto& [term, value] : request.Fixed)
         state.X[std::size_t(term)] = value;
-    }
-    TTermMask free = asked & ~fixed;
     for (std::size_t j = 0; j < kTermCount; ++j)
         if (HasTerm(free, j))
             state.X[j] = request.Start[j];

@@ -30,9 +30,24 @@ struct TOffsetRecord {
 TOffsetRecord OffsetRecord(double antennaAz, double antennaEl, bool hasSun, double sunAz,
                            double sunEl);
 
-// ParseTerms: the terms of a list such as "IA,CA,TF", or "all" for every term in their fixed
-// order. False for an unknown name, a repeated one, an empty name or an empty list, with
-// `error` saying which (e.g. `unknown term "XA"`).
+// What a list of terms asks for.
+struct TTermList {
+    std::vector<TTerm> Terms;  // every term asked for: all's seven first, then those named
+    std::vector<TTerm> Named;  // the terms named one by one, in the list's order
+    bool All = false;          // the list begins with all or auto
+    bool Choose = false;       // the list begins with auto
+};
+
+// ParseTermList: the terms of a list such as "IA,CA,TF"; "all" stands for the seven standard
+// terms in their fixed order, and "auto" for the same to choose among; either may begin a list
+// that names more terms ("all,HASA,HACA", "auto,HESE2").
+//   Given:    text  the list; choose  whether "auto" is allowed (else an unknown name)
+//   Returned: list; false for an unknown name, a repeated one (all's included), all or auto
+//             after the first place, an empty name or an empty list, with `error` saying which
+//             (e.g. `unknown term "XA"`)
+bool ParseTermList(const std::string& text, bool choose, TTermList& list, std::string& error);
+
+// ParseTerms: ParseTermList's terms, "auto" not allowed.
 bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string& error);
 
 // One record as the fit keeps it: what the fit needs and no more (48 bytes).
@@ -147,9 +162,14 @@ struct TModelFit {
 //     K x 1.4826 x MAD from that axis's median over the records in use (standardised by its
 //     run's weight); the first round takes the residuals before the fit; rounds repeat until
 //     nothing changes, at most kMaxClipRounds.
-//   - With Choose, every subset of the terms not fixed is scored by the Bayesian information
+//   - With Choose, subsets of the terms not fixed are scored by the Bayesian information
 //     criterion 2n' ln(S/2n) + k ln(2n') (n' effective records, S the weighted sum of squares
-//     linearised at the fit of all), and the best subset is fitted.
+//     linearised at the fit of all), and the best subset is fitted: the best of every subset
+//     when there are up to 12 such terms; beyond (4096 subsets and more), the subset reached by
+//     steps from the best subset of the standard terms among them, each putting in or taking
+//     out the one term that lowers the criterion most, until none does.
+//   - The sums over the records are formed for the terms not fixed alone, so that a fit of the
+//     seven standard terms costs no more for the harmonics in the table.
 TModelFit FitModel(std::span<const TModelRecord> records, const TFitRequest& request);
 
 // ModelResidual: the residual of one record with a Sun point after the faults, arcseconds, by

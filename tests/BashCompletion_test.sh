@@ -44,6 +44,10 @@ check "--position's words" "source " "$(complete_line --position s)"
 check "the first term" "AN AW " "$(complete_line --model A)"
 check "all the terms" "all auto " "$(complete_line --model a)"
 check "a later term" "IA,CA " "$(complete_line --model IA,C)"
+check "a harmonic after all" "all,HESA all,HESA2 all,HESA3 " "$(complete_line --model all,HESA)"
+# Every term that --help lists with its formula, and nothing else.
+terms=$("$program" --help | sed -nE 's/^  ([A-Z]+[0-9]?) +dE = .*/\1/p' | sort | tr '\n' ' ')
+check "the terms" "$terms" "$(complete_line --model IA, | sed "s/IA,//g")"
 check "a number" "" "$(complete_line --dut1 '')"
 check "an option with a hyphen" "--apply-model " "$(complete_line --app)"
 exit $fail

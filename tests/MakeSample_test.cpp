@@ -79,8 +79,8 @@ TEST_F(MakeSampleTest, RunThroughAMountGivesItsTermsBack)
         path.string(), SunPos::TStation{40, 0, 0}, CoordFile::StartTimeFromName(path.string()), 0,
         [&](const CoordFile::TTrackPoint& p) { records.push_back(VarnTrack::ModelRecord(p, 0)); });
     ASSERT_EQ(records.size(), 43200u);
-    const std::vector<VarnTrack::TTerm> all(VarnTrack::kAllTerms.begin(),
-                                            VarnTrack::kAllTerms.end());
+    const std::vector<VarnTrack::TTerm> all(VarnTrack::kStandardTerms.begin(),
+                                            VarnTrack::kStandardTerms.end());
     VarnTrack::TFitRequest request;
     request.Terms = all;
     const VarnTrack::TModelFit fit = VarnTrack::FitModel(records, request);
@@ -118,27 +118,13 @@ TEST_F(MakeSampleTest, CorrelatedNoiseHasItsCorrelation)
 
 TEST_F(MakeSampleTest, BadOptionsAreUsageErrors)
 {
-    for (const char* args : {"--terms XX=1",
-                             "--terms IA",
-                             "--terms IA=",
-                             "--terms IA=1,",
-                             "--terms IA=1,IA=2",
-                             "--terms all=1",
-                             "--noise -1",
-                             "--noise x",
-                             "--start 2024",
-                             "--start 20241341-0000",
-                             "--seconds 0",
-                             "--lat 91",
-                             "--zone 3.5",
-                             "--frobnicate 1",
-                             "--noise",
-                             "a.CRD b.CRD",
-                             "--noise-correlation 1",
-                             "--noise-correlation x",
-                             "--seed -1",
-                             "--seed 4294967296",
-                             "--seed x"}) {
+    for (const char* args :
+         {"--terms XX=1",          "--terms IA",    "--terms IA=",       "--terms IA=1,",
+          "--terms IA=1,IA=2",     "--terms all=1", "--terms HASA1=1",   "--terms HECE4=1",
+          "--terms all=1,HASA=2",  "--noise -1",    "--noise x",         "--start 2024",
+          "--start 20241341-0000", "--seconds 0",   "--lat 91",          "--zone 3.5",
+          "--frobnicate 1",        "--noise",       "a.CRD b.CRD",       "--noise-correlation 1",
+          "--noise-correlation x", "--seed -1",     "--seed 4294967296", "--seed x"}) {
         EXPECT_EQ(Run(args), 2) << args;
     }
     // One line that names the argument, and where the usage is.

@@ -72,12 +72,14 @@ TModelFit Fit()
         result.Sigma = sigma;
         return result;
     };
-    TTermResult confused, noData;
+    TTermResult confused, noData, notSignificant;
     confused.Term = TTerm::NPAE;
     confused.Status = TTermStatus::Confused;
     noData.Term = TTerm::AN;
     noData.Status = TTermStatus::NoData;
     confused.ConfusedWith = {TTerm::CA};
+    notSignificant.Term = TTerm::HECE3;
+    notSignificant.Status = TTermStatus::NotSignificant;
     fit.Terms = {
         fitted(TTerm::IA, 29.843812345678901, 0.32551234567),
         fitted(TTerm::IE, -20.0096, 0.0564),
@@ -85,6 +87,9 @@ TModelFit Fit()
         confused,
         noData,
         fitted(TTerm::TF, 25.012999999999998, 0.0716),
+        fitted(TTerm::HASA, -3.1000000000000001, 0.25),
+        fitted(TTerm::HESE2, 12.345678901234567, 0.5),
+        notSignificant,
     };
     return fit;
 }
@@ -104,6 +109,10 @@ TEST_F(ModelFileTest, AFitWrittenReadsBackToTheLastBit)
               "term,value_arcsec,sigma_arcsec,note\n");
     EXPECT_NE(text.find("\nNPAE,0,,not determined: confused with CA\n"), std::string::npos);
     EXPECT_NE(text.find("\nAN,0,,not determined: no data\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("\nHASA,-3.1,0.25,\nHESE2,12.345678901234567,0.5,\nHECE3,0,,not significant\n"),
+        std::string::npos)
+        << text;
 
     const TModelFile read = ReadModelFile(Write(text));
     EXPECT_EQ(read.SunAndAir, written.SunAndAir);
@@ -128,6 +137,9 @@ TEST_F(ModelFileTest, AFitWrittenReadsBackToTheLastBit)
     EXPECT_EQ(applied[std::size_t(TTerm::NPAE)], 0);
     EXPECT_EQ(applied[std::size_t(TTerm::AW)], 0);
     EXPECT_EQ(applied[std::size_t(TTerm::TF)], 25.012999999999998);
+    EXPECT_EQ(applied[std::size_t(TTerm::HASA)], -3.1000000000000001);
+    EXPECT_EQ(applied[std::size_t(TTerm::HESE2)], 12.345678901234567);
+    EXPECT_EQ(applied[std::size_t(TTerm::HECE3)], 0);
     EXPECT_EQ(FormatModelFile(read), text);
 }
 
@@ -173,6 +185,9 @@ TEST_F(ModelFileTest, ErrorsNameTheLine)
          ":4: note 'estimated' is none of empty, fixed, not determined..., not significant..."},
         {head + ",1,0.1,\n", ":4: no term name"},
         {head + "all,1,0.1,\n", ":4: one term per row, not 'all'"},
+        {head + "HASA1,1,0.1,\n",
+         ":4: unknown term \"HASA1\" (the first harmonic is written HASA)"},
+        {head + "auto,1,0.1,\n", ":4: unknown term \"auto\""},
         {"# Sun\nIA,1,0.1,\n", ":2: the header 'term,value_arcsec,sigma_arcsec,note' is missing"},
         {"# Sun\n# station lat 55.75, lon 37.62\n" + head.substr(head.find("term")),
          ":2: not a station line (station lat X, lon X, height X m; records YYYY-MM-DDThh:mm:ssZ "

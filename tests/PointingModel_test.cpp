@@ -28,7 +28,7 @@ using VarnTrack::TTermStatus;
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kArcsec = kDeg / 3600.0;
-const std::vector<TTerm> kAll(VarnTrack::kAllTerms.begin(), VarnTrack::kAllTerms.end());
+const std::vector<TTerm> kAll(VarnTrack::kStandardTerms.begin(), VarnTrack::kStandardTerms.end());
 
 struct TSkyPoint {
     double Az, El;  // radians
@@ -159,7 +159,7 @@ void ExpectEveryTermFitted(const TModelFit& fit, const TMountFaults& truth, doub
 TEST(PointingModel, RecoversTheTermsOfTheExactGeometry)
 {
     std::vector<TMountFaults> cases;
-    for (TTerm term : VarnTrack::kAllTerms) {
+    for (TTerm term : VarnTrack::kStandardTerms) {
         TMountFaults faults;
         faults[term] = 30;
         cases.push_back(faults);
@@ -198,6 +198,86 @@ TEST(PointingModel, RecoversTheTermsOfTheExactGeometry)
     }
 }
 
+// Each harmonic planted at 30" alone, and beside the seven, on three whole days with 1" of
+// noise: fitted with the seven, every term comes back within 3 sigma; and at 600" beside the
+// seven at 600" without noise, to 0.01" (the Newton steps on the exact geometry's harmonics).
+// HECE is TF's own pattern: fitted beside TF it is held, confused with TF; fitted without
+// TF, it is the two together.
+TEST(PointingModel, RecoversEachHarmonic)
+{
+    struct TCase {
+        double Seven, Harmonic;
+        TNoise Noise;
+        double Sigmas, Slack;
+    };
+    const TCase cases[] = {{0, 30, {}, 3, 0.02}, {1, 30, {}, 3, 0.02}, {20, 600, {0, 0}, 0, 0.01}};
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    std::mt19937 engine(41);
+    for (std::size_t j = VarnTrack::kStandardTermCount; j < VarnTrack::kTermCount; ++j) {
+        const TTerm harmonic = VarnTrack::kAllTerms[j];
+        for (const TCase& c : cases) {
+            TMountFaults faults;
+            for (std::size_t i = 0; i < VarnTrack::kStandardTermCount; ++i)
+                faults.Terms[i] = c.Seven * kSeven.Terms[i];
+            faults[harmonic] = c.Harmonic;
+            SCOPED_TRACE(Describe(faults));
+            std::vector<TTerm> terms = kAll;
+            terms.push_back(harmonic);
+            const std::vector<TModelRecord> records = Records(sky, faults, c.Noise, engine);
+            TMountFaults truth = faults;
+            if (harmonic == TTerm::HECE) {
+                const TModelFit both = Fit(records, terms);
+                EXPECT_EQ(Row(both, TTerm::HECE).Status, TTermStatus::Confused);
+                EXPECT_EQ(Row(both, TTerm::HECE).ConfusedWith, std::vector<TTerm>{TTerm::TF});
+                std::erase(terms, TTerm::TF);
+                truth[TTerm::HECE] += truth[TTerm::TF];
+            }
+            const TModelFit fit = Fit(records, terms);
+            ASSERT_EQ(fit.Terms.size(), terms.size());
+            EXPECT_TRUE(fit.Converged);
+            ExpectEveryTermFitted(fit, truth, c.Sigmas, c.Slack);
+        }
+    }
+}
+
+// --model auto with harmonics named: among the seven and five harmonics every subset is tried,
+// among the seven and six (13) or all eighteen the choice goes by steps; each time the terms
+// planted are kept, a harmonic planted at 0 is left out, and so is NPAE.
+TEST(PointingModel, ChoosesAmongNamedHarmonics)
+{
+    const std::vector<TSkyPoint> sky = CoveringRuns();
+    TMountFaults faults = kSeven;
+    faults[TTerm::NPAE] = 0;
+    faults[TTerm::HASA] = 20;
+    faults[TTerm::HESE2] = -15;
+    std::mt19937 engine(12);
+    const std::vector<TModelRecord> records = Records(sky, faults, {}, engine);
+    const std::vector<TTerm> five = {TTerm::HASA, TTerm::HACA, TTerm::HESE2, TTerm::HECA3,
+                                     TTerm::HESA};
+    const std::vector<TTerm> six = {TTerm::HASA,  TTerm::HACA, TTerm::HESE2,
+                                    TTerm::HECA3, TTerm::HESA, TTerm::HACA2};
+    const std::vector<TTerm> eighteen(VarnTrack::kAllTerms.begin() + VarnTrack::kStandardTermCount,
+                                      VarnTrack::kAllTerms.end());
+    for (const std::vector<TTerm>* harmonics : {&five, &six, &eighteen}) {
+        SCOPED_TRACE(harmonics->size());
+        TFitRequest request;
+        request.Terms = kAll;
+        request.Terms.insert(request.Terms.end(), harmonics->begin(), harmonics->end());
+        request.Choose = true;
+        const TModelFit fit = VarnTrack::FitModel(records, request);
+        ASSERT_EQ(fit.Terms.size(), request.Terms.size());
+        for (const VarnTrack::TTermResult& row : fit.Terms) {
+            const std::string name(VarnTrack::TermName(row.Term));
+            if (faults[row.Term] == 0) {
+                EXPECT_EQ(row.Status, TTermStatus::NotSignificant) << name;
+                continue;
+            }
+            ASSERT_EQ(row.Status, TTermStatus::Fitted) << name;
+            EXPECT_LE(std::fabs(row.Value - faults[row.Term]), 3 * row.Sigma + 0.02) << name;
+        }
+    }
+}
+
 // Terms of a tenth of a degree and more, without noise: the exact geometry's iterations bring
 // them back where a fit linear in small angles is off by ten arcseconds.
 TEST(PointingModel, LargeTermsComeBackThroughTheExactGeometry)
@@ -218,34 +298,41 @@ TEST(PointingModel, LargeTermsComeBackThroughTheExactGeometry)
 }
 
 // The fit's Newton step takes the exact geometry's derivatives by each fault: they are those of
-// its readings, by central differences, at faults of a degree and on every side of the sky.
+// its readings, by central differences, at faults of a degree and on every side of the sky;
+// with the harmonics at 0, and with every harmonic at a tenth to a third of a degree.
 TEST(PointingModel, ReadingDerivativesAreTheGeometrys)
 {
-    TMountFaults faults = Faults({3600, -1800, 2700, -3600, 1500, -2400, 1200});
-    for (double& fault : faults.Terms)
-        fault *= kArcsec;
-    const VarnTrack::TMount mount(faults);
-    for (const TSkyPoint sky :
-         {TSkyPoint{30 * kDeg, 15 * kDeg}, TSkyPoint{135 * kDeg, 45 * kDeg},
-          TSkyPoint{250 * kDeg, 80 * kDeg}, TSkyPoint{320 * kDeg, 5 * kDeg}}) {
-        SCOPED_TRACE(sky.Az / kDeg);
-        VarnTrack::TReadingDerivatives derivatives{};
-        const VarnTrack::TAzEl readings = mount.EncoderReadings(
-            std::sin(sky.Az), std::cos(sky.Az), std::sin(sky.El), std::cos(sky.El), derivatives);
-        const VarnTrack::TAzEl plain = VarnTrack::EncoderReadings({sky.Az, sky.El}, faults);
-        EXPECT_EQ(readings.Az, plain.Az);
-        EXPECT_EQ(readings.El, plain.El);
-        constexpr double h = 1e-6;  // radians
-        for (std::size_t j = 0; j < VarnTrack::kTermCount; ++j) {
-            TMountFaults up = faults, down = faults;
-            up.Terms[j] += h;
-            down.Terms[j] -= h;
-            const VarnTrack::TAzEl a = VarnTrack::EncoderReadings({sky.Az, sky.El}, up);
-            const VarnTrack::TAzEl b = VarnTrack::EncoderReadings({sky.Az, sky.El}, down);
-            EXPECT_NEAR(derivatives.Az[j], (a.Az - b.Az) / (2 * h), 1e-7)
-                << VarnTrack::TermName(kAll[j]);
-            EXPECT_NEAR(derivatives.El[j], (a.El - b.El) / (2 * h), 1e-7)
-                << VarnTrack::TermName(kAll[j]);
+    const TMountFaults seven = Faults({3600, -1800, 2700, -3600, 1500, -2400, 1200});
+    TMountFaults harmonics = seven;
+    for (std::size_t j = VarnTrack::kStandardTermCount; j < VarnTrack::kTermCount; ++j)
+        harmonics.Terms[j] = (j % 2 == 0 ? 1.0 : -1.0) * double(300 + 40 * j);
+    for (TMountFaults faults : {seven, harmonics}) {
+        SCOPED_TRACE(Describe(faults));
+        for (double& fault : faults.Terms)
+            fault *= kArcsec;
+        const VarnTrack::TMount mount(faults);
+        for (const TSkyPoint sky :
+             {TSkyPoint{30 * kDeg, 15 * kDeg}, TSkyPoint{135 * kDeg, 45 * kDeg},
+              TSkyPoint{250 * kDeg, 80 * kDeg}, TSkyPoint{320 * kDeg, 5 * kDeg}}) {
+            SCOPED_TRACE(sky.Az / kDeg);
+            VarnTrack::TReadingDerivatives derivatives{};
+            const VarnTrack::TAzEl readings =
+                mount.EncoderReadings(std::sin(sky.Az), std::cos(sky.Az), std::sin(sky.El),
+                                      std::cos(sky.El), derivatives);
+            const VarnTrack::TAzEl plain = VarnTrack::EncoderReadings({sky.Az, sky.El}, faults);
+            EXPECT_EQ(readings.Az, plain.Az);
+            EXPECT_EQ(readings.El, plain.El);
+            constexpr double h = 1e-6;  // radians
+            for (std::size_t j = 0; j < VarnTrack::kTermCount; ++j) {
+                TMountFaults up = faults, down = faults;
+                up.Terms[j] += h;
+                down.Terms[j] -= h;
+                const VarnTrack::TAzEl a = VarnTrack::EncoderReadings({sky.Az, sky.El}, up);
+                const VarnTrack::TAzEl b = VarnTrack::EncoderReadings({sky.Az, sky.El}, down);
+                const std::string name(VarnTrack::TermName(VarnTrack::kAllTerms[j]));
+                EXPECT_NEAR(derivatives.Az[j], (a.Az - b.Az) / (2 * h), 1e-7) << name;
+                EXPECT_NEAR(derivatives.El[j], (a.El - b.El) / (2 * h), 1e-7) << name;
+            }
         }
     }
 }
@@ -732,11 +819,15 @@ TEST(PointingModel, ParsesTerms)
         std::vector<TTerm> Terms;
         const char* Error;  // nullptr when the list is valid
     };
+    std::vector<TTerm> allAndHarmonics = kAll;
+    allAndHarmonics.insert(allAndHarmonics.end(), {TTerm::HECE3, TTerm::HASA});
     const TCase cases[] = {
         {"all", kAll, nullptr},
         {"IA", {TTerm::IA}, nullptr},
         {"TF,IA,NPAE", {TTerm::TF, TTerm::IA, TTerm::NPAE}, nullptr},
         {"IA,IE,CA,NPAE,AN,AW,TF", kAll, nullptr},
+        {"HESE2,HACA", {TTerm::HESE2, TTerm::HACA}, nullptr},
+        {"all,HECE3,HASA", allAndHarmonics, nullptr},
         {"", {}, "empty list of terms"},
         {"XA", {}, "unknown term \"XA\""},
         {"ia", {}, "unknown term \"ia\""},
@@ -745,7 +836,17 @@ TEST(PointingModel, ParsesTerms)
         {"IA,", {}, "empty term name"},
         {",IA", {}, "empty term name"},
         {"IA,,CA", {}, "empty term name"},
-        {"all,IA", {}, "unknown term \"all\""},
+        {"all,IA", {}, "term IA repeated: all has it"},
+        {"all,HASA,HASA", {}, "term HASA repeated"},
+        {"IA,all", {}, "\"all\" only begins a list of terms"},
+        {"all,all", {}, "\"all\" only begins a list of terms"},
+        {"auto", {}, "unknown term \"auto\""},
+        // The first harmonic has no digit; the harmonics stop at the third.
+        {"HASA1", {}, "unknown term \"HASA1\" (the first harmonic is written HASA)"},
+        {"HECE4", {}, "unknown term \"HECE4\" (the harmonics go up to HECE3)"},
+        {"HASA0", {}, "unknown term \"HASA0\""},
+        {"IA2", {}, "unknown term \"IA2\""},
+        {"HASE", {}, "unknown term \"HASE\""},
     };
     for (const TCase& c : cases) {
         std::vector<TTerm> terms;
@@ -756,6 +857,32 @@ TEST(PointingModel, ParsesTerms)
             EXPECT_EQ(terms, c.Terms) << c.Text;
         else
             EXPECT_EQ(error, c.Error) << c.Text;
+    }
+}
+
+// "auto" where it is allowed: the seven to choose among, and the terms named after it.
+TEST(PointingModel, ParsesTermsToChooseAmong)
+{
+    VarnTrack::TTermList list;
+    std::string error;
+    ASSERT_TRUE(VarnTrack::ParseTermList("auto,HESA,HASA2", true, list, error)) << error;
+    std::vector<TTerm> expected = kAll;
+    expected.insert(expected.end(), {TTerm::HESA, TTerm::HASA2});
+    EXPECT_EQ(list.Terms, expected);
+    EXPECT_EQ(list.Named, (std::vector<TTerm>{TTerm::HESA, TTerm::HASA2}));
+    EXPECT_TRUE(list.All);
+    EXPECT_TRUE(list.Choose);
+    ASSERT_TRUE(VarnTrack::ParseTermList("all,HESA", true, list, error)) << error;
+    EXPECT_TRUE(list.All);
+    EXPECT_FALSE(list.Choose);
+    ASSERT_TRUE(VarnTrack::ParseTermList("CA,HESA", true, list, error)) << error;
+    EXPECT_EQ(list.Named, list.Terms);
+    EXPECT_FALSE(list.All);
+    for (const auto& [text, message] : {std::pair{"auto,IA", "term IA repeated: auto has it"},
+                                        {"all,auto", "\"auto\" only begins a list of terms"},
+                                        {"HASA,auto", "\"auto\" only begins a list of terms"}}) {
+        EXPECT_FALSE(VarnTrack::ParseTermList(text, true, list, error)) << text;
+        EXPECT_EQ(error, message) << text;
     }
 }
 

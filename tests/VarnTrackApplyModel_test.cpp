@@ -175,6 +175,51 @@ TEST_F(ApplyModelTest, RefinedModelIsTheWholeModel)
     EXPECT_NEAR(Rms(is.Xel), 1, 0.15);
 }
 
+// A model with harmonics through its file: fitted, written, read back and applied through the
+// exact geometry, it leaves the noise; refined from its file, it is the same model.
+TEST_F(ApplyModelTest, ModelWithHarmonicsGoesThroughItsFile)
+{
+    std::vector<std::string> runs;
+    for (const char* start : {"20050612-0600", "20050612-1000", "20050612-1400"}) {
+        runs.push_back((FDir / (std::string(start) + ".CRD")).string());
+        ASSERT_TRUE(MakeSample({"--terms", std::string(kFaults) + ",HASA=40,HESE2=-25,HACA3=15",
+                                "--noise", "1", "--ephemeris", "precise", "--start", start,
+                                "--seconds", "7200", runs.back()}));
+    }
+    std::vector<std::string> args = {"--ini", FIni,      "--refraction",
+                                     "none",  "--model", "all,HASA,HESE2,HACA3"};
+    args.insert(args.end(), runs.begin(), runs.end());
+    const TRun fitted = Run(args);
+    ASSERT_EQ(fitted.Status, 0) << fitted.Err;
+    EXPECT_NE(fitted.Out.find("\nHASA,"), std::string::npos) << fitted.Out;
+    EXPECT_NE(fitted.Out.find("\nHESE2,"), std::string::npos) << fitted.Out;
+    EXPECT_NE(fitted.Out.find("\nHACA3,"), std::string::npos) << fitted.Out;
+    const std::string model = Write("harmonics.csv", fitted.Out);
+
+    for (const std::string& run : runs) {
+        const TRun after = Run({"--ini", FIni, "--ephemeris", "precise", "--refraction", "none",
+                                "--residuals", "--apply-model", model, run});
+        ASSERT_EQ(after.Status, 0) << after.Err;
+        const TResiduals is = ResidualsOf(after.Out);
+        ASSERT_EQ(is.El.size(), 7200u);
+        EXPECT_NEAR(Rms(is.El), 1, 0.1) << run;
+        EXPECT_NEAR(Rms(is.Xel), 1, 0.1) << run;
+    }
+
+    args.insert(args.begin() + 6, {"--apply-model", model});
+    const TRun refined = Run(args);
+    ASSERT_EQ(refined.Status, 0) << refined.Err;
+    const std::vector<std::string> was = Split(fitted.Out, '\n'), is = Split(refined.Out, '\n');
+    ASSERT_EQ(was.size(), is.size()) << refined.Out;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        const std::vector<std::string> a = Split(was[i], ','), b = Split(is[i], ',');
+        if (a.size() < 2 || a[0].starts_with("#") || a[0] == "term")
+            continue;
+        ASSERT_EQ(a[0], b[0]);
+        EXPECT_NEAR(std::stod(b[1]), std::stod(a[1]), 0.002) << a[0];
+    }
+}
+
 TEST_F(ApplyModelTest, SummaryOverManyRunsIsEachRunsAfterTheModel)
 {
     const std::vector<std::string> runs = {FaultyRun("20050612-0700", 3600),
@@ -417,43 +462,52 @@ protected:
     }
 };
 
-// The loop closed: the positions commanded through a model with every term at 600", loaded
-// back with the model taken off, lie on the Sun to the file's rounding.
+// The loop closed: the positions commanded through a model with the seven terms at 600", and
+// with every term of the table at 600" (the harmonics too), loaded back with the model taken
+// off, lie on the Sun to the file's rounding.
 TEST_F(CommandsTest, CommandedRunComesBackOnTheSun)
 {
     const std::string sunAndAir = "ephemeris precise, refraction radio 990 hPa -5 C 70 %";
-    const std::string model = Write(
-        "model.csv", ModelText(sunAndAir, kMoscowStation,
-                               "IA,600,,\nIE,600,,\nCA,600,,\nNPAE,600,,\nAN,600,,\nAW,600,,\n"
-                               "TF,600,,fixed\n"));
-    const std::vector<std::string> air = {"--refraction",  "radio", "--pressure", "990",
-                                          "--temperature", "-5",    "--humidity", "70"};
-    std::vector<std::string> more = {"--seconds", "7200", "--step", "0.5", "--apply-model", model};
-    more.insert(more.end(), air.begin(), air.end());
-    const TRun written = Commands("20050612-0900", more);
-    ASSERT_EQ(written.Status, 0) << written.Err;
-    EXPECT_EQ(written.Err, "");
-    const std::string path = (FDir / "20050612-0900.CRD").string();
-    const std::string text = ReadAll(path);
-    EXPECT_TRUE(text.starts_with("0 0.0000 ")) << text.substr(0, 80);
-    EXPECT_NE(text.find("\r\n0.5 0.0000 "), std::string::npos);
+    const std::string seven = "IA,600,,\nIE,600,,\nCA,600,,\nNPAE,600,,\nAN,600,,\nAW,600,,\n"
+                              "TF,600,,fixed\n";
+    std::string every = seven;
+    for (const char* harmonic :
+         {"HASA", "HACA", "HESA", "HECA", "HESE", "HECE", "HASA2", "HACA2", "HESA2", "HECA2",
+          "HESE2", "HECE2", "HASA3", "HACA3", "HESA3", "HECA3", "HESE3", "HECE3"})
+        every += std::string(harmonic) + ",600,,\n";
+    for (const std::string& rows : {seven, every}) {
+        SCOPED_TRACE(rows);
+        const std::string model = Write("model.csv", ModelText(sunAndAir, kMoscowStation, rows));
+        const std::vector<std::string> air = {"--refraction",  "radio", "--pressure", "990",
+                                              "--temperature", "-5",    "--humidity", "70"};
+        std::vector<std::string> more = {"--seconds", "7200",          "--step",
+                                         "0.5",       "--apply-model", model};
+        more.insert(more.end(), air.begin(), air.end());
+        const TRun written = Commands("20050612-0900", more);
+        ASSERT_EQ(written.Status, 0) << written.Err;
+        EXPECT_EQ(written.Err, "");
+        const std::string path = (FDir / "20050612-0900.CRD").string();
+        const std::string text = ReadAll(path);
+        EXPECT_TRUE(text.starts_with("0 0.0000 ")) << text.substr(0, 80);
+        EXPECT_NE(text.find("\r\n0.5 0.0000 "), std::string::npos);
 
-    std::vector<std::string> back = {"--ini",         FIni, "--ephemeris", "precise", "--residuals",
-                                     "--apply-model", model};
-    back.insert(back.end(), air.begin(), air.end());
-    back.push_back(path);
-    const TRun loaded = Run(back);
-    ASSERT_EQ(loaded.Status, 0) << loaded.Err;
-    EXPECT_EQ(loaded.Err, "");
-    const TResiduals residuals = ResidualsOf(loaded.Out);
-    ASSERT_EQ(residuals.El.size(), 14400u);
-    EXPECT_LT(Largest(residuals.El), 0.001);
-    EXPECT_LT(Largest(residuals.Xel), 0.001);
+        std::vector<std::string> back = {
+            "--ini", FIni, "--ephemeris", "precise", "--residuals", "--apply-model", model};
+        back.insert(back.end(), air.begin(), air.end());
+        back.push_back(path);
+        const TRun loaded = Run(back);
+        ASSERT_EQ(loaded.Status, 0) << loaded.Err;
+        EXPECT_EQ(loaded.Err, "");
+        const TResiduals residuals = ResidualsOf(loaded.Out);
+        ASSERT_EQ(residuals.El.size(), 14400u);
+        EXPECT_LT(Largest(residuals.El), 0.001);
+        EXPECT_LT(Largest(residuals.Xel), 0.001);
 
-    // Without the model taken off, the encoders are the model's 600" away from the Sun.
-    back.erase(back.begin() + 5, back.begin() + 7);
-    const TResiduals raw = ResidualsOf(Run(back).Out);
-    EXPECT_GT(std::hypot(Rms(raw.El), Rms(raw.Xel)), 500);
+        // Without the model taken off, the encoders are the model's 600" away from the Sun.
+        back.erase(back.begin() + 5, back.begin() + 7);
+        const TResiduals raw = ResidualsOf(Run(back).Out);
+        EXPECT_GT(std::hypot(Rms(raw.El), Rms(raw.Xel)), 500);
+    }
 }
 
 // A run across sunset: only the records with the Sun at --min-el or higher are written, and

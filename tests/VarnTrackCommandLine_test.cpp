@@ -147,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"--model", "IA,IA", "a.CRD"},
                    "option '--model' takes a list of terms ('IA,IA'): term IA "
                    "repeated"},
+        // The harmonics: the first is written without its digit, they stop at the third, and
+        // all or auto only begin a list.
+        TUsageCase{{"--model", "HASA1", "a.CRD"},
+                   "option '--model' takes a list of terms ('HASA1'): unknown term \"HASA1\" (the "
+                   "first harmonic is written HASA)"},
+        TUsageCase{{"--model", "all,HESE4", "a.CRD"},
+                   "option '--model' takes a list of terms ('all,HESE4'): unknown term "
+                   "\"HESE4\" (the harmonics go up to HESE3)"},
+        TUsageCase{{"--model", "all,IA", "a.CRD"},
+                   "option '--model' takes a list of terms ('all,IA'): term IA repeated: all "
+                   "has it"},
+        TUsageCase{{"--model", "HASA,auto", "a.CRD"},
+                   "option '--model' takes a list of terms ('HASA,auto'): \"auto\" only begins "
+                   "a list of terms"},
         TUsageCase{{"--model=", "a.CRD"},
                    "option '--model' takes a list of terms (''): empty list of "
                    "terms"},
@@ -174,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "option '--fix' takes a value in arcseconds for TF, not 'x'"},
         TUsageCase{{"--model", "IA,TF", "--fix", "TF=3", "a.CRD"},
                    "term TF is both fixed ('--fix') and fitted ('--model')"},
+        TUsageCase{{"--model", "auto,HASA", "--fix", "HASA=3", "a.CRD"},
+                   "term HASA is both fixed ('--fix') and fitted ('--model')"},
+        TUsageCase{{"--model", "IA", "--fix", "HACA1=3", "a.CRD"},
+                   "option '--fix' takes terms ('HACA1=3'): unknown term \"HACA1\" (the first "
+                   "harmonic is written HACA)"},
         TUsageCase{{"--model", "IA", "--weights", "inverse", "a.CRD"},
                    "option '--weights' takes equal or run, not 'inverse'"},
         TUsageCase{{"--model", "IA", "--min-el", "91", "a.CRD"},

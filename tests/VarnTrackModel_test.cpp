@@ -485,6 +485,89 @@ TEST_F(ModelRulesTest, FailingFileIsLeftOut)
     EXPECT_EQ(TermRows(run.Out).at("IA").Line, TermRows(without.Out).at("IA").Line);
 }
 
+// The harmonic terms, in the table's order.
+const std::vector<std::string> kHarmonics = {"HASA",  "HACA",  "HESA",  "HECA",  "HESE",  "HECE",
+                                             "HASA2", "HACA2", "HESA2", "HECA2", "HESE2", "HECE2",
+                                             "HASA3", "HACA3", "HESA3", "HECA3", "HESE3", "HECE3"};
+
+// Days at the equinox and the solstices: 8 hours around noon each (--seconds 28800).
+const std::vector<std::string> kThreeDays = {"20240320-0800", "20240621-0800", "20241221-0800"};
+
+// The rows of `out` hold exactly the terms of `truth` and `absent`: each of `truth` fitted
+// within 3 sigma (and 0.02") of its value, each of `absent` left out as not significant.
+void ExpectTerms(const std::string& out, const std::map<std::string, double>& truth,
+                 const std::vector<std::string>& absent = {})
+{
+    const std::map<std::string, TTermRow> rows = TermRows(out);
+    ASSERT_EQ(rows.size(), truth.size() + absent.size()) << out;
+    for (const auto& [term, value] : truth) {
+        ASSERT_EQ(rows.count(term), 1u) << term << "\n" << out;
+        const TTermRow& row = rows.at(term);
+        EXPECT_GT(row.Sigma, 0) << row.Line;
+        EXPECT_LE(std::fabs(row.Value - value), 3 * row.Sigma + 0.02) << row.Line;
+    }
+    for (const std::string& term : absent) {
+        ASSERT_EQ(rows.count(term), 1u) << term << "\n" << out;
+        EXPECT_EQ(rows.at(term).Line, term + ",0,,not significant");
+    }
+}
+
+// Each harmonic alone at 20" on three days of make-sample's runs, fitted with the seven:
+// it comes back, and the seven stay at 0. HECE is TF's pattern: it is fitted in TF's place.
+TEST_F(ModelRulesTest, EachHarmonicComesBackFromRunsOfSeveralDays)
+{
+    for (const std::string& harmonic : kHarmonics) {
+        SCOPED_TRACE(harmonic);
+        const std::vector<std::string> files =
+            MakeRuns(harmonic + "=20", kThreeDays, {"--seconds", "28800"});
+        std::map<std::string, double> truth = {{"IA", 0}, {"IE", 0}, {"CA", 0},     {"NPAE", 0},
+                                               {"AN", 0}, {"AW", 0}, {harmonic, 20}};
+        std::string model = "all," + harmonic;
+        if (harmonic == "HECE") {
+            truth.erase("TF");
+            model = "IA,IE,CA,NPAE,AN,AW,HECE";
+        } else {
+            truth["TF"] = 0;
+        }
+        const TRun run = RunModel({"--model", model}, files);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        ExpectTerms(run.Out, truth);
+    }
+}
+
+// The seven and three harmonics on three days of make-sample's runs: fitted by name, all come
+// back; chosen by auto among them and two harmonics planted at 0 (12 terms: every subset),
+// and among all eighteen harmonics (25: by steps), the planted are kept and the rest left out.
+TEST_F(ModelRulesTest, HarmonicsBesideTheSevenComeBackAndAutoChoosesThem)
+{
+    const std::map<std::string, double> truth = {
+        {"IA", 30}, {"IE", -20}, {"CA", 15},   {"NPAE", 10},   {"AN", -12},
+        {"AW", 8},  {"TF", 25},  {"HASA", 20}, {"HECA2", -15}, {"HESE", 12}};
+    std::string faults;
+    for (const auto& [term, value] : truth)
+        faults += (faults.empty() ? "" : ",") + term + "=" + std::to_string(value);
+    const std::vector<std::string> files = MakeRuns(faults, kThreeDays, {"--seconds", "28800"});
+
+    const TRun named = RunModel({"--model", "all,HECA2,HASA,HESE"}, files);
+    EXPECT_EQ(named.Status, 0) << named.Err;
+    ExpectTerms(named.Out, truth);
+
+    const TRun twelve = RunModel({"--model", "auto,HASA,HESE,HECA2,HACA3,HESA"}, files);
+    EXPECT_EQ(twelve.Status, 0) << twelve.Err;
+    ExpectTerms(twelve.Out, truth, {"HESA", "HACA3"});
+
+    std::string every = "auto";
+    std::vector<std::string> absent;
+    for (const std::string& harmonic : kHarmonics) {
+        every += "," + harmonic;
+        if (!truth.contains(harmonic))
+            absent.push_back(harmonic);
+    }
+    const TRun all = RunModel({"--model", every}, files);
+    EXPECT_EQ(all.Status, 0) << all.Err;
+    ExpectTerms(all.Out, truth, absent);
+}
+
 // The first comment line of every output names the Sun and the air; --model says when no
 // refraction was asked for.
 TEST_F(ModelRulesTest, EveryOutputNamesTheSunAndTheAir)

@@ -106,6 +106,23 @@ bool ParseFixedTerms(const std::string& value, std::vector<std::pair<TTerm, doub
     }
 }
 
+// The terms and their formulas, a line each ("  IA     dE = 0;  dA cos E = IA cos E"), for
+// --help or, `troff`, as the manual's unfilled block.
+std::string TermFormulas(bool troff)
+{
+    std::string text = troff ? ".RS\n.nf\n" : "";
+    for (const TTermRow& row : kTermTable) {
+        std::string line = std::string(troff ? "" : "  ") + std::string(row.Name);
+        line.resize(line.size() < 9 ? 9 : line.size() + 1, ' ');
+        line += row.Offsets;
+        if (troff)
+            for (std::size_t at = 0; (at = line.find('-', at)) != std::string::npos; at += 2)
+                line.insert(at, "\\");
+        text += line + "\n";
+    }
+    return text + (troff ? ".fi\n.RE\n" : "");
+}
+
 // Every option of varn-track, in the order --help and the manual list them. A new option is one
 // more row: its names, its value's name, its line in --help, its paragraph in the manual, and
 // what it stores.
@@ -249,9 +266,11 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          "in place of the rows, fit the pointing model's TERMS to\n"
          "the records of every FILE together by least squares\n"
          "through the mount's exact geometry: a comma-separated\n"
-         "list of IA, IE, CA, NPAE, AN, AW, TF (any order), all, or\n"
-         "auto: the subset with the lowest Bayesian information\n"
-         "criterion. Prints term,value_arcsec,sigma_arcsec,note per\n"
+         "list of the terms below (any order), all (IA, IE, CA,\n"
+         "NPAE, AN, AW, TF), or auto: the subset with the lowest\n"
+         "Bayesian information criterion; all or auto may begin a\n"
+         "list of harmonics (all,HASA,HACA, auto,HESE,HECE2).\n"
+         "Prints term,value_arcsec,sigma_arcsec,note per\n"
          "term (notes: correlated R with TERM, not determined,\n"
          "fixed, not significant) and lines of counts and rms,\n"
          "arcseconds. Sigmas count the effective number of records\n"
@@ -261,66 +280,80 @@ std::vector<TOptionRow> OptionRows(TTrackOptions& options)
          ".I TERMS\n"
          "by least squares to the records of every\n"
          ".I FILE\n"
-         "together: a comma\\-separated list of IA, IE, CA, NPAE, AN, AW, TF in any\n"
-         "order,\n"
+         "together: a comma\\-separated list of the terms below in any order,\n"
+         ".B all\n"
+         "(the seven standard terms IA, IE, CA, NPAE, AN, AW, TF) or\n"
+         ".BR auto ;\n"
          ".B all\n"
          "or\n"
-         ".BR auto .\n"
-         "dA = IA + CA sec E + NPAE tan E + (AN sin A + AW cos A) tan E and\n"
-         "dE = IE + AN cos A \\- AW sin A + TF cos E, A and E the Sun's azimuth and\n"
-         "elevation, dA and dE the encoders minus the Sun.\n"
-         "The fit minimises the residuals of the mount's exact geometry (its rotations),\n"
-         "starting from the solution of these linear equations and iterating until the\n"
-         "step is below 1e\\-6 arcseconds (at most 20 iterations; it says so when it does\n"
-         "not converge); the linear equations give the sigmas.\n"
-         "Prints the line\n"
-         ".BR term,value_arcsec,sigma_arcsec,note ,\n"
-         "one line per term in the order above, and the lines\n"
-         ".B # records N, used N, rejected N, left out N, effective N; rms before X, after Y "
-         "arcsec\n"
-         "and, with rejection,\n"
-         ".BR \"# rms after of all records Z arcsec\" .\n"
-         "A term is held at 0 only when the data cannot estimate it at all, with the note\n"
-         ".B not determined: no data\n"
-         "or\n"
-         ".B not determined: confused with\n"
-         "and the terms that carry the same pattern (IA+CA);\n"
-         "every other term is fitted, and one whose correlation with another reaches\n"
-         "0.99 has the note\n"
-         ".B correlated\n"
-         "R\n"
-         ".B with\n"
-         "TERM: its sigma is then large, as the data make it.\n"
-         "Sigmas count the effective number of records: each file's n (1 \\- r) / (1 + r),\n"
-         "r the lag\\-one autocorrelation of its residuals after the fit, since a\n"
-         "tracking run's errors are correlated from one record to the next.\n"
          ".B auto\n"
-         "fits every subset of the terms (not fixed) and keeps the one with the lowest\n"
-         "Bayesian information criterion, computed with the effective number of records;\n"
-         "the terms it leaves out print\n"
-         ".BR \"not significant\" .\n"
-         "Records without a Sun point, of a Sun outside\n"
-         ".B \\-\\-min\\-el\n"
-         "to\n"
-         ".BR \\-\\-max\\-el ,\n"
-         "or of a file that did not load completely are left out; such a file is left\n"
-         "out as a whole, and standard error says\n"
-         ".RI \\(dq FILE \": left out of the model\\(dq.\"\n"
-         "Without\n"
-         ".B \\-\\-refraction\n"
-         "standard error says once that no refraction is applied: a radio antenna\n"
-         "points at the refracted Sun and should give\n"
-         ".BR \"\\-\\-refraction radio\" .\n"
-         "Cannot be used with\n"
-         ".BR \\-\\-summary .\n",
+         "may begin a list of harmonic terms\n"
+         ".RB ( all,HASA,HACA,HECE ).\n"
+         "Each term's effect on the offsets, arcseconds, A and E the Sun's azimuth and\n"
+         "elevation, dA and dE the encoders minus the Sun (dA cos E the offset along the\n"
+         "sky):\n" +
+             TermFormulas(true) +
+             "The harmonic terms take up an uneven azimuth track and a sag that varies with\n"
+             "angle; their A and E are the angles through which the mount's axes have turned,\n"
+             "as for TF's sag. HECE is TF under another name: with both, HECE is held.\n"
+             "The fit minimises the residuals of the mount's exact geometry (its rotations),\n"
+             "starting from the solution of these linear equations and iterating until the\n"
+             "step is below 1e\\-6 arcseconds (at most 20 iterations; it says so when it does\n"
+             "not converge); the linear equations give the sigmas.\n"
+             "Prints the line\n"
+             ".BR term,value_arcsec,sigma_arcsec,note ,\n"
+             "one line per term in the order above, and the lines\n"
+             ".B # records N, used N, rejected N, left out N, effective N; rms before X, after Y "
+             "arcsec\n"
+             "and, with rejection,\n"
+             ".BR \"# rms after of all records Z arcsec\" .\n"
+             "A term is held at 0 only when the data cannot estimate it at all, with the note\n"
+             ".B not determined: no data\n"
+             "or\n"
+             ".B not determined: confused with\n"
+             "and the terms that carry the same pattern (IA+CA);\n"
+             "every other term is fitted, and one whose correlation with another reaches\n"
+             "0.99 has the note\n"
+             ".B correlated\n"
+             "R\n"
+             ".B with\n"
+             "TERM: its sigma is then large, as the data make it.\n"
+             "Sigmas count the effective number of records: each file's n (1 \\- r) / (1 + r),\n"
+             "r the lag\\-one autocorrelation of its residuals after the fit, since a\n"
+             "tracking run's errors are correlated from one record to the next.\n"
+             ".B auto\n"
+             "fits every subset of the terms (not fixed) and keeps the one with the lowest\n"
+             "Bayesian information criterion, computed with the effective number of records;\n"
+             "with more than 12 terms to choose among it goes by steps instead, from the\n"
+             "best subset of the seven standard terms among them, each step putting in or\n"
+             "taking out the one term that lowers the criterion most, until none does;\n"
+             "the terms it leaves out print\n"
+             ".BR \"not significant\" .\n"
+             "Records without a Sun point, of a Sun outside\n"
+             ".B \\-\\-min\\-el\n"
+             "to\n"
+             ".BR \\-\\-max\\-el ,\n"
+             "or of a file that did not load completely are left out; such a file is left\n"
+             "out as a whole, and standard error says\n"
+             ".RI \\(dq FILE \": left out of the model\\(dq.\"\n"
+             "Without\n"
+             ".B \\-\\-refraction\n"
+             "standard error says once that no refraction is applied: a radio antenna\n"
+             "points at the refracted Sun and should give\n"
+             ".BR \"\\-\\-refraction radio\" .\n"
+             "Cannot be used with\n"
+             ".BR \\-\\-summary .\n",
          [&options](const std::string& value, std::string& reason) {
              std::string error;
-             options.ChooseTerms = value == "auto";
-             options.AllTerms = value == "all" || options.ChooseTerms;
-             if (!ParseTerms(options.ChooseTerms ? "all" : value, options.Terms, error)) {
+             TTermList list;
+             if (!ParseTermList(value, true, list, error)) {
                  reason = "takes a list of terms (" + Quoted(value) + "): " + error;
                  return false;
              }
+             options.Terms = std::move(list.Terms);
+             options.NamedTerms = std::move(list.Named);
+             options.AllTerms = list.All;
+             options.ChooseTerms = list.Choose;
              return options.Model = true;
          }},
         {"--fix", "", "TERM=VALUE[,TERM=VALUE...]",
@@ -690,14 +723,12 @@ bool CheckModelRules(const TTrackOptions& options, std::string& error)
         error = "option '--min-el' needs '--model' or '--commands'";
         return false;
     }
-    if (!options.AllTerms) {
-        for (const auto& [term, value] : options.Fixed) {
-            if (std::find(options.Terms.begin(), options.Terms.end(), term) !=
-                options.Terms.end()) {
-                error = "term " + std::string(TermName(term)) +
-                        " is both fixed ('--fix') and fitted ('--model')";
-                return false;
-            }
+    for (const auto& [term, value] : options.Fixed) {
+        if (std::find(options.NamedTerms.begin(), options.NamedTerms.end(), term) !=
+            options.NamedTerms.end()) {
+            error = "term " + std::string(TermName(term)) +
+                    " is both fixed ('--fix') and fitted ('--model')";
+            return false;
         }
     }
     if (options.MinElevation.value_or(kDefaultMinElevation) >=
@@ -881,9 +912,9 @@ const std::string& UsageText()
         "(--ini=FILE); a long option may be shortened to any beginning that names it alone\n"
         "(--sum).\n"
         "\n"
-        "Pointing model terms, arcseconds: dA = IA + CA sec E + NPAE tan E\n"
-        "+ (AN sin A + AW cos A) tan E, dE = IE + AN cos A - AW sin A + TF cos E, where\n"
-        "A, E are the Sun's azimuth and elevation and dA, dE the encoders minus the Sun.\n"
+        "Pointing model terms, arcseconds, A, E the Sun's azimuth and elevation, dA, dE\n"
+        "the encoders minus the Sun (all: the first seven; harmonics are named):\n" +
+        TermFormulas(false) +
         "\n"
         "The precise Sun's station:\n" +
         PreciseSun::kStationHelp + "\n" + Refraction::kRefractionHelp +

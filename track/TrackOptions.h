@@ -37,12 +37,13 @@ struct TTrackOptions {
     std::string SettingsPath;  // empty: VARNL.INI beside the executable
     bool Summary = false;
     TSunOptions Sun;
-    bool EphemerisGiven = false;   // --ephemeris was given (else the default for the output)
-    bool RefractionGiven = false;  // --refraction was given
-    bool Residuals = false;        // d_el,d_xel after each row
-    bool Model = false;            // fit the pointing model in place of the rows
-    std::vector<TTerm> Terms;      // with Model
-    bool AllTerms = false;         // --model all or auto: every term not fixed
+    bool EphemerisGiven = false;    // --ephemeris was given (else the default for the output)
+    bool RefractionGiven = false;   // --refraction was given
+    bool Residuals = false;         // d_el,d_xel after each row
+    bool Model = false;             // fit the pointing model in place of the rows
+    std::vector<TTerm> Terms;       // with Model
+    std::vector<TTerm> NamedTerms;  // of them, those named one by one (not by all or auto)
+    bool AllTerms = false;          // --model all or auto: all's seven that are not fixed
     // The pointing model's rules (--model auto, --fix, --weights, --clip, --rejected, --min-el,
     // --max-el): each needs --model.
     bool ChooseTerms = false;                          // --model auto

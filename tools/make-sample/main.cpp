@@ -12,7 +12,7 @@
 // correlation from one record to the next is R (a servo's oscillation, wind), of the same
 // sigma.
 //
-//   make-sample [--terms IA=30,AN=-12,...] [--noise ARCSEC] [--noise-correlation R]
+//   make-sample [--terms IA=30,AN=-12,HASA2=5,...] [--noise ARCSEC] [--noise-correlation R]
 //               [--start YYYYMMDD-HHMM] [--seconds N] [--lat DEG] [--long DEG] [--height M] [--zone HOURS]
 //               [--ephemeris theory|precise] [--seed N] [FILE]
 //
@@ -101,15 +101,15 @@ bool ParseTermValues(const std::string& text, VarnTrack::TMountFaults& faults, s
         values.push_back(arcsec);
         begin = end + 1;
     }
-    std::vector<VarnTrack::TTerm> terms;
+    VarnTrack::TTermList list;
     std::string error;
-    if (!VarnTrack::ParseTerms(names, terms, error) || names == "all") {
+    if (!VarnTrack::ParseTermList(names, false, list, error) || list.All) {
         reason =
             "takes NAME=ARCSEC for each term: " + (error.empty() ? "unknown term \"all\"" : error);
         return false;
     }
-    for (std::size_t i = 0; i < terms.size(); ++i)
-        faults[terms[i]] = values[i] * kArcsecToRad;
+    for (std::size_t i = 0; i < list.Named.size(); ++i)
+        faults[list.Named[i]] = values[i] * kArcsecToRad;
     return true;
 }
 
@@ -145,9 +145,13 @@ std::vector<VarnTrack::TOptionRow> OptionRows(TCommandLine& line)
     return {
         {"--terms", "", "TERMS",
          "run through a mount with these faults, arcseconds:\n"
-         "NAME=ARCSEC,... of IA, IE, CA, NPAE, AN, AW, TF",
+         "NAME=ARCSEC,... of IA, IE, CA, NPAE, AN, AW, TF and the\n"
+         "harmonics HASA, HACA, HESA, HECA, HESE, HECE, HASA2 ...\n"
+         "HECE3 (varn-track --help gives their formulas)",
          "Run through a mount with these pointing faults, arcseconds:\n"
-         ".IR NAME = ARCSEC ,...\nof IA, IE, CA, NPAE, AN, AW, TF.\n",
+         ".IR NAME = ARCSEC ,...\nof IA, IE, CA, NPAE, AN, AW, TF and the harmonics HASA, HACA, "
+         "HESA, HECA,\n"
+         "HESE, HECE, HASA2 ... HECE3 (their formulas in varn\\-track(1)).\n",
          [&options](const std::string& text, std::string& reason) {
              options.Mount = true;
              return ParseTermValues(text, options.Faults, reason);
