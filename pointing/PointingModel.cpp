@@ -39,10 +39,20 @@ constexpr std::size_t kMaxSubsetCandidates = 12;
 // kept; G changes by that over a radian, so the step stays within 1e-4 of Newton's
 constexpr double kCrossRenewal = 10.0;
 
-// The records are worked on in blocks of a fixed size: each block's sums are formed on their own,
-// on any thread, and added in the blocks' order, so that the fit comes out the same to the last
-// bit whatever the number of threads.
+// The records are worked on in blocks whose size depends on the number of records alone: each
+// block's sums are formed on their own, on any thread, and added in the blocks' order, so that
+// the fit comes out the same to the last bit whatever the number of threads. A large fit has
+// larger blocks, so that the blocks' sums (some kilobytes each with every term of the table)
+// stay few.
 constexpr std::size_t kFitBlockRecords = 2048;
+constexpr std::size_t kMostFitBlocks = 64;
+
+std::size_t FitBlockRecords(std::size_t records)
+{
+    const std::size_t blocks = (records + kFitBlockRecords - 1) / kFitBlockRecords;
+    const std::size_t perBlock = (blocks + kMostFitBlocks - 1) / kMostFitBlocks;
+    return std::max<std::size_t>(perBlock, 1) * kFitBlockRecords;
+}
 
 // The fit's threads, started once for a fit: each pass's blocks are shared out among them and
 // the calling thread. Fewer threads when the system has no more to give.
@@ -197,12 +207,13 @@ public:
     {
         for (const TModelRecord& record : records)
             FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
-        FBlocks.resize((records.size() + kFitBlockRecords - 1) / kFitBlockRecords);
+        const std::size_t blockRecords = FitBlockRecords(records.size());
+        FBlocks.resize((records.size() + blockRecords - 1) / blockRecords);
         FPool.emplace(request.Threads, FBlocks.size());
         for (std::size_t b = 0; b < FBlocks.size(); ++b) {
             TFitBlock& block = FBlocks[b];
-            block.Begin = b * kFitBlockRecords;
-            block.End = std::min(records.size(), block.Begin + kFitBlockRecords);
+            block.Begin = b * blockRecords;
+            block.End = std::min(records.size(), block.Begin + blockRecords);
             uint32_t first = records[block.Begin].File, last = first;
             for (std::size_t r = block.Begin; r < block.End; ++r) {
                 first = std::min(first, records[r].File);
