@@ -71,7 +71,7 @@ bool Sound(const TOffsetRow& row, const TReadOptions& options)
     return std::isfinite(row.Utc) && std::isfinite(row.SourceAz) && std::isfinite(row.AntennaAz) &&
            InRange(row.SourceEl, -90, 90) && InRange(row.AntennaEl, -90, 90) && computedAz >= 0 &&
            computedAz < 360 && std::isfinite(row.DEl) && std::isfinite(row.DXel) &&
-           row.Weight > 0 && std::isfinite(row.Weight) &&
+           row.Weight >= 1e-30 && row.Weight <= 1e30 &&
            (std::isnan(row.Pressure) || row.Pressure >= 0) &&
            (std::isnan(row.Temperature) || row.Temperature >= -273.15) &&
            (std::isnan(row.Humidity) || InRange(row.Humidity, 0, 1));

@@ -175,6 +175,7 @@ struct TFitBlock {
     std::vector<TRunSums> Runs;  // runs FirstRun, FirstRun + 1, ...
     double SumSquaresAll = 0;    // of the residuals of the records used or rejected
     bool NormalKept = false;     // the Runs' N are those of the records used now
+    bool Weighted = false;       // a record's weight is not 1
 };
 
 // The azimuth difference a - b, radians, wrapped into -pi..pi (SkyOffset's wrap).
@@ -207,6 +208,19 @@ public:
     {
         for (const TModelRecord& record : records)
             FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
+        // The records' weights are relative within their run: scaled to a mean of 1 over the
+        // run's usable records (exactly 1 where they are all 1).
+        std::vector<double> weights(FRuns, 0.0), usable(FRuns, 0.0);
+        for (const TModelRecord& record : records) {
+            if (Usable(record)) {
+                weights[record.File] += record.Weight;
+                usable[record.File] += 1;
+            }
+        }
+        FWeightScale.assign(FRuns, 1.0);
+        for (std::size_t f = 0; f < FRuns; ++f)
+            if (weights[f] > 0)
+                FWeightScale[f] = usable[f] / weights[f];
         const std::size_t blockRecords = FitBlockRecords(records.size());
         FBlocks.resize((records.size() + blockRecords - 1) / blockRecords);
         FPool.emplace(request.Threads, FBlocks.size());
@@ -216,8 +230,9 @@ public:
             block.End = std::min(records.size(), block.Begin + blockRecords);
             uint32_t first = records[block.Begin].File, last = first;
             for (std::size_t r = block.Begin; r < block.End; ++r) {
-                first = std::min(first, records[r].File);
-                last = std::max(last, records[r].File);
+                first = std::min<uint32_t>(first, records[r].File);
+                last = std::max<uint32_t>(last, records[r].File);
+                block.Weighted = block.Weighted || Weight(records[r]) != 1;
             }
             block.FirstRun = first;
             block.Runs.resize(std::size_t(last - first) + 1);
@@ -230,6 +245,11 @@ public:
     const TPackedTerms& Packed() const { return FPacked; }
 
     bool Usable(const TModelRecord& record) const;
+    // A record's weight within the fit: its own, scaled to a mean of 1 over its run.
+    double Weight(const TModelRecord& record) const
+    {
+        return FWeightScale[record.File] * double(record.Weight);
+    }
     // Marks every record used or left out, with its residuals before any fit (the offsets on
     // the sky); the sum of squares of the offsets of those used.
     std::size_t Classify(TFitState& state, double& sumSquaresBefore);
@@ -247,6 +267,7 @@ private:
     const TFitRequest& FRequest;
     const TPackedTerms FPacked;  // the terms not fixed: the sums' terms
     std::size_t FRuns = 0;
+    std::vector<double> FWeightScale;  // per run: its records' weights to a mean of 1
     std::vector<TFitBlock> FBlocks;
     mutable std::optional<TBlockPool> FPool;
 };
@@ -329,19 +350,25 @@ void TFitter::EvaluateBlock(TFitBlock& block, const std::optional<TMount>& mount
         if (recordState != TRecordState::Used)
             continue;
         TRunSums& run = block.Runs[record.File - block.FirstRun];
+        const double weight = block.Weighted ? Weight(record) : 1.0;
         PackedColumns(FPacked, sinA, cosA, sinE, cosE, columnsEl, columnsXel);
         if (keepNormal)
-            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel, 1.0, count);
+            run.Normal.AddResiduals(columnsEl, columnsXel, el, xel, weight, count);
         else
-            run.Normal.Add(columnsEl, columnsXel, el, xel, 1.0, count);
+            run.Normal.Add(columnsEl, columnsXel, el, xel, weight, count);
         if (mount && derivatives) {
             for (std::size_t k = 0; k < count; ++k) {
                 exactEl[k] = readingDerivatives.El[FPacked.Index[k]];
                 exactXel[k] = readingDerivatives.Az[FPacked.Index[k]] * cosE;
             }
-            run.Cross.Add(columnsEl, columnsXel, exactEl, exactXel, 1.0, count);
+            run.Cross.Add(columnsEl, columnsXel, exactEl, exactXel, weight, count);
         }
         ++run.Used;
+        // The autocorrelation of the residuals each standardised by its weight.
+        if (block.Weighted) {
+            const double root = std::sqrt(weight);
+            el *= root, xel *= root;
+        }
         if (run.HasRecords)
             run.LagProducts += run.LastEl * el + run.LastXel * xel;
         else
@@ -498,10 +525,14 @@ bool TFitter::Reject(TFitState& state)
     std::vector<double> spread(FRuns);  // each run's standardising factor, sqrt(weight)
     for (std::size_t f = 0; f < FRuns; ++f)
         spread[f] = std::sqrt(state.Weights[f]);
-    // The standardised residual of a record on an axis (0 elevation, 1 across).
+    // The standardised residual of a record on an axis (0 elevation, 1 across): by its run's
+    // weight and its own.
     const auto standardised = [&](std::size_t axis, std::size_t r) {
         const float* residuals = axis == 0 ? state.ResidualEl.get() : state.ResidualXel.get();
-        return float(residuals[r] * spread[FRecords[r].File]);
+        const TModelRecord& record = FRecords[r];
+        const double factor = spread[record.File], weight = Weight(record);
+        return weight == 1 ? float(residuals[r] * factor)
+                           : float(residuals[r] * factor * std::sqrt(weight));
     };
     const auto runBlocks = [&](const std::function<void(std::size_t)>& work) {
         FPool->Run(FBlocks.size(), work);
@@ -517,8 +548,8 @@ bool TFitter::Reject(TFitState& state)
         const float* residuals = axis == 0 ? state.ResidualEl.get() : state.ResidualXel.get();
         const auto inUse = [&](std::size_t b, const auto& take) {
             const TFitBlock& block = FBlocks[b];
-            // A block of one run has one factor: its records need not be read.
-            if (block.Runs.size() == 1) {
+            // A block of one run without weights has one factor: its records need not be read.
+            if (block.Runs.size() == 1 && !block.Weighted) {
                 const double factor = spread[block.FirstRun];
                 for (std::size_t r = block.Begin; r < block.End; ++r)
                     if (state.States[r] == TRecordState::Used)
@@ -796,7 +827,7 @@ bool ParseTerms(const std::string& text, std::vector<TTerm>& terms, std::string&
     return parsed;
 }
 
-TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file)
+TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file, float weight)
 {
     return {offset.SunAz * AngleUnits::kRadiansPerDegree,
             offset.SunEl * AngleUnits::kRadiansPerDegree,
@@ -804,14 +835,15 @@ TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t f
             offset.DE,
             seconds,
             file,
-            offset.HasSun ? kRecordHasSun : 0u};
+            offset.HasSun ? kRecordHasSun : 0u,
+            weight};
 }
 
-TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file)
+TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file, float weight)
 {
     return ModelRecord(
         OffsetRecord(point.AntennaAz, point.AntennaEl, point.HasSun, point.SunAz, point.SunEl),
-        point.Seconds, file);
+        point.Seconds, file, weight);
 }
 
 TModelFit FitModel(std::span<const TModelRecord> records, const TFitRequest& request)

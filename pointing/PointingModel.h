@@ -55,18 +55,21 @@ struct TModelRecord {
     double SunAz, SunEl;  // the Sun's direction, radians
     double DAz, DEl;      // antenna minus Sun, arcseconds: azimuth wrapped, not times cos E
     double Time;          // seconds since the run's start, as the file gives it
-    uint32_t File;        // index of the run
-    uint32_t Flags;       // kRecordHasSun, kRecordFileLeftOut
+    uint32_t File : 30;   // index of the run (below kMostModelRuns)
+    uint32_t Flags : 2;   // kRecordHasSun, kRecordFileLeftOut
+    float Weight;         // relative to the run's other records, above 0 (1 for coordinate files)
 };
 static_assert(sizeof(TModelRecord) <= 48);
+inline constexpr uint32_t kMostModelRuns = 1u << 30;
 
 inline constexpr uint32_t kRecordHasSun = 1;
 inline constexpr uint32_t kRecordFileLeftOut = 2;  // its file did not load completely
 
-// ModelRecord: the fit's record of an offset, `seconds` into the run `file`; and of a loaded
-// point of that run.
-TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file);
-TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file);
+// ModelRecord: the fit's record of an offset, `seconds` into the run `file` (below
+// kMostModelRuns), with the relative `weight`; and of a loaded point of that run.
+TModelRecord ModelRecord(const TOffsetRecord& offset, double seconds, uint32_t file,
+                         float weight = 1);
+TModelRecord ModelRecord(const CoordFile::TTrackPoint& point, uint32_t file, float weight = 1);
 
 // How the runs are weighted against one another.
 enum class TRunWeights {

@@ -419,8 +419,9 @@ void ReadRow(const TTableReader& reader, const TReadOptions& options, double uni
     row.Humidity = humidityFraction ? humidity : humidity / 100;
     if (reader.Has(TRole::Weight)) {
         row.Weight = reader.Number(TRole::Weight);
-        if (!(row.Weight > 0))
-            reader.FailField(TRole::Weight, "is not a weight (above 0)");
+        // Within a float's normal range: the fit keeps weights as floats.
+        if (!(row.Weight >= 1e-30 && row.Weight <= 1e30))
+            reader.FailField(TRole::Weight, "is not a weight (1e-30 to 1e30)");
     } else {
         row.Weight = 1;
     }

@@ -23,7 +23,7 @@
 //   observed minus source, in the table's unit (TOffsetUnit).
 // - pressure (hPa), temperature (degrees Celsius), humidity (percent, or a fraction when every
 //   finite value of the column is at most 1): "NaN", "-" and an empty field are absent.
-// - weight: relative, above 0; 1 without the column.
+// - weight: relative, 1e-30 to 1e30; 1 without the column.
 //
 // E in cos E is the source's elevation, as in varn-track's residuals and the pointing model's
 // azimuth equation. Given the antenna's position, the source's elevation is the antenna's less

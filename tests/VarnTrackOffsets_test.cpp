@@ -318,17 +318,38 @@ TEST_F(OffsetsTest, BadRowNamesTheLineAndLeavesTheTableOut)
                             ": does not exist\n");
 }
 
-// The fit weighs tables, not rows: a weight column other than 1 is said to be unused.
-TEST_F(OffsetsTest, RowWeightsAreSaidToBeUnused)
+// A row's weight weighs its two equations, relative to the table's other rows: rows of
+// weight 1e-6 hardly count, and weights all alike are no weights.
+TEST_F(OffsetsTest, RowWeightsWeighTheRowsWithinTheirTable)
 {
-    const std::string header = "time az el d_el d_xel weight\n";
-    const std::string row = "2024-06-21T10:00Z 180 60 1 2 ";
-    const std::string ones = Write("ones.txt", header + row + "1\n" + row + "1\n");
-    const std::string twos = Write("twos.txt", header + row + "1\n" + row + "2\n");
-    const TRun run = RunOffsets({"--summary", ones, twos});
-    EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, twos + ": the weight column is not used: the model weighs each table as "
-                              "a whole ('--weights')\n");
+    // Half the rows say IE = 10, half IE = 30, at elevations that leave IE alone.
+    const auto table = [&](const std::string& name, const std::string& weightA,
+                           const std::string& weightB) {
+        std::string text = "time az el d_el d_xel";
+        text += weightA.empty() ? "\n" : " weight\n";
+        for (int i = 0; i < 40; ++i) {
+            const bool a = i % 2 == 0;
+            text += "2024-06-21T10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                    ":00Z " + Shortest(100 + 3 * i) + " " + Shortest(20 + i) + " " +
+                    (a ? "10" : "30") + " 0" +
+                    (weightA.empty() ? "" : " " + (a ? weightA : weightB)) + "\n";
+        }
+        return Write(name, text);
+    };
+    const auto ie = [&](const std::string& path) {
+        const TRun run = RunOffsets({"--model", "IE", "--clip", "0", path});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "") << path;
+        return TermValues(run.Out).at("IE").first;
+    };
+    EXPECT_NEAR(ie(table("plain.txt", "", "")), 20, 1e-4);
+    EXPECT_NEAR(ie(table("a.txt", "1", "1e-6")), 10, 1e-3);
+    EXPECT_NEAR(ie(table("b.txt", "0.001", "1")), 30, 1e-1);
+    EXPECT_NEAR(ie(table("threefold.txt", "3", "1")), 15, 1e-4);  // (3 x 10 + 30) / 4
+
+    const TRun plain = RunOffsets({"--model", "IE", table("plain2.txt", "", "")});
+    const TRun alike = RunOffsets({"--model", "IE", table("alike.txt", "5", "5")});
+    EXPECT_EQ(alike.Out, plain.Out);
 }
 
 // --rejected and --plot take a table's rows as records: the time since its first row, and a

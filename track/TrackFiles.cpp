@@ -141,9 +141,10 @@ public:
 
     void Start(TDateTime) override {}
     void Message(const std::string& text) override { FMessages.Write(FFileName, text); }
-    void Point(const CoordFile::TTrackPoint& point) override
+    void Point(const CoordFile::TTrackPoint& point) override { WeightedPoint(point, 1); }
+    void WeightedPoint(const CoordFile::TTrackPoint& point, float weight)
     {
-        FRecords.push_back(ModelRecord(point, FFile));
+        FRecords.push_back(ModelRecord(point, FFile, weight));
     }
 
 private:
@@ -183,6 +184,10 @@ private:
             FRecords.Reserve(CoordFile::kSunBlock);
         }
         void Point(const CoordFile::TTrackPoint& point) override { FGatherer.Point(point); }
+        void WeightedPoint(const CoordFile::TTrackPoint& point, float weight) override
+        {
+            FGatherer.WeightedPoint(point, weight);
+        }
         void Finish() override { FFileRecords.Append(FRecords); }
 
     private:

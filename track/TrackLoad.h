@@ -40,6 +40,11 @@ public:
     virtual ~TChunkPrinter() = default;
     // Each point of the chunk, in file order.
     virtual void Point(const CoordFile::TTrackPoint& point) = 0;
+    // A point with a relative weight (an offsets table's row): only the model weighs them.
+    virtual void WeightedPoint(const CoordFile::TTrackPoint& point, float /*weight*/)
+    {
+        Point(point);
+    }
     // Once the chunk's points are printed, in the file's order, one chunk at a time: hands on
     // what Point kept to the file's printer. It writes nothing: the chunk's output is closed.
     virtual void Finish() {}

@@ -157,7 +157,6 @@ bool LoadOffsets(const TFileStart& start, const OffsetsTable::TReadOptions& read
     TTrackEvents& events = printer.Events();
     firstTime = 0;
     std::size_t rows = 0;
-    bool weighted = false;
     std::unique_ptr<TChunkPrinter> chunk;
     std::size_t chunkRows = 0;
     const auto onRows = [&](const OffsetsTable::TOffsetRow* given, std::size_t count) {
@@ -169,8 +168,7 @@ bool LoadOffsets(const TFileStart& start, const OffsetsTable::TReadOptions& read
             }
             if (!chunk)
                 chunk = printer.Chunk(out, messages);
-            chunk->Point(RowPoint(row, firstTime));
-            weighted = weighted || row.Weight != 1;
+            chunk->WeightedPoint(RowPoint(row, firstTime), float(row.Weight));
             ++rows;
             if (++chunkRows == kChunkRows) {
                 chunk->Finish();
@@ -189,8 +187,6 @@ bool LoadOffsets(const TFileStart& start, const OffsetsTable::TReadOptions& read
         return false;
     if (summary.HumidityFraction)
         messages.Write(start.Path, kHumidityFractionNote);
-    if (weighted)
-        messages.Write(start.Path, kRowWeightsNote);
     if (rows == 0)
         messages.Write(start.Path, "no rows");
     return rows > 0;

@@ -17,12 +17,9 @@ namespace VarnTrack {
 class TJob;
 class TCapturedOutput;
 
-// What stderr says of a table whose humidity column is a fraction, and of one with weights
-// other than 1 (the fit weighs tables, not rows).
+// What stderr says of a table whose humidity column is a fraction.
 inline constexpr const char* kHumidityFractionNote =
     "the humidity column holds fractions (every value at most 1), read as 0 to 1";
-inline constexpr const char* kRowWeightsNote =
-    "the weight column is not used: the model weighs each table as a whole ('--weights')";
 
 // The first comment line of the output, the rejected records' file and the pictures' titles:
 // the Sun and the air (SunAndAirText), or with `offsets` (tables whose source positions are
