@@ -243,8 +243,10 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
     TOutput out(stdout), errors(stderr);
     if (!pictures.Prepare(errors))
         return kNotAllLoaded;
-    if (pictures.Wanted() && preparePictures)
-        preparePictures();
+    // Made once, before the pool draws pictures side by side, and held until the last one.
+    const std::shared_ptr<void> drawing =
+        (pictures.Wanted() || options.DriftPicture) && preparePictures ? preparePictures()
+                                                                       : nullptr;
     // Say what was assumed, before anything else.
     // Offsets tables bring their own Sun, the source position; --check-sun tests it.
     const bool givenSun = options.Offsets && !options.CheckSun;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include <QBuffer>
@@ -168,6 +171,81 @@ void DrawPanelTitle(QPainter& painter, const TPanelFrame& frame, const std::stri
     painter.setFont(font);
 }
 
+// The device pixel on which the aliased painter puts a mark of `kind` centred at `centre`: a
+// square's by its centre's integer part, a dot's or a line's by its nearest pixel corner.
+enum class TMarkKind { Square, Dot };
+
+QPoint MarkPixel(QPointF centre, TMarkKind kind)
+{
+    const double shift = kind == TMarkKind::Square ? 0 : 0.5;
+    return {int(std::floor(centre.x() + shift)), int(std::floor(centre.y() + shift))};
+}
+
+// Marks of one shape and colour drawn one over another on a device pixel: only the last of
+// them shows. OnePerPixel keeps, of the marks of `kind` centred at `centres` (in drawing
+// order), those that can show within `area`, one a device pixel: the last drawn on it, in the
+// drawing order. The painter puts squares and dots on one pixel the same way, so the kept
+// ones draw the picture that every mark draws, at the cost of the pixels instead of the
+// points: a dense track of a million points costs what its pixels do.
+std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
+                                 TMarkKind kind)
+{
+    const QRect pixels = area.toAlignedRect();
+    std::vector<uint8_t> drawn(
+        std::size_t(std::max(pixels.width(), 0)) * std::size_t(std::max(pixels.height(), 0)), 0);
+    std::vector<QPointF> kept;
+    for (auto c = centres.rbegin(); c != centres.rend(); ++c) {
+        // Comparing as doubles first keeps not-a-number and the far-off out of the conversion.
+        if (!(c->x() > pixels.left() - 1 && c->x() < pixels.right() + 1 &&
+              c->y() > pixels.top() - 1 && c->y() < pixels.bottom() + 1))
+            continue;
+        const QPoint pixel = MarkPixel(*c, kind);
+        if (!pixels.contains(pixel))
+            continue;
+        uint8_t& isDrawn =
+            drawn[std::size_t(pixel.y() - pixels.top()) * std::size_t(pixels.width()) +
+                  std::size_t(pixel.x() - pixels.left())];
+        if (isDrawn)
+            continue;
+        isDrawn = 1;
+        kept.push_back(*c);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+// A line through the vertices `line` as the device pixels can show it (the standard min-max
+// decimation): of the vertices in one pixel column the first, the lowest, the highest and the
+// last, in their order. The line drawn through them covers the pixels of the whole line but
+// for a pixel here and there at a column's edge; a column of at most four vertices keeps them
+// all, so a line of fewer vertices than columns is drawn as it is.
+QPolygonF DecimatedLine(const QPolygonF& line)
+{
+    QPolygonF kept;
+    for (qsizetype first = 0; first < line.size();) {
+        // The one-pixel painter draws a steep stretch in the column of its X's integer part.
+        const double column = std::floor(line[first].x());
+        qsizetype end = first + 1, low = first, high = first;
+        for (; end < line.size() && std::floor(line[end].x()) == column; ++end) {
+            if (line[end].y() < line[low].y())
+                low = end;
+            if (line[end].y() > line[high].y())
+                high = end;
+        }
+        if (end - first <= 4) {
+            for (qsizetype i = first; i < end; ++i)
+                kept.append(line[i]);
+        } else {
+            qsizetype order[] = {first, std::min(low, high), std::max(low, high), end - 1};
+            for (std::size_t k = 0; k < std::size(order); ++k)
+                if (k == 0 || order[k] != order[k - 1])
+                    kept.append(line[order[k]]);
+        }
+        first = end;
+    }
+    return kept;
+}
+
 // The window program's square marks of `pointer`, at `centres`.
 void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
                  const TSeriesPointer& pointer)
@@ -201,8 +279,15 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     painter.save();
     painter.setClipRect(frame.Plot);
     // The Sun's series lies over the antenna's, as in the window.
-    DrawMarkers(painter, antenna, TrackLook::kAntennaPointer);
-    DrawMarkers(painter, sun, TrackLook::kSunPointer);
+    for (const auto& [centres, pointer] : {std::pair{&antenna, TrackLook::kAntennaPointer},
+                                           std::pair{&sun, TrackLook::kSunPointer}}) {
+        const double reachX = pointer.HorizSize + pointer.PenWidth;
+        const double reachY = pointer.VertSize + pointer.PenWidth;
+        DrawMarkers(painter,
+                    OnePerPixel(*centres, frame.Plot.adjusted(-reachX, -reachY, reachX, reachY),
+                                TMarkKind::Square),
+                    pointer);
+    }
     painter.restore();
 }
 
@@ -224,7 +309,7 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
         if (line.size() == 1)
             painter.drawPoint(line.front());
         else if (line.size() > 1)
-            painter.drawPolyline(line);
+            painter.drawPolyline(DecimatedLine(line));
         line.clear();
     };
     for (std::size_t i = begin; i < end && i < points.size() && i < values.size(); ++i) {
@@ -317,15 +402,20 @@ void DrawRejected(QPainter& painter, const TPanelFrame& frame, const TTrackPictu
     QPen pen(QColor::fromRgb(kRejectedColour), 1);
     pen.setCosmetic(true);
     painter.setPen(pen);
+    std::vector<QPointF> centres;
     for (const std::vector<double>* values : {&picture.RejectedDEl, &picture.RejectedDXel}) {
         for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i) {
             if (!std::isfinite((*values)[i]))
                 continue;
             const double y = std::clamp((*values)[i], frame.YMin, frame.YMax);
-            const QPointF c = frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y);
-            painter.drawLine(c + QPointF(-3, -3), c + QPointF(3, 3));
-            painter.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
+            centres.push_back(frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y));
         }
+    }
+    constexpr double kArm = 3;
+    for (const QPointF& c :
+         OnePerPixel(centres, frame.Plot.adjusted(-kArm, -kArm, kArm, kArm), TMarkKind::Dot)) {
+        painter.drawLine(c + QPointF(-kArm, -kArm), c + QPointF(kArm, kArm));
+        painter.drawLine(c + QPointF(-kArm, kArm), c + QPointF(kArm, -kArm));
     }
 }
 
@@ -399,12 +489,14 @@ void DrawAgainstSky(QPainter& painter, const TPanelFrame& frame, const TTrackPic
         QPen pen(QColor::fromRgb(colour), 1);
         pen.setCosmetic(true);
         painter.setPen(pen);
-        QPolygonF dots;
+        std::vector<QPointF> dots;
         for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i)
             if (std::isfinite((*values)[i]))
-                dots.append(frame.Map(byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl,
-                                      (*values)[i]));
-        painter.drawPoints(dots);
+                dots.push_back(frame.Map(
+                    byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl, (*values)[i]));
+        const std::vector<QPointF> shown =
+            OnePerPixel(dots, frame.Plot.adjusted(-1, -1, 1, 1), TMarkKind::Dot);
+        painter.drawPoints(shown.data(), int(shown.size()));
     }
     painter.restore();
 }
@@ -470,12 +562,19 @@ void DrawSkyMap(QPainter& painter, const TPanelFrame& frame, const TTrackPicture
 }
 
 // Keeps Qt's warnings of the offscreen platform (a missing runtime directory, font
-// substitutions) off standard error while a picture is drawn: the program writes nothing
-// else. Critical and fatal messages still reach the previous handler.
+// substitutions) off standard error while pictures are drawn: the program writes nothing
+// else. Critical and fatal messages still reach the previous handler. Qt's message handler is
+// one for the process: it is installed once, before the pictures are drawn side by side on
+// other threads, and put back after the last.
 class TQuietQt {
 public:
-    TQuietQt() { FPrevious = qInstallMessageHandler(&TQuietQt::Handle); }
-    ~TQuietQt() { qInstallMessageHandler(FPrevious); }
+    TQuietQt() : FRestore(qInstallMessageHandler(&TQuietQt::Handle))
+    {
+        // A guard inside another passes its messages on to the handler before both.
+        if (FRestore != &TQuietQt::Handle)
+            FPrevious = FRestore;
+    }
+    ~TQuietQt() { qInstallMessageHandler(FRestore); }
     TQuietQt(const TQuietQt&) = delete;
     TQuietQt& operator=(const TQuietQt&) = delete;
 
@@ -486,6 +585,7 @@ private:
             FPrevious(type, context, text);
     }
     static inline QtMessageHandler FPrevious = nullptr;
+    QtMessageHandler FRestore;
 };
 
 void EnsureGuiApplication()
@@ -669,7 +769,6 @@ bool WritePainted(const std::string& path, const std::string& title,
         error = path + ": not a .png, .svg or .pdf file";
         return false;
     }
-    const TQuietQt quiet;
     EnsureGuiApplication();
     const QSizeF size(kPictureWidth, kPictureHeight);
     QByteArray bytes;
@@ -791,10 +890,11 @@ bool WriteDriftPicture(const std::vector<TDriftRun>& runs, const std::string& ti
         error);
 }
 
-void PreparePictures()
+std::shared_ptr<void> PreparePictures()
 {
-    const TQuietQt quiet;
+    auto quiet = std::make_shared<TQuietQt>();
     EnsureGuiApplication();
+    return quiet;
 }
 
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,

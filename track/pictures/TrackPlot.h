@@ -7,6 +7,7 @@
 // pixels), SVG or PDF by the file's extension.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,15 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
 // replacing a file of that name. False with `error` naming the path and the cause when the
 // extension is none of these or the file cannot be written.
 // Notes: creates an offscreen QGuiApplication when the program has none, so that fonts work
-// without a display.
+// without a display. Pictures may be drawn on several threads at once, each into its own
+// image, generator or writer, once PreparePictures has made the application.
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error);
 
 // PreparePictures: makes the offscreen QGuiApplication that WriteTrackPicture needs, when the
-// program has none; on the main thread, before pictures are drawn on other threads.
-void PreparePictures();
+// program has none, and keeps Qt's warnings (of the offscreen platform, of fonts) off standard
+// error until the guard returned is released; on the main thread, before pictures are drawn on
+// other threads, the guard held until the last is drawn.
+std::shared_ptr<void> PreparePictures();
 
 // WriteRunPicture: the picture of a run as varn-track gathers it, drawn and written as
 // WriteTrackPicture does; varn-track's TPictureWriter.
