@@ -171,81 +171,6 @@ void DrawPanelTitle(QPainter& painter, const TPanelFrame& frame, const std::stri
     painter.setFont(font);
 }
 
-// The device pixel on which the aliased painter puts a mark of `kind` centred at `centre`: a
-// square's by its centre's integer part, a dot's or a line's by its nearest pixel corner.
-enum class TMarkKind { Square, Dot };
-
-QPoint MarkPixel(QPointF centre, TMarkKind kind)
-{
-    const double shift = kind == TMarkKind::Square ? 0 : 0.5;
-    return {int(std::floor(centre.x() + shift)), int(std::floor(centre.y() + shift))};
-}
-
-// Marks of one shape and colour drawn one over another on a device pixel: only the last of
-// them shows. OnePerPixel keeps, of the marks of `kind` centred at `centres` (in drawing
-// order), those that can show within `area`, one a device pixel: the last drawn on it, in the
-// drawing order. The painter puts squares and dots on one pixel the same way, so the kept
-// ones draw the picture that every mark draws, at the cost of the pixels instead of the
-// points: a dense track of a million points costs what its pixels do.
-std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
-                                 TMarkKind kind)
-{
-    const QRect pixels = area.toAlignedRect();
-    std::vector<uint8_t> drawn(
-        std::size_t(std::max(pixels.width(), 0)) * std::size_t(std::max(pixels.height(), 0)), 0);
-    std::vector<QPointF> kept;
-    for (auto c = centres.rbegin(); c != centres.rend(); ++c) {
-        // Comparing as doubles first keeps not-a-number and the far-off out of the conversion.
-        if (!(c->x() > pixels.left() - 1 && c->x() < pixels.right() + 1 &&
-              c->y() > pixels.top() - 1 && c->y() < pixels.bottom() + 1))
-            continue;
-        const QPoint pixel = MarkPixel(*c, kind);
-        if (!pixels.contains(pixel))
-            continue;
-        uint8_t& isDrawn =
-            drawn[std::size_t(pixel.y() - pixels.top()) * std::size_t(pixels.width()) +
-                  std::size_t(pixel.x() - pixels.left())];
-        if (isDrawn)
-            continue;
-        isDrawn = 1;
-        kept.push_back(*c);
-    }
-    std::reverse(kept.begin(), kept.end());
-    return kept;
-}
-
-// A line through the vertices `line` as the device pixels can show it (the standard min-max
-// decimation): of the vertices in one pixel column the first, the lowest, the highest and the
-// last, in their order. The line drawn through them covers the pixels of the whole line but
-// for a pixel here and there at a column's edge; a column of at most four vertices keeps them
-// all, so a line of fewer vertices than columns is drawn as it is.
-QPolygonF DecimatedLine(const QPolygonF& line)
-{
-    QPolygonF kept;
-    for (qsizetype first = 0; first < line.size();) {
-        // The one-pixel painter draws a steep stretch in the column of its X's integer part.
-        const double column = std::floor(line[first].x());
-        qsizetype end = first + 1, low = first, high = first;
-        for (; end < line.size() && std::floor(line[end].x()) == column; ++end) {
-            if (line[end].y() < line[low].y())
-                low = end;
-            if (line[end].y() > line[high].y())
-                high = end;
-        }
-        if (end - first <= 4) {
-            for (qsizetype i = first; i < end; ++i)
-                kept.append(line[i]);
-        } else {
-            qsizetype order[] = {first, std::min(low, high), std::max(low, high), end - 1};
-            for (std::size_t k = 0; k < std::size(order); ++k)
-                if (k == 0 || order[k] != order[k - 1])
-                    kept.append(line[order[k]]);
-        }
-        first = end;
-    }
-    return kept;
-}
-
 // The window program's square marks of `pointer`, at `centres`.
 void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
                  const TSeriesPointer& pointer)
@@ -304,24 +229,30 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    QPolygonF line;
+    TBrokenLine line;
+    QPolygonF piece;
     const auto flush = [&] {
-        if (line.size() == 1)
-            painter.drawPoint(line.front());
-        else if (line.size() > 1)
-            painter.drawPolyline(DecimatedLine(line));
-        line.clear();
+        if (piece.size() == 1)
+            line.Dots.push_back(piece.front());
+        else if (piece.size() > 1)
+            line.Pieces.push_back(std::move(piece));
+        piece = QPolygonF();
     };
     for (std::size_t i = begin; i < end && i < points.size() && i < values.size(); ++i) {
         // The runs of a picture of several start afresh: no line back to the start.
         if (i > begin && points[i].Seconds < points[i - 1].Seconds)
             flush();
         if (std::isfinite(values[i]))
-            line.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
+            piece.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
         else
             flush();
     }
     flush();
+    // One colour: the pieces may be drawn in any order.
+    const TBrokenLine shown = DecimatedLine(line, frame.Plot.adjusted(-1, -1, 1, 1));
+    for (const QPolygonF& each : shown.Pieces)
+        painter.drawPolyline(each);
+    painter.drawPoints(shown.Dots.data(), int(shown.Dots.size()));
 }
 
 // A white picture of `size` with `title` in its top line.
@@ -601,6 +532,109 @@ void EnsureGuiApplication()
 }
 
 }  // namespace
+
+QPoint MarkPixel(QPointF centre, TMarkKind kind)
+{
+    const double shift = kind == TMarkKind::Square ? 0 : 0.5;
+    return {int(std::floor(centre.x() + shift)), int(std::floor(centre.y() + shift))};
+}
+
+std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
+                                 TMarkKind kind)
+{
+    const QRect pixels = area.toAlignedRect();
+    std::vector<uint8_t> drawn(
+        std::size_t(std::max(pixels.width(), 0)) * std::size_t(std::max(pixels.height(), 0)), 0);
+    std::vector<QPointF> kept;
+    for (auto c = centres.rbegin(); c != centres.rend(); ++c) {
+        // Comparing as doubles first keeps not-a-number and the far-off out of the conversion.
+        if (!(c->x() > pixels.left() - 1 && c->x() < pixels.right() + 1 &&
+              c->y() > pixels.top() - 1 && c->y() < pixels.bottom() + 1))
+            continue;
+        const QPoint pixel = MarkPixel(*c, kind);
+        if (!pixels.contains(pixel))
+            continue;
+        uint8_t& isDrawn =
+            drawn[std::size_t(pixel.y() - pixels.top()) * std::size_t(pixels.width()) +
+                  std::size_t(pixel.x() - pixels.left())];
+        if (isDrawn)
+            continue;
+        isDrawn = 1;
+        kept.push_back(*c);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+QPolygonF DecimatedLine(const QPolygonF& line)
+{
+    QPolygonF kept;
+    for (qsizetype first = 0; first < line.size();) {
+        // The one-pixel painter draws a steep stretch in the column of its X's integer part.
+        const double column = std::floor(line[first].x());
+        qsizetype end = first + 1, low = first, high = first;
+        for (; end < line.size() && std::floor(line[end].x()) == column; ++end) {
+            if (line[end].y() < line[low].y())
+                low = end;
+            if (line[end].y() > line[high].y())
+                high = end;
+        }
+        if (end - first <= 4) {
+            for (qsizetype i = first; i < end; ++i)
+                kept.append(line[i]);
+        } else {
+            qsizetype order[] = {first, std::min(low, high), std::max(low, high), end - 1};
+            for (std::size_t k = 0; k < std::size(order); ++k)
+                if (k == 0 || order[k] != order[k - 1])
+                    kept.append(line[order[k]]);
+        }
+        first = end;
+    }
+    return kept;
+}
+
+TBrokenLine DecimatedLine(const TBrokenLine& line, const QRectF& area)
+{
+    TBrokenLine kept;
+    kept.Dots = OnePerPixel(line.Dots, area, TMarkKind::Dot);
+    // The pieces within one pixel column, as spans of rows: those that overlap or touch make
+    // one span, which lights the rows that they light.
+    struct TSpan {
+        double Column, X, Top, Bottom;
+    };
+    std::vector<TSpan> spans;
+    for (const QPolygonF& piece : line.Pieces) {
+        QPolygonF decimated = DecimatedLine(piece);
+        const double column = std::floor(decimated.front().x());
+        TSpan span{column, decimated.front().x(), decimated.front().y(), decimated.front().y()};
+        bool oneColumn = true;
+        for (const QPointF& vertex : decimated) {
+            oneColumn = oneColumn && std::floor(vertex.x()) == column;
+            span.Top = std::min(span.Top, vertex.y());
+            span.Bottom = std::max(span.Bottom, vertex.y());
+        }
+        if (oneColumn && std::isfinite(span.Top) && std::isfinite(span.Bottom))
+            spans.push_back(span);
+        else
+            kept.Pieces.push_back(std::move(decimated));
+    }
+    std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) {
+        return a.Column != b.Column ? a.Column < b.Column : a.Top < b.Top;
+    });
+    for (std::size_t first = 0; first < spans.size();) {
+        TSpan joined = spans[first];
+        std::size_t next = first + 1;
+        // A span that starts less than a pixel below the joined one's end lights no row apart.
+        for (; next < spans.size() && spans[next].Column == joined.Column &&
+               spans[next].Top < joined.Bottom + 1;
+             ++next)
+            joined.Bottom = std::max(joined.Bottom, spans[next].Bottom);
+        kept.Pieces.push_back(
+            QPolygonF{QPointF(joined.X, joined.Top), QPointF(joined.X, joined.Bottom)});
+        first = next;
+    }
+    return kept;
+}
 
 QRgb RunColour(std::size_t index, std::size_t runs)
 {

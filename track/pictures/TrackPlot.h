@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QRectF>
 
 #include "pointing/PointingModel.h"
@@ -64,6 +65,44 @@ QRgb RunColour(std::size_t index, std::size_t runs);
 TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
                                std::vector<CoordFile::TTrackPoint> points, const TModelFit* model,
                                const std::vector<TRecordState>& states = {});
+
+// How the aliased painter puts a mark on the device's pixels: a square by its centre's
+// integer part, a dot (a one-pixel point) by the pixel nearest its centre.
+enum class TMarkKind { Square, Dot };
+
+// MarkPixel: the device pixel of a mark of `kind` centred at `centre` (device pixels).
+QPoint MarkPixel(QPointF centre, TMarkKind kind);
+
+// OnePerPixel: of the marks of one shape and colour, of `kind`, centred at `centres` in drawing
+// order, those that can show within `area`, one a device pixel: the last drawn on it (marks
+// on one pixel lie one over another: only the last shows), in the drawing order. The painter
+// puts the squares and dots of one pixel on the same pixels, so the kept ones draw the
+// picture that all of them draw, at the cost of the pixels instead of the points: a dense
+// track of a million points costs what its pixels do.
+std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
+                                 TMarkKind kind);
+
+// DecimatedLine: a line through the vertices `line` as the device pixels can show it (the
+// standard min-max decimation): of the vertices in one pixel column the first, the lowest,
+// the highest and the last, in their order. The one-pixel line drawn through them covers the
+// pixels of the whole line but for a pixel here and there at a column's edge; a column of at
+// most four vertices keeps them all, so a line of fewer vertices than columns is drawn as it
+// is.
+QPolygonF DecimatedLine(const QPolygonF& line);
+
+// A line of one colour broken where values are missing: its pieces of two or more vertices
+// and its lone vertices, drawn as dots.
+struct TBrokenLine {
+    std::vector<QPolygonF> Pieces;
+    std::vector<QPointF> Dots;
+};
+
+// DecimatedLine: the broken `line` as the device pixels within `area` can show it: each piece
+// decimated, the pieces that lie within one pixel column joined where their rows overlap or
+// touch, and the dots one a pixel (OnePerPixel). A dense line broken every few vertices (the
+// records a model's fit rejected) then costs what its pixels do. Its pieces and dots may be
+// drawn in any order.
+TBrokenLine DecimatedLine(const TBrokenLine& line, const QRectF& area);
 
 // One panel's plot area in the picture and the ranges its axes show.
 struct TPanelFrame {
