@@ -3,8 +3,9 @@
 // output on /dev/null:
 //   - 100 runs of 7,200 records with --plot DIR (a PNG each), with every core against one
 //     (at most 0.3);
-//   - one run of 1,000,000 records (10 Hz) drawn to one PNG (under 0.4 s beyond the reading),
-//     SVG and PDF (each under 5 MB), beside its --summary: the reading and the Sun alone.
+//   - the picture of one run of 1,000,000 records (10 Hz), in this process from the points as
+//     loaded: PNG under 0.4 s, SVG and PDF each under 5 MB;
+//   - the same end to end, --summary --plot FILE against --summary alone.
 //
 //   TrackPictures_bench [--benchmark_repetitions=3]   the figures at the end use the fastest
 //                                                     repetition of each
@@ -13,10 +14,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "recording/CoordFile.h"
 #include "track/TrackCommand.h"
 #include "track/pictures/TrackPlot.h"
 
@@ -105,12 +109,55 @@ void BM_Million_Summary(benchmark::State& state)
 
 void BM_Million_Plot(benchmark::State& state, const char* extension)
 {
-    Measure(state, std::string("million ") + extension, {"--plot", MillionPicture(extension)},
-            {MillionRecords()}, kRecords);
+    Measure(state, std::string("million ") + extension,
+            {"--summary", "--plot", MillionPicture(extension)}, {MillionRecords()}, kRecords);
     std::error_code error;
     state.counters["MB"] = double(fs::file_size(MillionPicture(extension), error)) / 1e6;
 }
 
+// The million records' points as varn-track keeps them for the picture, loaded once.
+const std::vector<CoordFile::TTrackPoint>& MillionPoints()
+{
+    static const std::vector<CoordFile::TTrackPoint> points = [] {
+        std::vector<CoordFile::TTrackPoint> loaded;
+        CoordFile::ReadTrack(MillionRecords(), kNorth, StartTime(), kZone,
+                             [&](const CoordFile::TTrackPoint& p) { loaded.push_back(p); });
+        return loaded;
+    }();
+    return points;
+}
+
+std::string InProcessPicture(const char* extension)
+{
+    return (BenchDir() / (std::string("drawn") + extension)).string();
+}
+
+// The picture alone: the residuals worked out, drawn, encoded and written.
+void BM_Million_Picture(benchmark::State& state, const char* extension)
+{
+    const std::vector<CoordFile::TTrackPoint>& points = MillionPoints();
+    const std::shared_ptr<void> prepared = VarnTrack::PreparePictures();
+    const std::string path = InProcessPicture(extension);
+    double total = 0;
+    std::string error;
+    for (auto _ : state) {
+        const double begin = Seconds();
+        const VarnTrack::TTrackPicture picture = VarnTrack::MakeTrackPicture(
+            {"20050612-1030.CRD", "12.06.2005 10:30:00", "55.75 N 37.62 E", "ephemeris theory", ""},
+            points, nullptr);
+        if (!VarnTrack::WriteTrackPicture(picture, path, error))
+            state.SkipWithError(error.c_str());
+        total += Seconds() - begin;
+    }
+    Remember(state, std::string("picture ") + extension, total);
+    std::error_code ignored;
+    state.counters["MB"] = double(fs::file_size(path, ignored)) / 1e6;
+    state.SetItemsProcessed(state.iterations() * std::int64_t(points.size()));
+}
+
+BENCHMARK_CAPTURE(BM_Million_Picture, png, ".png")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Million_Picture, svg, ".svg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Million_Picture, pdf, ".pdf")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HundredRuns_Plot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HundredRuns_PlotOneJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Million_Summary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -145,11 +192,20 @@ int main(int argc, char** argv)
                     kRuns, kRunRecords, t.at("hundred") * 1e3, t.at("hundred -j 1") * 1e3,
                     t.at("hundred") / t.at("hundred -j 1"));
     for (const char* extension : {".png", ".svg", ".pdf"}) {
+        const std::string name = std::string("picture ") + extension;
+        std::error_code error;
+        const double bytes = double(fs::file_size(InProcessPicture(extension), error));
+        if (t.count(name))
+            std::printf("the picture of 1,000,000 records as %s: %.1f ms, the file %.2f MB\n",
+                        extension, t.at(name) * 1e3, bytes / 1e6);
+    }
+    for (const char* extension : {".png", ".svg", ".pdf"}) {
         const std::string name = std::string("million ") + extension;
         std::error_code error;
         const double bytes = double(fs::file_size(MillionPicture(extension), error));
         if (t.count(name) && t.count("million summary"))
-            std::printf("--plot %s over 1,000,000 records: %.1f ms, %.1f ms beyond --summary's "
+            std::printf("--summary --plot %s over 1,000,000 records: %.1f ms, %.1f ms beyond "
+                        "--summary's "
                         "%.1f ms; the file %.2f MB\n",
                         extension, t.at(name) * 1e3, (t.at(name) - t.at("million summary")) * 1e3,
                         t.at("million summary") * 1e3, bytes / 1e6);

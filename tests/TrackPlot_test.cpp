@@ -470,4 +470,34 @@ TEST(TrackPlot, DenseRunsStaySmallAsSvgAndPdf)
     }
 }
 
+// A run of 300,000 records has its residuals worked out in pieces side by side: each record's
+// are those of the whole run worked out in one go, before the model and after it.
+TEST(TrackPlot, ResidualsOfALargeRunAreEachRecords)
+{
+    std::vector<CoordFile::TTrackPoint> points;
+    for (int i = 0; i < 300'000; ++i) {
+        const double t = 0.01 * i;
+        const double sunAz = 150 + 20.0 * t / 3000, sunEl = 30 + 5.0 * t / 3000;
+        points.push_back(
+            {t, sunAz + 0.01 * std::sin(t), sunEl + 0.01 * std::cos(t), i % 7 != 3, sunAz, sunEl});
+    }
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    const VarnTrack::TModelFit fit = FitIe(points);
+    std::vector<double> dEl, dXel, modelDEl, modelDXel;
+    VarnTrack::ModelResiduals(records, VarnTrack::TMountFaults{}, dEl, dXel);
+    VarnTrack::ModelResiduals(records, fit.Faults, modelDEl, modelDXel);
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+            return x == y || (std::isnan(x) && std::isnan(y));
+        });
+    };
+    EXPECT_TRUE(same(picture.DEl, dEl));
+    EXPECT_TRUE(same(picture.DXel, dXel));
+    EXPECT_TRUE(same(picture.ModelDEl, modelDEl));
+    EXPECT_TRUE(same(picture.ModelDXel, modelDXel));
+}
+
 }  // namespace

@@ -388,8 +388,9 @@ TEST_F(JobsTest, PicturesSideBySide)
         std::map<std::string, std::string> pictures[2];
         std::string errors[2];
         for (int i = 0; i < 2; ++i) {
-            const fs::path directory =
-                FDir / ("side" + std::to_string(blocked) + std::to_string(i));
+            // One directory for both, its messages alike.
+            const fs::path directory = FDir / ("side" + std::to_string(blocked));
+            fs::remove_all(directory);
             if (blocked)
                 fs::create_directories(directory / "20050623-1030.png");
             std::vector<std::string> args{

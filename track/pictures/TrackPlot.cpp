@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 #include <QBuffer>
 #include <QFont>
@@ -253,6 +254,25 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
     for (const QPolygonF& each : shown.Pieces)
         painter.drawPolyline(each);
     painter.drawPoints(shown.Dots.data(), int(shown.Dots.size()));
+}
+
+// Below this many records a piece, more threads cost more than they save.
+constexpr std::size_t kRecordsPerThread = std::size_t(1) << 17;
+constexpr unsigned kMaxThreads = 8;
+
+// Runs `each(first, last)` over the pieces of [0, count), side by side on threads of their own
+// for a run of some hundred thousand records or more (the picture of one large file, while
+// the pool has nothing else to do), else on this thread. Each piece writes only its own
+// records' results; the threads are joined before this returns.
+void InPieces(std::size_t count, const std::function<void(std::size_t, std::size_t)>& each)
+{
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), kMaxThreads,
+                               std::max<std::size_t>(count / kRecordsPerThread, 1)});
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { each(count * t / threads, count * (t + 1) / threads); });
+    each(0, count / threads);
 }
 
 // A white picture of `size` with `title` in its top line.
@@ -659,25 +679,37 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
 {
     TTrackPicture picture;
     picture.Info = info;
-    std::vector<TModelRecord> records;
-    records.reserve(points.size());
     double seconds = 0;
-    for (const CoordFile::TTrackPoint& point : points) {
-        records.push_back(ModelRecord(point, 0));
+    for (const CoordFile::TTrackPoint& point : points)
         if (std::isfinite(point.Seconds))
             seconds = std::max(seconds, point.Seconds);
-    }
     picture.SecondsPerTimeUnit = seconds > kHourAxisSeconds ? 3600 : 1;
-    // The residuals before the model are those of a mount without faults.
-    ModelResiduals(records, TMountFaults{}, picture.DEl, picture.DXel);
+    const std::size_t count = points.size();
+    picture.DEl.assign(count, kNaN);
+    picture.DXel.assign(count, kNaN);
     if (model) {
         picture.HasModel = true;
         picture.ModelTerms = FittedTermsText(*model);
         picture.ModelRms = model->RmsAfter;
-        ModelResiduals(records, model->Faults, picture.ModelDEl, picture.ModelDXel);
-        picture.RejectedDEl.assign(records.size(), kNaN);
-        picture.RejectedDXel.assign(records.size(), kNaN);
-        for (std::size_t i = 0; i < states.size() && i < records.size(); ++i) {
+        picture.ModelDEl.assign(count, kNaN);
+        picture.ModelDXel.assign(count, kNaN);
+    }
+    // Each record's residuals on their own (as ModelResiduals gives them): before the model
+    // those of a mount without faults.
+    InPieces(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const TModelRecord record = ModelRecord(points[i], 0);
+            if ((record.Flags & kRecordHasSun) == 0)
+                continue;
+            ModelResidual(record, TMountFaults{}, picture.DEl[i], picture.DXel[i]);
+            if (model)
+                ModelResidual(record, model->Faults, picture.ModelDEl[i], picture.ModelDXel[i]);
+        }
+    });
+    if (model) {
+        picture.RejectedDEl.assign(count, kNaN);
+        picture.RejectedDXel.assign(count, kNaN);
+        for (std::size_t i = 0; i < states.size() && i < count; ++i) {
             if (states[i] == TRecordState::Used)
                 continue;
             if (states[i] != TRecordState::LeftOut) {
