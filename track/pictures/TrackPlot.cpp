@@ -960,6 +960,12 @@ std::shared_ptr<void> PreparePictures()
 {
     auto quiet = std::make_shared<TQuietQt>();
     EnsureGuiApplication();
+    // A line of text laid out here sets the fonts up on this thread (Qt's font database and
+    // fontconfig's own state, which it makes the first time it is asked), before the
+    // pictures' threads draw their text side by side.
+    QImage image(16, 16, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawText(painter, QRectF(0, 0, 16, 16), Qt::AlignCenter, "0");
     return quiet;
 }
 
