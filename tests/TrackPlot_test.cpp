@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
 
@@ -334,6 +337,167 @@ TEST(TrackPlot, AWriteThatFailsGivesTheSystemsText)
     EXPECT_EQ(error, png.string() + ": " + std::strerror(EFBIG));
     EXPECT_EQ(FileText(png), "old");
     fs::remove(png);
+}
+
+// Dense tracks: many points a device pixel
+
+// `count` points along a curve across `size`, each off it by a normal noise of `spread` pixels:
+// thousands on a pixel column.
+std::vector<QPointF> NoisyCurve(std::size_t count, QSizeF size, double spread)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, spread);
+    std::vector<QPointF> points;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = size.width() * double(i) / double(count);
+        const double y = size.height() * (0.5 + 0.3 * std::sin(x / 40));
+        points.emplace_back(x, y + noise(random));
+    }
+    return points;
+}
+
+QImage Blank(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Squares as the chart draws them and dots as the panels against the sky draw them: those
+// kept one a pixel draw what all of them draw, pixel for pixel.
+TEST(TrackPlot, MarksKeptOneAPixelDrawWhatEveryMarkDraws)
+{
+    struct TCase {
+        VarnTrack::TMarkKind Kind;
+        double Half;  // a square's half side; 0 for a dot
+    };
+    const QSize size(300, 80);
+    const std::vector<QPointF> centres = NoisyCurve(100'000, size, 2.0);
+    for (const TCase c : {TCase{VarnTrack::TMarkKind::Square, 2},
+                          {VarnTrack::TMarkKind::Square, 1},
+                          {VarnTrack::TMarkKind::Dot, 0}}) {
+        const auto draw = [&](const std::vector<QPointF>& marks) {
+            QImage image = Blank(size);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            if (c.Kind == VarnTrack::TMarkKind::Dot) {
+                QPen pen(QColor(0, 150, 0), 1);
+                pen.setCosmetic(true);
+                painter.setPen(pen);
+                painter.drawPoints(marks.data(), int(marks.size()));
+            } else {
+                painter.setPen(QPen(QColor(0, 0, 128), 1));
+                painter.setBrush(QColor(0, 0, 255));
+                for (const QPointF& m : marks)
+                    painter.drawRect(
+                        QRectF(m.x() - c.Half, m.y() - c.Half, 2 * c.Half, 2 * c.Half));
+            }
+            return image;
+        };
+        const double reach = c.Half + 1;
+        const std::vector<QPointF> kept = VarnTrack::OnePerPixel(
+            centres, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-reach, -reach, reach, reach),
+            c.Kind);
+        EXPECT_LT(kept.size(), centres.size() / 10) << c.Half;
+        EXPECT_TRUE(draw(kept) == draw(centres)) << c.Half;
+    }
+}
+
+// The lit pixels of `image`.
+std::size_t LitPixels(const QImage& image)
+{
+    std::size_t lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += image.pixel(x, y) != qRgb(255, 255, 255);
+    return lit;
+}
+
+// A line through a thousand vertices a pixel column keeps at most four of them a column and
+// still lights the pixels of the whole line, but for a few at the columns' edges: fewer than
+// one in a hundred. A line of fewer vertices than columns is drawn as it is.
+TEST(TrackPlot, DecimatedLinesLightTheLinesPixels)
+{
+    const QSize size(400, 120);
+    const auto draw = [&](const QPolygonF& line) {
+        QImage image = Blank(size);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(QColor(0, 0, 255), 1);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawPolyline(line);
+        return image;
+    };
+    const std::vector<QPointF> vertices = NoisyCurve(400'000, size, 6.0);
+    const QPolygonF dense(vertices.begin(), vertices.end());
+    const QPolygonF kept = VarnTrack::DecimatedLine(dense);
+    EXPECT_LE(kept.size(), 4 * (size.width() + 1));
+    const QImage all = draw(dense), decimated = draw(kept);
+    std::size_t differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            differing += all.pixel(x, y) != decimated.pixel(x, y);
+    EXPECT_LT(differing, LitPixels(all) / 100);
+
+    const std::vector<QPointF> few = NoisyCurve(300, size, 6.0);
+    const QPolygonF sparse(few.begin(), few.end());
+    EXPECT_EQ(VarnTrack::DecimatedLine(sparse), sparse);
+}
+
+// A dense run of 200,000 points: its SVG and PDF hold what the pixels show, not every point
+// (drawn point by point, some megabytes each).
+TEST(TrackPlot, DenseRunsStaySmallAsSvgAndPdf)
+{
+    std::vector<CoordFile::TTrackPoint> points;
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 0.05);
+    for (int i = 0; i < 200'000; ++i) {
+        const double t = 0.01 * i;
+        const double sunAz = 150 + 20.0 * t / 2000, sunEl = 30 + 5.0 * t / 2000;
+        points.push_back({t, sunAz + noise(random), sunEl + noise(random), true, sunAz, sunEl});
+    }
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, nullptr);
+    for (const char* extension : {".svg", ".pdf"}) {
+        const fs::path path = TempPath(std::string("-dense") + extension);
+        std::string error;
+        ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, path.string(), error)) << error;
+        EXPECT_LT(fs::file_size(path), 500'000u) << extension;
+        if (std::string(extension) == ".svg") {
+            EXPECT_TRUE(QSvgRenderer(QString::fromStdString(path.string())).isValid());
+        }
+        fs::remove(path);
+    }
+}
+
+// A run of 300,000 records has its residuals worked out in pieces side by side: each record's
+// are those of the whole run worked out in one go, before the model and after it.
+TEST(TrackPlot, ResidualsOfALargeRunAreEachRecords)
+{
+    std::vector<CoordFile::TTrackPoint> points;
+    for (int i = 0; i < 300'000; ++i) {
+        const double t = 0.01 * i;
+        const double sunAz = 150 + 20.0 * t / 3000, sunEl = 30 + 5.0 * t / 3000;
+        points.push_back(
+            {t, sunAz + 0.01 * std::sin(t), sunEl + 0.01 * std::cos(t), i % 7 != 3, sunAz, sunEl});
+    }
+    std::vector<VarnTrack::TModelRecord> records;
+    for (const CoordFile::TTrackPoint& p : points)
+        records.push_back(VarnTrack::ModelRecord(p, 0));
+    const VarnTrack::TModelFit fit = FitIe(points);
+    std::vector<double> dEl, dXel, modelDEl, modelDXel;
+    VarnTrack::ModelResiduals(records, VarnTrack::TMountFaults{}, dEl, dXel);
+    VarnTrack::ModelResiduals(records, fit.Faults, modelDEl, modelDXel);
+    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, &fit);
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+            return x == y || (std::isnan(x) && std::isnan(y));
+        });
+    };
+    EXPECT_TRUE(same(picture.DEl, dEl));
+    EXPECT_TRUE(same(picture.DXel, dXel));
+    EXPECT_TRUE(same(picture.ModelDEl, modelDEl));
+    EXPECT_TRUE(same(picture.ModelDXel, modelDXel));
 }
 
 }  // namespace

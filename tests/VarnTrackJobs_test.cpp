@@ -375,4 +375,46 @@ TEST_F(JobsTest, PicturesAreTheSameForAnyJobs)
     }
 }
 
+// The pictures of runs drawn side by side: the same files as one at a time, and a picture that
+// cannot be written (a directory of its name) fails alone while the others are drawn beside it.
+// Small enough to run under ThreadSanitizer.
+TEST_F(JobsTest, PicturesSideBySide)
+{
+    std::vector<std::string> files;
+    for (int day = 1; day <= 6; ++day)
+        files.push_back(Write("2005062" + std::to_string(day) + "-1030.CRD",
+                              FileText(LongRun(200 + 50 * std::size_t(day)))));
+    for (const bool blocked : {false, true}) {
+        std::map<std::string, std::string> pictures[2];
+        std::string errors[2];
+        for (int i = 0; i < 2; ++i) {
+            // One directory for both, its messages alike.
+            const fs::path directory = FDir / ("side" + std::to_string(blocked));
+            fs::remove_all(directory);
+            if (blocked)
+                fs::create_directories(directory / "20050623-1030.png");
+            std::vector<std::string> args{
+                "-j", i == 0 ? "1" : "6", "--plot", directory.string(), "--ini", FIni};
+            args.insert(args.end(), files.begin(), files.end());
+            const TRun run = Run(args);
+            EXPECT_EQ(run.Status, blocked ? 1 : 0) << run.Err;
+            errors[i] = run.Err;
+            for (const auto& entry : fs::directory_iterator(directory))
+                if (entry.is_regular_file())
+                    pictures[i][entry.path().filename().string()] = ReadAll(entry.path());
+        }
+        EXPECT_EQ(pictures[0].size(), blocked ? 5u : 6u);
+        EXPECT_EQ(pictures[1].size(), pictures[0].size());
+        for (const auto& [name, bytes] : pictures[0]) {
+            EXPECT_EQ(bytes.substr(0, 4), "\x89PNG") << name;
+            EXPECT_TRUE(bytes == pictures[1][name]) << name;
+        }
+        EXPECT_EQ(errors[1], errors[0]);
+        if (blocked) {
+            EXPECT_NE(errors[0].find("20050623-1030.png: not a regular file"), std::string::npos)
+                << errors[0];
+        }
+    }
+}
+
 }  // namespace

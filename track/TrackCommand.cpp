@@ -7,6 +7,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/AppPaths.h"
 #include "platform/Errors.h"
@@ -127,6 +129,45 @@ std::optional<TModelOrigin> ModelOrigin(const TFilesResult& files, const TModelF
     return origin;
 }
 
+// --model --plot: each run's picture after the fit and the picture of them all, side by side
+// on the pool, their errors in that order.
+class TModelPictureJobs : public TJobs {
+public:
+    TModelPictureJobs(const TPictures& pictures, const TFilesResult& files, const TModelFit& fit)
+        : FPictures(pictures),
+          FFiles(files),
+          FFit(fit),
+          FDrawn(files.ModelRuns.size() + 1, false)
+    {
+    }
+
+    std::size_t Count() const override { return FDrawn.size(); }
+
+    void Run(std::size_t index, TJob& job) override
+    {
+        TOutput errors(job.Output(), TStream::Err);
+        try {
+            FDrawn[index] = index < FFiles.ModelRuns.size()
+                                ? FPictures.WriteRun(FFiles.ModelFiles[index],
+                                                     FFiles.ModelRuns[index], &FFit, errors)
+                                : FPictures.WriteModel(FFiles.ModelRuns, FFit, errors);
+        } catch (const std::bad_alloc&) {
+            errors.Write(std::string("varn-track: ") + kOutOfMemoryText + "\n");
+        }
+    }
+
+    bool AllDrawn() const
+    {
+        return std::all_of(FDrawn.begin(), FDrawn.end(), [](char drawn) { return drawn != 0; });
+    }
+
+private:
+    const TPictures& FPictures;
+    const TFilesResult& FFiles;
+    const TModelFit& FFit;
+    std::vector<char> FDrawn;  // not vector<bool>: pictures drawn side by side set their own
+};
+
 // --model: the fit of every file's records, its report, the rejected records and the
 // pictures; false when there was nothing to fit or something could not be written.
 bool FitAndReport(const TTrackOptions& options, TFilesResult& files, const TPictures& pictures,
@@ -155,9 +196,10 @@ bool FitAndReport(const TTrackOptions& options, TFilesResult& files, const TPict
         TRunPicture& run = files.ModelRuns[i];
         const auto first = fit.States.begin() + long(files.ModelRunFirst[i]);
         run.States.assign(first, first + long(run.Points.size()));
-        done = pictures.WriteRun(files.ModelFiles[i], run, &fit, errors) && done;
     }
-    return pictures.WriteModel(files.ModelRuns, fit, errors) && done;
+    TModelPictureJobs jobs(pictures, files, fit);
+    RunJobs(jobs, options.Jobs == 0 ? DefaultJobs() : options.Jobs, out, errors);
+    return jobs.AllDrawn() && done;
 }
 
 // --eop: the Earth orientation file, read once before the files; empty `error` and no table
@@ -244,8 +286,10 @@ int Track(const TTrackOptions& givenOptions, const TPictureWriter& writePicture,
     TOutput out(stdout), errors(stderr);
     if (!pictures.Prepare(errors))
         return kNotAllLoaded;
-    if (pictures.Wanted() && preparePictures)
-        preparePictures();
+    // Made once, before the pool draws pictures side by side, and held until the last one.
+    const std::shared_ptr<void> drawing =
+        (pictures.Wanted() || options.DriftPicture) && preparePictures ? preparePictures()
+                                                                       : nullptr;
     // Say what was assumed, before anything else.
     // Offsets tables bring their own Sun, the source position; --check-sun tests it.
     const bool givenSun = options.Offsets && !options.CheckSun;

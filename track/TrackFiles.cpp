@@ -398,8 +398,7 @@ private:
             FRuns[index] = std::move(run);
             return;
         }
-        // One picture at a time: the writer shares Qt's state (fonts, its message handler).
-        std::lock_guard lock(FDrawing);
+        // Drawn here, beside the other files' pictures: each into its own image.
         FDrawn[index] = FPictures.WriteRun(start.Path, run, nullptr, errors);
     }
 
@@ -409,7 +408,6 @@ private:
     std::vector<TRecordStore<TModelRecord>> FRecords;  // --model: each file's
     std::vector<TRunPicture> FRuns;                    // --model --plot: each file's
     std::vector<std::optional<TDriftRun>> FDrift;      // the drift picture: each file's
-    std::mutex FDrawing;
     std::vector<char> FDrawn;   // not vector<bool>: files drawn side by side set their own
     std::vector<char> FLoaded;  // as FDrawn
 };

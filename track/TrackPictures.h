@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ using TDriftWriter =
                        const std::string& path, std::string& error)>;
 
 // What the writer needs done on the program's main thread before it draws on other threads
-// (Qt's application is made there); none for a writer that needs nothing.
-using TPicturePreparer = std::function<void()>;
+// (Qt's application is made there); none for a writer that needs nothing. What it returns is
+// held until the last picture is drawn.
+using TPicturePreparer = std::function<std::shared_ptr<void>()>;
 
 // In a --plot directory: the picture of the pointing model's fit over every run, and the
 // name of a run's picture, its file's name without directory and extension, with ".png".

@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <thread>
 
 #include <QBuffer>
 #include <QFont>
@@ -201,8 +205,15 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
     painter.save();
     painter.setClipRect(frame.Plot);
     // The Sun's series lies over the antenna's, as in the window.
-    DrawMarkers(painter, antenna, TrackLook::kAntennaPointer);
-    DrawMarkers(painter, sun, TrackLook::kSunPointer);
+    for (const auto& [centres, pointer] : {std::pair{&antenna, TrackLook::kAntennaPointer},
+                                           std::pair{&sun, TrackLook::kSunPointer}}) {
+        const double reachX = pointer.HorizSize + pointer.PenWidth;
+        const double reachY = pointer.VertSize + pointer.PenWidth;
+        DrawMarkers(painter,
+                    OnePerPixel(*centres, frame.Plot.adjusted(-reachX, -reachY, reachX, reachY),
+                                TMarkKind::Square),
+                    pointer);
+    }
     painter.restore();
 }
 
@@ -219,24 +230,49 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
     pen.setCosmetic(true);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    QPolygonF line;
+    TBrokenLine line;
+    QPolygonF piece;
     const auto flush = [&] {
-        if (line.size() == 1)
-            painter.drawPoint(line.front());
-        else if (line.size() > 1)
-            painter.drawPolyline(line);
-        line.clear();
+        if (piece.size() == 1)
+            line.Dots.push_back(piece.front());
+        else if (piece.size() > 1)
+            line.Pieces.push_back(std::move(piece));
+        piece = QPolygonF();
     };
     for (std::size_t i = begin; i < end && i < points.size() && i < values.size(); ++i) {
         // The runs of a picture of several start afresh: no line back to the start.
         if (i > begin && points[i].Seconds < points[i - 1].Seconds)
             flush();
         if (std::isfinite(values[i]))
-            line.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
+            piece.append(frame.Map(points[i].Seconds / secondsPerUnit, values[i]));
         else
             flush();
     }
     flush();
+    // One colour: the pieces may be drawn in any order.
+    const TBrokenLine shown = DecimatedLine(line, frame.Plot.adjusted(-1, -1, 1, 1));
+    for (const QPolygonF& each : shown.Pieces)
+        painter.drawPolyline(each);
+    painter.drawPoints(shown.Dots.data(), int(shown.Dots.size()));
+}
+
+// Below this many records a piece, more threads cost more than they save.
+constexpr std::size_t kRecordsPerThread = std::size_t(1) << 17;
+constexpr unsigned kMaxThreads = 8;
+
+// Runs `each(first, last)` over the pieces of [0, count), side by side on threads of their own
+// for a run of some hundred thousand records or more (the picture of one large file, while
+// the pool has nothing else to do), else on this thread. Each piece writes only its own
+// records' results; the threads are joined before this returns.
+void InPieces(std::size_t count, const std::function<void(std::size_t, std::size_t)>& each)
+{
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), kMaxThreads,
+                               std::max<std::size_t>(count / kRecordsPerThread, 1)});
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { each(count * t / threads, count * (t + 1) / threads); });
+    each(0, count / threads);
 }
 
 // A white picture of `size` with `title` in its top line.
@@ -317,15 +353,20 @@ void DrawRejected(QPainter& painter, const TPanelFrame& frame, const TTrackPictu
     QPen pen(QColor::fromRgb(kRejectedColour), 1);
     pen.setCosmetic(true);
     painter.setPen(pen);
+    std::vector<QPointF> centres;
     for (const std::vector<double>* values : {&picture.RejectedDEl, &picture.RejectedDXel}) {
         for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i) {
             if (!std::isfinite((*values)[i]))
                 continue;
             const double y = std::clamp((*values)[i], frame.YMin, frame.YMax);
-            const QPointF c = frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y);
-            painter.drawLine(c + QPointF(-3, -3), c + QPointF(3, 3));
-            painter.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
+            centres.push_back(frame.Map(picture.Points[i].Seconds / picture.SecondsPerTimeUnit, y));
         }
+    }
+    constexpr double kArm = 3;
+    for (const QPointF& c :
+         OnePerPixel(centres, frame.Plot.adjusted(-kArm, -kArm, kArm, kArm), TMarkKind::Dot)) {
+        painter.drawLine(c + QPointF(-kArm, -kArm), c + QPointF(kArm, kArm));
+        painter.drawLine(c + QPointF(-kArm, kArm), c + QPointF(kArm, -kArm));
     }
 }
 
@@ -399,12 +440,14 @@ void DrawAgainstSky(QPainter& painter, const TPanelFrame& frame, const TTrackPic
         QPen pen(QColor::fromRgb(colour), 1);
         pen.setCosmetic(true);
         painter.setPen(pen);
-        QPolygonF dots;
+        std::vector<QPointF> dots;
         for (std::size_t i = 0; i < values->size() && i < picture.Points.size(); ++i)
             if (std::isfinite((*values)[i]))
-                dots.append(frame.Map(byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl,
-                                      (*values)[i]));
-        painter.drawPoints(dots);
+                dots.push_back(frame.Map(
+                    byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl, (*values)[i]));
+        const std::vector<QPointF> shown =
+            OnePerPixel(dots, frame.Plot.adjusted(-1, -1, 1, 1), TMarkKind::Dot);
+        painter.drawPoints(shown.data(), int(shown.size()));
     }
     painter.restore();
 }
@@ -470,12 +513,19 @@ void DrawSkyMap(QPainter& painter, const TPanelFrame& frame, const TTrackPicture
 }
 
 // Keeps Qt's warnings of the offscreen platform (a missing runtime directory, font
-// substitutions) off standard error while a picture is drawn: the program writes nothing
-// else. Critical and fatal messages still reach the previous handler.
+// substitutions) off standard error while pictures are drawn: the program writes nothing
+// else. Critical and fatal messages still reach the previous handler. Qt's message handler is
+// one for the process: it is installed once, before the pictures are drawn side by side on
+// other threads, and put back after the last.
 class TQuietQt {
 public:
-    TQuietQt() { FPrevious = qInstallMessageHandler(&TQuietQt::Handle); }
-    ~TQuietQt() { qInstallMessageHandler(FPrevious); }
+    TQuietQt() : FRestore(qInstallMessageHandler(&TQuietQt::Handle))
+    {
+        // A guard inside another passes its messages on to the handler before both.
+        if (FRestore != &TQuietQt::Handle)
+            FPrevious = FRestore;
+    }
+    ~TQuietQt() { qInstallMessageHandler(FRestore); }
     TQuietQt(const TQuietQt&) = delete;
     TQuietQt& operator=(const TQuietQt&) = delete;
 
@@ -486,6 +536,7 @@ private:
             FPrevious(type, context, text);
     }
     static inline QtMessageHandler FPrevious = nullptr;
+    QtMessageHandler FRestore;
 };
 
 void EnsureGuiApplication()
@@ -501,6 +552,109 @@ void EnsureGuiApplication()
 }
 
 }  // namespace
+
+QPoint MarkPixel(QPointF centre, TMarkKind kind)
+{
+    const double shift = kind == TMarkKind::Square ? 0 : 0.5;
+    return {int(std::floor(centre.x() + shift)), int(std::floor(centre.y() + shift))};
+}
+
+std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
+                                 TMarkKind kind)
+{
+    const QRect pixels = area.toAlignedRect();
+    std::vector<uint8_t> drawn(
+        std::size_t(std::max(pixels.width(), 0)) * std::size_t(std::max(pixels.height(), 0)), 0);
+    std::vector<QPointF> kept;
+    for (auto c = centres.rbegin(); c != centres.rend(); ++c) {
+        // Comparing as doubles first keeps not-a-number and the far-off out of the conversion.
+        if (!(c->x() > pixels.left() - 1 && c->x() < pixels.right() + 1 &&
+              c->y() > pixels.top() - 1 && c->y() < pixels.bottom() + 1))
+            continue;
+        const QPoint pixel = MarkPixel(*c, kind);
+        if (!pixels.contains(pixel))
+            continue;
+        uint8_t& isDrawn =
+            drawn[std::size_t(pixel.y() - pixels.top()) * std::size_t(pixels.width()) +
+                  std::size_t(pixel.x() - pixels.left())];
+        if (isDrawn)
+            continue;
+        isDrawn = 1;
+        kept.push_back(*c);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+QPolygonF DecimatedLine(const QPolygonF& line)
+{
+    QPolygonF kept;
+    for (qsizetype first = 0; first < line.size();) {
+        // The one-pixel painter draws a steep stretch in the column of its X's integer part.
+        const double column = std::floor(line[first].x());
+        qsizetype end = first + 1, low = first, high = first;
+        for (; end < line.size() && std::floor(line[end].x()) == column; ++end) {
+            if (line[end].y() < line[low].y())
+                low = end;
+            if (line[end].y() > line[high].y())
+                high = end;
+        }
+        if (end - first <= 4) {
+            for (qsizetype i = first; i < end; ++i)
+                kept.append(line[i]);
+        } else {
+            qsizetype order[] = {first, std::min(low, high), std::max(low, high), end - 1};
+            for (std::size_t k = 0; k < std::size(order); ++k)
+                if (k == 0 || order[k] != order[k - 1])
+                    kept.append(line[order[k]]);
+        }
+        first = end;
+    }
+    return kept;
+}
+
+TBrokenLine DecimatedLine(const TBrokenLine& line, const QRectF& area)
+{
+    TBrokenLine kept;
+    kept.Dots = OnePerPixel(line.Dots, area, TMarkKind::Dot);
+    // The pieces within one pixel column, as spans of rows: those that overlap or touch make
+    // one span, which lights the rows that they light.
+    struct TSpan {
+        double Column, X, Top, Bottom;
+    };
+    std::vector<TSpan> spans;
+    for (const QPolygonF& piece : line.Pieces) {
+        QPolygonF decimated = DecimatedLine(piece);
+        const double column = std::floor(decimated.front().x());
+        TSpan span{column, decimated.front().x(), decimated.front().y(), decimated.front().y()};
+        bool oneColumn = true;
+        for (const QPointF& vertex : decimated) {
+            oneColumn = oneColumn && std::floor(vertex.x()) == column;
+            span.Top = std::min(span.Top, vertex.y());
+            span.Bottom = std::max(span.Bottom, vertex.y());
+        }
+        if (oneColumn && std::isfinite(span.Top) && std::isfinite(span.Bottom))
+            spans.push_back(span);
+        else
+            kept.Pieces.push_back(std::move(decimated));
+    }
+    std::sort(spans.begin(), spans.end(), [](const TSpan& a, const TSpan& b) {
+        return a.Column != b.Column ? a.Column < b.Column : a.Top < b.Top;
+    });
+    for (std::size_t first = 0; first < spans.size();) {
+        TSpan joined = spans[first];
+        std::size_t next = first + 1;
+        // A span that starts less than a pixel below the joined one's end lights no row apart.
+        for (; next < spans.size() && spans[next].Column == joined.Column &&
+               spans[next].Top < joined.Bottom + 1;
+             ++next)
+            joined.Bottom = std::max(joined.Bottom, spans[next].Bottom);
+        kept.Pieces.push_back(
+            QPolygonF{QPointF(joined.X, joined.Top), QPointF(joined.X, joined.Bottom)});
+        first = next;
+    }
+    return kept;
+}
 
 QRgb RunColour(std::size_t index, std::size_t runs)
 {
@@ -525,25 +679,37 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
 {
     TTrackPicture picture;
     picture.Info = info;
-    std::vector<TModelRecord> records;
-    records.reserve(points.size());
     double seconds = 0;
-    for (const CoordFile::TTrackPoint& point : points) {
-        records.push_back(ModelRecord(point, 0));
+    for (const CoordFile::TTrackPoint& point : points)
         if (std::isfinite(point.Seconds))
             seconds = std::max(seconds, point.Seconds);
-    }
     picture.SecondsPerTimeUnit = seconds > kHourAxisSeconds ? 3600 : 1;
-    // The residuals before the model are those of a mount without faults.
-    ModelResiduals(records, TMountFaults{}, picture.DEl, picture.DXel);
+    const std::size_t count = points.size();
+    picture.DEl.assign(count, kNaN);
+    picture.DXel.assign(count, kNaN);
     if (model) {
         picture.HasModel = true;
         picture.ModelTerms = FittedTermsText(*model);
         picture.ModelRms = model->RmsAfter;
-        ModelResiduals(records, model->Faults, picture.ModelDEl, picture.ModelDXel);
-        picture.RejectedDEl.assign(records.size(), kNaN);
-        picture.RejectedDXel.assign(records.size(), kNaN);
-        for (std::size_t i = 0; i < states.size() && i < records.size(); ++i) {
+        picture.ModelDEl.assign(count, kNaN);
+        picture.ModelDXel.assign(count, kNaN);
+    }
+    // Each record's residuals on their own (as ModelResiduals gives them): before the model
+    // those of a mount without faults.
+    InPieces(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const TModelRecord record = ModelRecord(points[i], 0);
+            if ((record.Flags & kRecordHasSun) == 0)
+                continue;
+            ModelResidual(record, TMountFaults{}, picture.DEl[i], picture.DXel[i]);
+            if (model)
+                ModelResidual(record, model->Faults, picture.ModelDEl[i], picture.ModelDXel[i]);
+        }
+    });
+    if (model) {
+        picture.RejectedDEl.assign(count, kNaN);
+        picture.RejectedDXel.assign(count, kNaN);
+        for (std::size_t i = 0; i < states.size() && i < count; ++i) {
             if (states[i] == TRecordState::Used)
                 continue;
             if (states[i] != TRecordState::LeftOut) {
@@ -669,7 +835,6 @@ bool WritePainted(const std::string& path, const std::string& title,
         error = path + ": not a .png, .svg or .pdf file";
         return false;
     }
-    const TQuietQt quiet;
     EnsureGuiApplication();
     const QSizeF size(kPictureWidth, kPictureHeight);
     QByteArray bytes;
@@ -791,10 +956,17 @@ bool WriteDriftPicture(const std::vector<TDriftRun>& runs, const std::string& ti
         error);
 }
 
-void PreparePictures()
+std::shared_ptr<void> PreparePictures()
 {
-    const TQuietQt quiet;
+    auto quiet = std::make_shared<TQuietQt>();
     EnsureGuiApplication();
+    // A line of text laid out here sets the fonts up on this thread (Qt's font database and
+    // fontconfig's own state, which it makes the first time it is asked), before the
+    // pictures' threads draw their text side by side.
+    QImage image(16, 16, QImage::Format_RGB32);
+    QPainter painter(&image);
+    DrawText(painter, QRectF(0, 0, 16, 16), Qt::AlignCenter, "0");
+    return quiet;
 }
 
 bool WriteRunPicture(const TRunPicture& run, const TModelFit* model, const std::string& path,

@@ -7,10 +7,12 @@
 // pixels), SVG or PDF by the file's extension.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QPainter>
+#include <QPolygonF>
 #include <QRectF>
 
 #include "pointing/PointingModel.h"
@@ -64,6 +66,44 @@ TTrackPicture MakeTrackPicture(const TTrackPictureInfo& info,
                                std::vector<CoordFile::TTrackPoint> points, const TModelFit* model,
                                const std::vector<TRecordState>& states = {});
 
+// How the aliased painter puts a mark on the device's pixels: a square by its centre's
+// integer part, a dot (a one-pixel point) by the pixel nearest its centre.
+enum class TMarkKind { Square, Dot };
+
+// MarkPixel: the device pixel of a mark of `kind` centred at `centre` (device pixels).
+QPoint MarkPixel(QPointF centre, TMarkKind kind);
+
+// OnePerPixel: of the marks of one shape and colour, of `kind`, centred at `centres` in drawing
+// order, those that can show within `area`, one a device pixel: the last drawn on it (marks
+// on one pixel lie one over another: only the last shows), in the drawing order. The painter
+// puts the squares and dots of one pixel on the same pixels, so the kept ones draw the
+// picture that all of them draw, at the cost of the pixels instead of the points: a dense
+// track of a million points costs what its pixels do.
+std::vector<QPointF> OnePerPixel(const std::vector<QPointF>& centres, const QRectF& area,
+                                 TMarkKind kind);
+
+// DecimatedLine: a line through the vertices `line` as the device pixels can show it (the
+// standard min-max decimation): of the vertices in one pixel column the first, the lowest,
+// the highest and the last, in their order. The one-pixel line drawn through them covers the
+// pixels of the whole line but for a pixel here and there at a column's edge; a column of at
+// most four vertices keeps them all, so a line of fewer vertices than columns is drawn as it
+// is.
+QPolygonF DecimatedLine(const QPolygonF& line);
+
+// A line of one colour broken where values are missing: its pieces of two or more vertices
+// and its lone vertices, drawn as dots.
+struct TBrokenLine {
+    std::vector<QPolygonF> Pieces;
+    std::vector<QPointF> Dots;
+};
+
+// DecimatedLine: the broken `line` as the device pixels within `area` can show it: each piece
+// decimated, the pieces that lie within one pixel column joined where their rows overlap or
+// touch, and the dots one a pixel (OnePerPixel). A dense line broken every few vertices (the
+// records a model's fit rejected) then costs what its pixels do. Its pieces and dots may be
+// drawn in any order.
+TBrokenLine DecimatedLine(const TBrokenLine& line, const QRectF& area);
+
 // One panel's plot area in the picture and the ranges its axes show.
 struct TPanelFrame {
     QRectF Plot;
@@ -95,12 +135,15 @@ void DrawTrackPicture(QPainter& painter, QSizeF size, const TTrackPicture& pictu
 // replacing a file of that name. False with `error` naming the path and the cause when the
 // extension is none of these or the file cannot be written.
 // Notes: creates an offscreen QGuiApplication when the program has none, so that fonts work
-// without a display.
+// without a display. Pictures may be drawn on several threads at once, each into its own
+// image, generator or writer, once PreparePictures has made the application.
 bool WriteTrackPicture(const TTrackPicture& picture, const std::string& path, std::string& error);
 
 // PreparePictures: makes the offscreen QGuiApplication that WriteTrackPicture needs, when the
-// program has none; on the main thread, before pictures are drawn on other threads.
-void PreparePictures();
+// program has none, and keeps Qt's warnings (of the offscreen platform, of fonts) off standard
+// error until the guard returned is released; on the main thread, before pictures are drawn on
+// other threads, the guard held until the last is drawn.
+std::shared_ptr<void> PreparePictures();
 
 // WriteRunPicture: the picture of a run as varn-track gathers it, drawn and written as
 // WriteTrackPicture does; varn-track's TPictureWriter.
