@@ -106,7 +106,7 @@ void TTextFile::ReadRestOfNumber()
     }
 }
 
-void TTextFile::SkipLine()
+void TTextFile::SkipRestOfLine()
 {
     for (;;) {
         if (FPos == FCount && !Fill())

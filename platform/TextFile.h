@@ -49,7 +49,16 @@ public:
     // The next number into `value`; false when the data end first.
     bool NextNumber(double& value);
     // Skips the rest of the line, its CR LF or lone CR included.
-    void SkipLine();
+    void SkipLine()
+    {
+        // Most lines end right after their last number, with a CR LF in the same block.
+        if (FCount - FPos >= 2 && FBuffer[FPos] == kCarriageReturn &&
+            FBuffer[FPos + 1] == kLineFeed) {
+            FPos += 2;
+            return;
+        }
+        SkipRestOfLine();
+    }
 
     // The characters themselves, for readers that parse pieces of the file elsewhere:
     // appends up to `size` of them to `to`; returns how many, fewer only at the end of the file.
@@ -69,6 +78,8 @@ private:
     bool SkipSeparators();
     // Reads on into the next blocks a number that reached the end of its block.
     void ReadRestOfNumber();
+    // SkipLine where the line end is not next.
+    void SkipRestOfLine();
 
     std::optional<TReadOnlyFile> FFile;  // none for characters in memory
     std::unique_ptr<char[]> FOwnBuffer;

@@ -111,7 +111,24 @@ void ReadPieceRecords(const char* data, std::size_t size, bool last, TOpenRecord
             // A record starts wherever any character is left, a blank or a line end too.
             if (text.Eof())
                 break;
-            open = TOpenRecord{true, 0, {}};
+            // The common case: the whole record lies ahead.
+            TCoordRecord record;
+            std::size_t numbers = 0;
+            try {
+                while (numbers < 4 && text.NextNumber(Number(record, numbers)))
+                    ++numbers;
+            } catch (...) {
+                open = TOpenRecord{true, numbers, record};
+                throw;
+            }
+            if (numbers == 4) {
+                text.SkipLine();
+                records.push_back(record);
+                continue;
+            }
+            // The data ended within it: it stays open with the numbers it has.
+            open = TOpenRecord{true, numbers, record};
+            break;
         }
         if (!ReadRestOfRecord(text, open))
             break;
