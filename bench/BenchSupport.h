@@ -8,6 +8,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -175,6 +176,29 @@ inline void BareSunAzEl(benchmark::State& state)
     }
     Remember(state, "bare", total);
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The 1,000,000-record run at 10 Hz of the benchmarks that take one large run.
+inline std::string MillionRecords()
+{
+    return WriteTrack("million", "20050612-1030.CRD", kNorth);
+}
+
+// Calls `run` (varn-track's command line in this process) with standard output on /dev/null;
+// what it returns.
+template <class Run>
+int WithQuietOutput(Run&& run)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+    const int status = run();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return status;
 }
 
 #if defined(__GLIBC__)

@@ -38,24 +38,10 @@ std::vector<std::string> TenRuns()
     return paths;
 }
 
-std::string MillionRecords()
-{
-    return WriteTrack("million", "20050612-1030.CRD", kNorth);
-}
-
 // Runs varn-track's command line with its standard output on /dev/null; its exit status.
 int RunQuietly(const std::vector<std::string>& args)
 {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-    const int status = VarnTrack::RunCommandLine(args);
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    return status;
+    return WithQuietOutput([&] { return VarnTrack::RunCommandLine(args); });
 }
 
 void Measure(benchmark::State& state, const char* name, std::vector<std::string> options,
