@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The small dense algebra of the pointing model's fit: the normal equations of the terms, their factorisation with the terms the data cannot estimate held, the covariance and
-// correlations of the terms fitted, and the residual sum of squares of a subset of the terms
-// for the choice by information criterion. Every function works on a set of terms given as a
-// bit mask over TTerm, always in the terms' canonical order, so that the result does not depend
-// on the order in which the user named them.
+// The small dense algebra of the pointing model's fit: the normal equations of the terms, their
+// factorisation with the terms the data cannot estimate held, the covariance and correlations
+// of the terms fitted, and the residual sum of squares of a subset of the terms for the choice
+// by information criterion. Every function works on a set of terms given as a bit mask over
+// TTerm, always in the terms' canonical order, so that the result does not depend on the order
+// in which the user named them.
 #pragma once
 
 #include <array>

@@ -206,21 +206,26 @@ public:
           FRequest(request),
           FPacked(free)
     {
-        for (const TModelRecord& record : records)
-            FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
-        // The records' weights are relative within their run: scaled to a mean of 1 over the
-        // run's usable records (exactly 1 where they are all 1).
-        std::vector<double> weights(FRuns, 0.0), usable(FRuns, 0.0);
+        bool weighted = false;
         for (const TModelRecord& record : records) {
-            if (Usable(record)) {
-                weights[record.File] += record.Weight;
-                usable[record.File] += 1;
-            }
+            FRuns = std::max<std::size_t>(FRuns, std::size_t(record.File) + 1);
+            weighted = weighted || record.Weight != 1;
         }
+        // The records' weights are relative within their run: scaled to a mean of 1 over the
+        // run's usable records (1 where they are all 1).
         FWeightScale.assign(FRuns, 1.0);
-        for (std::size_t f = 0; f < FRuns; ++f)
-            if (weights[f] > 0)
-                FWeightScale[f] = usable[f] / weights[f];
+        if (weighted) {
+            std::vector<double> weights(FRuns, 0.0), usable(FRuns, 0.0);
+            for (const TModelRecord& record : records) {
+                if (Usable(record)) {
+                    weights[record.File] += record.Weight;
+                    usable[record.File] += 1;
+                }
+            }
+            for (std::size_t f = 0; f < FRuns; ++f)
+                if (weights[f] > 0)
+                    FWeightScale[f] = usable[f] / weights[f];
+        }
         const std::size_t blockRecords = FitBlockRecords(records.size());
         FBlocks.resize((records.size() + blockRecords - 1) / blockRecords);
         FPool.emplace(request.Threads, FBlocks.size());

@@ -49,35 +49,21 @@ struct TReference {
 std::vector<TReference> ReadReference()
 {
     std::vector<TReference> rows;
-    std::ifstream in(DataPath("eop-sun-reference.csv"));
-    EXPECT_TRUE(in);
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (header) {
-            header = false;
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos;
-             start = comma + 1)
-            fields.push_back(line.substr(start, comma - start));
-        fields.push_back(line.substr(start));
-        TReference row;
-        double* numbers[] = {&row.Lat, &row.Lon, &row.Height, &row.Dut1,
-                             &row.Xp,  &row.Yp,  &row.Az,     &row.El};
-        bool parsed = fields.size() == 1 + std::size(numbers) &&
-                      SunReferenceTable::ParseInstant(fields[0], row.Instant);
-        for (std::size_t i = 0; parsed && i < std::size(numbers); ++i)
-            parsed = SunReferenceTable::ParseNumber(fields[i + 1], *numbers[i]);
-        EXPECT_TRUE(parsed) << line;
-        row.Utc = fields[0];
-        if (parsed)
-            rows.push_back(row);
-    }
+    SunReferenceTable::ForEachCsvRow(
+        DataPath("eop-sun-reference.csv"),
+        [&](const std::string& line, const std::vector<std::string>& fields) {
+            TReference row;
+            double* numbers[] = {&row.Lat, &row.Lon, &row.Height, &row.Dut1,
+                                 &row.Xp,  &row.Yp,  &row.Az,     &row.El};
+            bool parsed = fields.size() == 1 + std::size(numbers) &&
+                          SunReferenceTable::ParseInstant(fields[0], row.Instant);
+            for (std::size_t i = 0; parsed && i < std::size(numbers); ++i)
+                parsed = SunReferenceTable::ParseNumber(fields[i + 1], *numbers[i]);
+            EXPECT_TRUE(parsed) << line;
+            row.Utc = fields[0];
+            if (parsed)
+                rows.push_back(row);
+        });
     EXPECT_GE(rows.size(), 200u);
     return rows;
 }

@@ -49,15 +49,11 @@ inline bool ParseInstant(const std::string& text, TDateTime& instant)
     return true;
 }
 
-// The rows of the table; a failure of the test for a file that is missing or malformed.
-inline std::vector<TRow> Read()
+// Calls onRow(line, fields) for each row of the reference CSV at `path` after its header
+// line, `#` lines and blank ones skipped; a failure of the test for a file that is missing.
+template <class OnRow>
+void ForEachCsvRow(const std::string& path, OnRow&& onRow)
 {
-    std::vector<TRow> rows;
-    const char* source = std::getenv("VARN_SOURCE_DIR");
-    EXPECT_NE(source, nullptr) << "VARN_SOURCE_DIR is set by ctest";
-    if (!source)
-        return rows;
-    const std::string path = std::string(source) + "/tests/data/sun-reference.csv";
     std::ifstream in(path);
     EXPECT_TRUE(in) << "cannot open " << path;
     std::string line;
@@ -73,6 +69,20 @@ inline std::vector<TRow> Read()
         std::stringstream stream(line);
         for (std::string field; std::getline(stream, field, ',');)
             fields.push_back(field);
+        onRow(line, fields);
+    }
+}
+
+// The rows of the table; a failure of the test for a file that is missing or malformed.
+inline std::vector<TRow> Read()
+{
+    std::vector<TRow> rows;
+    const char* source = std::getenv("VARN_SOURCE_DIR");
+    EXPECT_NE(source, nullptr) << "VARN_SOURCE_DIR is set by ctest";
+    if (!source)
+        return rows;
+    const std::string path = std::string(source) + "/tests/data/sun-reference.csv";
+    ForEachCsvRow(path, [&](const std::string& line, const std::vector<std::string>& fields) {
         TRow row;
         double* numbers[] = {&row.FLat,      &row.FLon,         &row.FHeight,   &row.Dut1,
                              &row.FPressure, &row.FTemperature, &row.FHumidity, &row.FWavelength,
@@ -83,10 +93,10 @@ inline std::vector<TRow> Read()
             parsed = ParseNumber(fields[i + 1], *numbers[i]);
         EXPECT_TRUE(parsed) << "malformed row: " << line;
         if (!parsed)
-            continue;
+            return;
         row.FUtc = fields[0];
         rows.push_back(row);
-    }
+    });
     return rows;
 }
 

@@ -93,6 +93,8 @@ protected:
     void SetUp() override
     {
         VarnTrackTest::SetUp();
+        if (HasFatalFailure())  // no directory of its own to write into
+            return;
         FIni = WriteIni("VARNL.INI", {{55.75, 37.62, 150}, 3});
     }
     // A make-sample run of a mount with kFaults and 1" of noise at Moscow, zone 3.

@@ -69,6 +69,8 @@ protected:
     void SetUp() override
     {
         VarnTrackTest::SetUp();
+        if (HasFatalFailure())  // no directory of its own to write into
+            return;
         FForty = WriteIni("forty.INI", kForty);
     }
 
