@@ -54,13 +54,13 @@ box='АП-версия'
 cp "$source/samples/20050612-1030.CRD" "$work/20050612.CRD"
 "$varn" "$work/20050612.CRD" >"$work/no-start.log" 2>&1 &
 pids+=($!)
-window 60 "$box" || fail "no message box for a file without a start time"
+window 60 "$box" || { cat "$work/no-start.log" >&2; fail "no message box for a file without a start time"; }
 kill "${pids[-1]}"
 
 "$varn" "$source/samples/20050612-1030.CRD" >"$work/sample.log" 2>&1 &
 pids+=($!)
-window 60 'Varn - График' || fail "no plot window with the sample"
-window 60 'Varn - Панель управления' || fail "no control panel with the sample"
+window 60 'Varn - График' || { cat "$work/sample.log" >&2; fail "no plot window with the sample"; }
+window 60 'Varn - Панель управления' || { cat "$work/sample.log" >&2; fail "no control panel with the sample"; }
 sleep 3
 ! window 1 "$box" || fail "a box came up with the sample run"
 kill -0 "${pids[-1]}" 2>/dev/null || { cat "$work/sample.log" >&2; fail "varn ended"; }
