@@ -5,7 +5,8 @@
 //     (at most 0.3);
 //   - the picture of one run of 1,000,000 records (10 Hz), in this process from the points as
 //     loaded: PNG under 0.4 s, SVG and PDF each under 5 MB;
-//   - the same end to end, --summary --plot FILE against --summary alone.
+//   - the same end to end, --summary --plot FILE against --summary alone, and with the model's
+//     panels (--model all --plot FILE), whose dots against the sky fill them.
 //
 //   TrackPictures_bench [--benchmark_repetitions=3]   the figures at the end use the fastest
 //                                                     repetition of each
@@ -103,6 +104,20 @@ void BM_Million_Plot(benchmark::State& state, const char* extension)
     state.counters["MB"] = double(fs::file_size(MillionPicture(extension), error)) / 1e6;
 }
 
+std::string MillionModelPicture(const char* extension)
+{
+    return (BenchDir() / (std::string("million-model") + extension)).string();
+}
+
+void BM_Million_ModelPlot(benchmark::State& state, const char* extension)
+{
+    Measure(state, std::string("million model ") + extension,
+            {"--model", "all", "--refraction", "none", "--plot", MillionModelPicture(extension)},
+            {MillionRecords()}, kRecords);
+    std::error_code error;
+    state.counters["MB"] = double(fs::file_size(MillionModelPicture(extension), error)) / 1e6;
+}
+
 // The million records' points as varn-track keeps them for the picture, loaded once.
 const std::vector<CoordFile::TTrackPoint>& MillionPoints()
 {
@@ -161,6 +176,18 @@ BENCHMARK_CAPTURE(BM_Million_Plot, pdf, ".pdf")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Million_ModelPlot, png, ".png")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Million_ModelPlot, svg, ".svg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Million_ModelPlot, pdf, ".pdf")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 
@@ -197,6 +224,15 @@ int main(int argc, char** argv)
                         "%.1f ms; the file %.2f MB\n",
                         extension, t.at(name) * 1e3, (t.at(name) - t.at("million summary")) * 1e3,
                         t.at("million summary") * 1e3, bytes / 1e6);
+    }
+    for (const char* extension : {".png", ".svg", ".pdf"}) {
+        const std::string name = std::string("million model ") + extension;
+        std::error_code error;
+        const double bytes = double(fs::file_size(MillionModelPicture(extension), error));
+        if (t.count(name))
+            std::printf("--model all --plot %s over 1,000,000 records: %.1f ms; the file %.2f MB "
+                        "(SVG and PDF under 5 MB)\n",
+                        extension, t.at(name) * 1e3, bytes / 1e6);
     }
     RemoveBenchDir();
     return 0;

@@ -446,7 +446,9 @@ TEST(TrackPlot, DecimatedLinesLightTheLinesPixels)
 }
 
 // A dense run of 200,000 points: its SVG and PDF hold what the pixels show, not every point
-// (drawn point by point, some megabytes each).
+// (drawn point by point, some megabytes each), with a model too, whose panels against the
+// sky fill with dots: there they hold an image of the dots, and the SVG shows what the PNG
+// does.
 TEST(TrackPlot, DenseRunsStaySmallAsSvgAndPdf)
 {
     std::vector<CoordFile::TTrackPoint> points;
@@ -457,16 +459,47 @@ TEST(TrackPlot, DenseRunsStaySmallAsSvgAndPdf)
         const double sunAz = 150 + 20.0 * t / 2000, sunEl = 30 + 5.0 * t / 2000;
         points.push_back({t, sunAz + noise(random), sunEl + noise(random), true, sunAz, sunEl});
     }
-    const TTrackPicture picture = VarnTrack::MakeTrackPicture(kInfo, points, nullptr);
-    for (const char* extension : {".svg", ".pdf"}) {
-        const fs::path path = TempPath(std::string("-dense") + extension);
-        std::string error;
-        ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, path.string(), error)) << error;
-        EXPECT_LT(fs::file_size(path), 500'000u) << extension;
-        if (std::string(extension) == ".svg") {
-            EXPECT_TRUE(QSvgRenderer(QString::fromStdString(path.string())).isValid());
+    const VarnTrack::TModelFit fit = FitIe(points);
+    for (const bool model : {false, true}) {
+        const TTrackPicture picture =
+            VarnTrack::MakeTrackPicture(kInfo, points, model ? &fit : nullptr, fit.States);
+        for (const char* extension : {".svg", ".pdf"}) {
+            const fs::path path = TempPath(std::string("-dense") + extension);
+            std::string error;
+            ASSERT_TRUE(VarnTrack::WriteTrackPicture(picture, path.string(), error)) << error;
+            EXPECT_LT(fs::file_size(path), 500'000u) << extension << " model " << model;
+            if (std::string(extension) == ".svg") {
+                QSvgRenderer renderer(QString::fromStdString(path.string()));
+                EXPECT_TRUE(renderer.isValid());
+                if (model) {
+                    QImage shown(1200, 900, QImage::Format_RGB32);
+                    QPainter painter(&shown);
+                    renderer.render(&painter);
+                    painter.end();
+                    const QImage png = WrittenPng(picture);
+                    const QRect panel = VarnTrack::LayoutTrackPicture(picture, QSizeF(1200, 900))
+                                            .ByAzimuth.Plot.toRect()
+                                            .adjusted(2, 2, -2, -2);
+                    // The dots, whatever lies under them (the grid's dotted lines, drawn by
+                    // each renderer its own way).
+                    const auto dot = [](QRgb pixel) {
+                        return pixel == VarnTrack::kElResidualColour ||
+                                       pixel == VarnTrack::kXelResidualColour
+                                   ? pixel
+                                   : 0;
+                    };
+                    long lit = 0, differing = 0;
+                    for (int y = panel.top(); y <= panel.bottom(); ++y)
+                        for (int x = panel.left(); x <= panel.right(); ++x) {
+                            lit += dot(png.pixel(x, y)) != 0;
+                            differing += dot(png.pixel(x, y)) != dot(shown.pixel(x, y));
+                        }
+                    EXPECT_GT(lit, panel.width() * panel.height() / 4);
+                    EXPECT_EQ(differing, 0) << "of " << lit;
+                }
+            }
+            fs::remove(path);
         }
-        fs::remove(path);
     }
 }
 

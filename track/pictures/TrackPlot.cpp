@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QPolygonF>
 #include <QSaveFile>
@@ -172,8 +173,42 @@ void DrawPanelTitle(QPainter& painter, const TPanelFrame& frame, const std::stri
     painter.setFont(font);
 }
 
-// The window program's square marks of `pointer`, at `centres`.
-void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
+// A vector picture (SVG, PDF) holds each mark it draws, some fifty bytes apiece; a set of
+// more marks than this is drawn into it as an image.
+constexpr std::size_t kMostVectorMarks = 8000;
+
+// DrawMarks: `count` marks, drawn by `draw` into `painter` within `area` (the painter's units),
+// with the painter's pen, brush and hints: as they are on a raster image, and into an SVG or
+// PDF as an image of the area's pixels when they are more than kMostVectorMarks, so that a
+// dense panel costs its pixels, not its marks. The image holds the pixels the marks light in
+// the PNG picture (one device unit a pixel) and leaves the others clear.
+void DrawMarks(QPainter& painter, const QRectF& area, std::size_t count,
+               const std::function<void(QPainter&)>& draw)
+{
+    if (count <= kMostVectorMarks || painter.paintEngine()->type() == QPaintEngine::Raster) {
+        draw(painter);
+        return;
+    }
+    const QRect pixels = painter.transform().mapRect(area).toAlignedRect();
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter onImage(&image);
+        onImage.setRenderHints(painter.renderHints());
+        onImage.setPen(painter.pen());
+        onImage.setBrush(painter.brush());
+        onImage.setTransform(painter.transform() *
+                             QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        draw(onImage);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(pixels.topLeft(), image);
+    painter.restore();
+}
+
+// The window program's square marks of `pointer`, at `centres`, within `area`.
+void DrawMarkers(QPainter& painter, const QRectF& area, const std::vector<QPointF>& centres,
                  const TSeriesPointer& pointer)
 {
     const double h = pointer.HorizSize, v = pointer.VertSize;
@@ -183,7 +218,8 @@ void DrawMarkers(QPainter& painter, const std::vector<QPointF>& centres,
     rects.reserve(centres.size());
     for (const QPointF& c : centres)
         rects.emplace_back(c.x() - h, c.y() - v, 2 * h, 2 * v);
-    painter.drawRects(rects.data(), int(rects.size()));
+    DrawMarks(painter, area, rects.size(),
+              [&](QPainter& onto) { onto.drawRects(rects.data(), int(rects.size())); });
 }
 
 void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture)
@@ -209,10 +245,8 @@ void DrawChart(QPainter& painter, const TPanelFrame& frame, const TTrackPicture&
                                            std::pair{&sun, TrackLook::kSunPointer}}) {
         const double reachX = pointer.HorizSize + pointer.PenWidth;
         const double reachY = pointer.VertSize + pointer.PenWidth;
-        DrawMarkers(painter,
-                    OnePerPixel(*centres, frame.Plot.adjusted(-reachX, -reachY, reachX, reachY),
-                                TMarkKind::Square),
-                    pointer);
+        const QRectF area = frame.Plot.adjusted(-reachX, -reachY, reachX, reachY);
+        DrawMarkers(painter, area, OnePerPixel(*centres, area, TMarkKind::Square), pointer);
     }
     painter.restore();
 }
@@ -250,10 +284,12 @@ void DrawSeries(QPainter& painter, const TPanelFrame& frame,
     }
     flush();
     // One colour: the pieces may be drawn in any order.
-    const TBrokenLine shown = DecimatedLine(line, frame.Plot.adjusted(-1, -1, 1, 1));
+    const QRectF area = frame.Plot.adjusted(-1, -1, 1, 1);
+    const TBrokenLine shown = DecimatedLine(line, area);
     for (const QPolygonF& each : shown.Pieces)
         painter.drawPolyline(each);
-    painter.drawPoints(shown.Dots.data(), int(shown.Dots.size()));
+    DrawMarks(painter, area, shown.Dots.size(),
+              [&](QPainter& onto) { onto.drawPoints(shown.Dots.data(), int(shown.Dots.size())); });
 }
 
 // Below this many records a piece, more threads cost more than they save.
@@ -363,11 +399,14 @@ void DrawRejected(QPainter& painter, const TPanelFrame& frame, const TTrackPictu
         }
     }
     constexpr double kArm = 3;
-    for (const QPointF& c :
-         OnePerPixel(centres, frame.Plot.adjusted(-kArm, -kArm, kArm, kArm), TMarkKind::Dot)) {
-        painter.drawLine(c + QPointF(-kArm, -kArm), c + QPointF(kArm, kArm));
-        painter.drawLine(c + QPointF(-kArm, kArm), c + QPointF(kArm, -kArm));
-    }
+    const QRectF area = frame.Plot.adjusted(-kArm, -kArm, kArm, kArm);
+    const std::vector<QPointF> shown = OnePerPixel(centres, area, TMarkKind::Dot);
+    DrawMarks(painter, area.adjusted(-1, -1, 1, 1), shown.size(), [&](QPainter& onto) {
+        for (const QPointF& c : shown) {
+            onto.drawLine(c + QPointF(-kArm, -kArm), c + QPointF(kArm, kArm));
+            onto.drawLine(c + QPointF(-kArm, kArm), c + QPointF(kArm, -kArm));
+        }
+    });
 }
 
 void DrawResiduals(QPainter& painter, const TPanelFrame& frame, const TTrackPicture& picture,
@@ -445,9 +484,10 @@ void DrawAgainstSky(QPainter& painter, const TPanelFrame& frame, const TTrackPic
             if (std::isfinite((*values)[i]))
                 dots.push_back(frame.Map(
                     byAzimuth ? picture.Points[i].SunAz : picture.Points[i].SunEl, (*values)[i]));
-        const std::vector<QPointF> shown =
-            OnePerPixel(dots, frame.Plot.adjusted(-1, -1, 1, 1), TMarkKind::Dot);
-        painter.drawPoints(shown.data(), int(shown.size()));
+        const QRectF area = frame.Plot.adjusted(-1, -1, 1, 1);
+        const std::vector<QPointF> shown = OnePerPixel(dots, area, TMarkKind::Dot);
+        DrawMarks(painter, area, shown.size(),
+                  [&](QPainter& onto) { onto.drawPoints(shown.data(), int(shown.size())); });
     }
     painter.restore();
 }
@@ -508,7 +548,7 @@ void DrawSkyMap(QPainter& painter, const TPanelFrame& frame, const TTrackPicture
     painter.setPen(Qt::black);
     DrawText(painter,
              QRectF(frame.Plot.left() - 40, frame.Plot.bottom() + 2, frame.Plot.width() + 40, 18),
-             Qt::AlignRight | Qt::AlignVCenter,
+             Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
              "a tenth of the map: " + Fixed4(largest) + " arcsec");
 }
 
