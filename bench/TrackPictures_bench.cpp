@@ -86,9 +86,18 @@ void BM_HundredRuns_PlotOneJob(benchmark::State& state)
             kRuns * kRunRecords);
 }
 
-std::string MillionPicture(const char* extension)
+// Where the benchmarks write the picture named `stem` with `extension`.
+std::string PicturePath(const std::string& stem, const char* extension)
 {
-    return (BenchDir() / (std::string("million") + extension)).string();
+    return (BenchDir() / (stem + extension)).string();
+}
+
+// The size of the file at `path` in megabytes; 0 when there is none.
+double Megabytes(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    return error ? 0 : double(bytes) / 1e6;
 }
 
 void BM_Million_Summary(benchmark::State& state)
@@ -96,26 +105,24 @@ void BM_Million_Summary(benchmark::State& state)
     Measure(state, "million summary", {"--summary"}, {MillionRecords()}, kRecords);
 }
 
-void BM_Million_Plot(benchmark::State& state, const char* extension)
+// The million records with `options` and --plot to the picture named `stem`.
+void MeasurePlot(benchmark::State& state, const std::string& stem, const char* extension,
+                 std::vector<std::string> options)
 {
-    Measure(state, std::string("million ") + extension,
-            {"--summary", "--plot", MillionPicture(extension)}, {MillionRecords()}, kRecords);
-    std::error_code error;
-    state.counters["MB"] = double(fs::file_size(MillionPicture(extension), error)) / 1e6;
+    const std::string path = PicturePath(stem, extension);
+    options.insert(options.end(), {"--plot", path});
+    Measure(state, stem + ' ' + extension, options, {MillionRecords()}, kRecords);
+    state.counters["MB"] = Megabytes(path);
 }
 
-std::string MillionModelPicture(const char* extension)
+void BM_Million_Plot(benchmark::State& state, const char* extension)
 {
-    return (BenchDir() / (std::string("million-model") + extension)).string();
+    MeasurePlot(state, "million", extension, {"--summary"});
 }
 
 void BM_Million_ModelPlot(benchmark::State& state, const char* extension)
 {
-    Measure(state, std::string("million model ") + extension,
-            {"--model", "all", "--refraction", "none", "--plot", MillionModelPicture(extension)},
-            {MillionRecords()}, kRecords);
-    std::error_code error;
-    state.counters["MB"] = double(fs::file_size(MillionModelPicture(extension), error)) / 1e6;
+    MeasurePlot(state, "million-model", extension, {"--model", "all", "--refraction", "none"});
 }
 
 // The million records' points as varn-track keeps them for the picture, loaded once.
@@ -130,17 +137,12 @@ const std::vector<CoordFile::TTrackPoint>& MillionPoints()
     return points;
 }
 
-std::string InProcessPicture(const char* extension)
-{
-    return (BenchDir() / (std::string("drawn") + extension)).string();
-}
-
 // The picture alone: the residuals worked out, drawn, encoded and written.
 void BM_Million_Picture(benchmark::State& state, const char* extension)
 {
     const std::vector<CoordFile::TTrackPoint>& points = MillionPoints();
     const std::shared_ptr<void> prepared = VarnTrack::PreparePictures();
-    const std::string path = InProcessPicture(extension);
+    const std::string path = PicturePath("drawn", extension);
     double total = 0;
     std::string error;
     for (auto _ : state) {
@@ -152,9 +154,8 @@ void BM_Million_Picture(benchmark::State& state, const char* extension)
             state.SkipWithError(error.c_str());
         total += Seconds() - begin;
     }
-    Remember(state, std::string("picture ") + extension, total);
-    std::error_code ignored;
-    state.counters["MB"] = double(fs::file_size(path, ignored)) / 1e6;
+    Remember(state, std::string("drawn ") + extension, total);
+    state.counters["MB"] = Megabytes(path);
     state.SetItemsProcessed(state.iterations() * std::int64_t(points.size()));
 }
 
@@ -207,32 +208,23 @@ int main(int argc, char** argv)
                     kRuns, kRunRecords, t.at("hundred") * 1e3, t.at("hundred -j 1") * 1e3,
                     t.at("hundred") / t.at("hundred -j 1"));
     for (const char* extension : {".png", ".svg", ".pdf"}) {
-        const std::string name = std::string("picture ") + extension;
-        std::error_code error;
-        const double bytes = double(fs::file_size(InProcessPicture(extension), error));
-        if (t.count(name))
+        const std::string drawn = std::string("drawn ") + extension;
+        const std::string plot = std::string("million ") + extension;
+        const std::string model = std::string("million-model ") + extension;
+        if (t.count(drawn))
             std::printf("the picture of 1,000,000 records as %s: %.1f ms, the file %.2f MB\n",
-                        extension, t.at(name) * 1e3, bytes / 1e6);
-    }
-    for (const char* extension : {".png", ".svg", ".pdf"}) {
-        const std::string name = std::string("million ") + extension;
-        std::error_code error;
-        const double bytes = double(fs::file_size(MillionPicture(extension), error));
-        if (t.count(name) && t.count("million summary"))
+                        extension, t.at(drawn) * 1e3, Megabytes(PicturePath("drawn", extension)));
+        if (t.count(plot) && t.count("million summary"))
             std::printf("--summary --plot %s over 1,000,000 records: %.1f ms, %.1f ms beyond "
-                        "--summary's "
-                        "%.1f ms; the file %.2f MB\n",
-                        extension, t.at(name) * 1e3, (t.at(name) - t.at("million summary")) * 1e3,
-                        t.at("million summary") * 1e3, bytes / 1e6);
-    }
-    for (const char* extension : {".png", ".svg", ".pdf"}) {
-        const std::string name = std::string("million model ") + extension;
-        std::error_code error;
-        const double bytes = double(fs::file_size(MillionModelPicture(extension), error));
-        if (t.count(name))
+                        "--summary's %.1f ms; the file %.2f MB\n",
+                        extension, t.at(plot) * 1e3, (t.at(plot) - t.at("million summary")) * 1e3,
+                        t.at("million summary") * 1e3,
+                        Megabytes(PicturePath("million", extension)));
+        if (t.count(model))
             std::printf("--model all --plot %s over 1,000,000 records: %.1f ms; the file %.2f MB "
                         "(SVG and PDF under 5 MB)\n",
-                        extension, t.at(name) * 1e3, bytes / 1e6);
+                        extension, t.at(model) * 1e3,
+                        Megabytes(PicturePath("million-model", extension)));
     }
     RemoveBenchDir();
     return 0;
