@@ -3,21 +3,17 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numbers>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "ephemeris/AngleUnits.h"
+#include "pointing/BlockPool.h"
 #include "pointing/ModelAlgebra.h"
 #include "pointing/OrderStatistics.h"
 #include "pointing/PointingStats.h"
@@ -53,88 +49,6 @@ std::size_t FitBlockRecords(std::size_t records)
     const std::size_t perBlock = (blocks + kMostFitBlocks - 1) / kMostFitBlocks;
     return std::max<std::size_t>(perBlock, 1) * kFitBlockRecords;
 }
-
-// The fit's threads, started once for a fit: each pass's blocks are shared out among them and
-// the calling thread. Fewer threads when the system has no more to give.
-class TBlockPool {
-public:
-    TBlockPool(unsigned threads, std::size_t blocks)
-    {
-        for (std::size_t t = 1; t < std::min<std::size_t>(threads, blocks); ++t) {
-            try {
-                FWorkers.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    TBlockPool(const TBlockPool&) = delete;
-    TBlockPool& operator=(const TBlockPool&) = delete;
-
-    ~TBlockPool()
-    {
-        {
-            std::lock_guard lock(FMutex);
-            FStopping = true;
-        }
-        FWake.notify_all();
-    }  // the workers join here
-
-    // Runs `work(b)` for every block b < `blocks`; returns once all have run.
-    void Run(std::size_t blocks, const std::function<void(std::size_t)>& work)
-    {
-        if (FWorkers.empty()) {
-            for (std::size_t b = 0; b < blocks; ++b)
-                work(b);
-            return;
-        }
-        {
-            std::lock_guard lock(FMutex);
-            FWork = &work;
-            FBlocks = blocks;
-            FNext = 0;
-            FBusy = FWorkers.size();
-            ++FRound;
-        }
-        FWake.notify_all();
-        TakeBlocks();
-        std::unique_lock lock(FMutex);
-        FDone.wait(lock, [&] { return FBusy == 0; });
-    }
-
-private:
-    void TakeBlocks()
-    {
-        for (std::size_t b; (b = FNext.fetch_add(1)) < FBlocks;)
-            (*FWork)(b);
-    }
-
-    void Serve()
-    {
-        std::size_t served = 0;
-        while (true) {
-            {
-                std::unique_lock lock(FMutex);
-                FWake.wait(lock, [&] { return FStopping || FRound != served; });
-                if (FStopping)
-                    return;
-                served = FRound;
-            }
-            TakeBlocks();
-            std::lock_guard lock(FMutex);
-            if (--FBusy == 0)
-                FDone.notify_one();
-        }
-    }
-
-    std::mutex FMutex;
-    std::condition_variable FWake, FDone;
-    const std::function<void(std::size_t)>* FWork = nullptr;
-    std::size_t FBlocks = 0, FBusy = 0, FRound = 0;
-    std::atomic<std::size_t> FNext{0};
-    bool FStopping = false;
-    std::vector<std::jthread> FWorkers;  // last: they stop before the rest goes
-};
 
 // One run's sums over its records used, at one solution: the normal equations (unweighted),
 // their twin of the exact geometry's derivatives (when the solution has faults), the count, and
